@@ -1,0 +1,88 @@
+#pragma once
+
+// A one-line plain-text ticker. It steps on a timer thread of its own, so a busy UI thread neither slows
+// nor stops its motion; the UI thread only paints the latest picture. Every change made to it is
+// serialised with the steps, and a step that falls due during a change is skipped.
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class TRealTimeMarquee;
+
+/// The ticker's single item.
+class TMarqueeItem {
+public:
+    QString Text() const;
+    /// Replaces the text without moving it: an equal text changes nothing.
+    void SetText(const QString& text);
+
+private:
+    friend class TRealTimeMarquee;
+    explicit TMarqueeItem(TRealTimeMarquee& owner) : owner_(owner) {}
+    TRealTimeMarquee& owner_;
+};
+
+/// The ticker's items: exactly one, created with the ticker.
+class TMarqueeCollection {
+public:
+    int Count() const { return 1; }
+    TMarqueeItem& operator[](int index);
+
+private:
+    friend class TRealTimeMarquee;
+    explicit TMarqueeCollection(TRealTimeMarquee& owner) : item_(owner) {}
+    TMarqueeItem item_;
+};
+
+/// Where the ticker's motion stands, for tests and the accessibility layer.
+struct TMarqueeSnapshot {
+    int tickerWidth = 0;  // W
+    int loopGap = 0;      // L
+    int itemWidth = 0;    // w, 0 until the current text has been measured
+    int distance = 0;     // d
+    long long steps = 0;  // steps taken since the motion started
+    long long passes = 0; // passes ended
+    long long skipped = 0; // steps skipped because a change was being made
+};
+
+class TRealTimeMarquee : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TRealTimeMarquee(QWidget* parent = nullptr);
+    ~TRealTimeMarquee() override;
+
+    TMarqueeCollection& Items() { return items_; }
+
+    bool Active() const;
+    void SetActive(bool active);
+    /// Milliseconds between two steps.
+    void SetInterval(unsigned milliseconds);
+    /// Pixels per step; 0 is taken as 1.
+    void SetStep(unsigned char pixels);
+    /// The gap between two passes, in percent of the ticker's width (0 to 100).
+    void SetLoopSpacing(int percent);
+
+    TMarqueeSnapshot Snapshot() const;
+
+signals:
+    void OnClick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    friend class TMarqueeItem;
+    QString ItemText() const;
+    void SetItemText(const QString& text);
+
+    struct Engine;
+    std::unique_ptr<Engine> engine_;
+    TMarqueeCollection items_;
+};

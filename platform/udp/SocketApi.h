@@ -1,0 +1,58 @@
+#pragma once
+
+// The narrow seam between the UDP listener and the operating system. Every call returns 0 on success or
+// the errno value of its failure, so tests can make any of them fail.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace udp {
+
+/// What the socket layer reports about itself once it has started.
+struct StartupInfo {
+    std::string version;
+    std::string description;
+    std::string systemStatus;
+};
+
+/// One received datagram: `length` is its real length, even when it did not fit into the buffer.
+struct Received {
+    std::size_t length = 0;
+};
+
+class SocketApi {
+public:
+    virtual ~SocketApi() = default;
+
+    /// Brings the socket layer up and describes it.
+    virtual int Startup(StartupInfo& info) = 0;
+    /// A UDP datagram socket over IPv4, by protocol number (no protocol database needed).
+    virtual int OpenSocket(int& socket) = 0;
+    /// Makes the socket non-blocking, the precondition of read notifications.
+    virtual int SetNonBlocking(int socket) = 0;
+    virtual int EnableBroadcast(int socket) = 0;
+    /// Asks for a receive queue of `bytes`; the system may grant less.
+    virtual int SetReceiveBuffer(int socket, int bytes) = 0;
+    /// Binds to `port` on every local address (0.0.0.0).
+    virtual int Bind(int socket, std::uint16_t port) = 0;
+    /// Takes one datagram off the queue without blocking, copying at most `capacity` bytes; EAGAIN or
+    /// EWOULDBLOCK when none waits. An oversize datagram is discarded whole and reports its real length.
+    virtual int Receive(int socket, char* buffer, std::size_t capacity, Received& received) = 0;
+    /// Reads and clears the error pending on the socket (0 when there is none).
+    virtual int TakePendingError(int socket, int& error) = 0;
+    virtual int Close(int socket) = 0;
+
+    virtual int HostName(std::string& name) = 0;
+    /// The first IPv4 address of `host` in dotted decimal, or nothing when the lookup fails.
+    virtual std::optional<std::string> FirstIPv4Address(const std::string& host) = 0;
+    /// The port of the UDP service called `name` in the services database, or nothing.
+    virtual std::optional<std::uint16_t> UdpServicePort(const std::string& name) = 0;
+};
+
+/// The real operating system.
+std::unique_ptr<SocketApi> MakePosixSocketApi();
+
+} // namespace udp

@@ -1,0 +1,71 @@
+#pragma once
+
+// The UDP server component: one datagram socket on 0.0.0.0 with broadcast reception, notified on the
+// thread that created the component (the UI thread). Failures travel as the OnError event, never as
+// exceptions; the one exception is EConvertError from OpenListener for a port text that is no number.
+
+#include "SocketApi.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+
+namespace udp {
+
+enum class TSocketState { NotStarted, Closed, Listening };
+
+class TUDPServer {
+public:
+    using TOnData = std::function<void(TUDPServer& sender, int socket)>;
+    using TOnError = std::function<void(TUDPServer& sender, int error, const std::string& msg)>;
+
+    /// Largest datagram delivered; a longer one is discarded with "Message too long".
+    static constexpr std::size_t BufferSize = 1024;
+
+    explicit TUDPServer(std::unique_ptr<SocketApi> api = MakePosixSocketApi());
+    ~TUDPServer();
+    TUDPServer(const TUDPServer&) = delete;
+    TUDPServer& operator=(const TUDPServer&) = delete;
+
+    TOnData OnData;
+    TOnError OnError;
+
+    TSocketState State() const { return state_; }
+    const std::string& Port() const { return port_; }
+    void SetPort(std::string port) { port_ = std::move(port); }
+
+    const std::string& Version() const { return info_.version; }
+    const std::string& Description() const { return info_.description; }
+    const std::string& SystemStatus() const { return info_.systemStatus; }
+
+    /// The local host's name; empty after a reported failure.
+    std::string LocalHostName();
+    /// The first IPv4 address of the local host in dotted decimal; empty on failure.
+    std::string LocalHostAddress();
+
+    /// Resolves Port (UDP service name first, then an integer) and starts listening. Throws
+    /// EConvertError when Port is neither; every other failure goes through OnError.
+    void OpenListener();
+    /// Stops notifications, throws away queued datagrams and closes the socket.
+    void CloseListener();
+
+    /// Reads one datagram of at most BufferSize bytes; empty when none waits or on a reported failure.
+    std::string ReadDatagram(int socket);
+
+private:
+    void ReportError(int code);
+    void HandleReadNotification();
+    void ReleaseSocket();
+
+    std::unique_ptr<SocketApi> api_;
+    TSocketState state_ = TSocketState::NotStarted;
+    StartupInfo info_;
+    std::string port_;
+    int socket_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    char buffer_[BufferSize];
+};
+
+} // namespace udp
