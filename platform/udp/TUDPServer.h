@@ -4,6 +4,7 @@
 // thread that created the component (the UI thread). Failures travel as the OnError event, never as
 // exceptions; the one exception is EConvertError from OpenListener for a port text that is no number.
 
+#include "PortText.h"
 #include "SocketApi.h"
 
 #include <functional>
@@ -29,7 +30,10 @@ public:
     TUDPServer(const TUDPServer&) = delete;
     TUDPServer& operator=(const TUDPServer&) = delete;
 
+    /// Called once per read notification; it should read one datagram (ReadDatagram), since the
+    /// notification repeats while one waits.
     TOnData OnData;
+    /// Called with a Windows Sockets code and its text for every failure that is reported.
     TOnError OnError;
 
     TSocketState State() const { return state_; }
@@ -55,8 +59,17 @@ public:
     std::string ReadDatagram(int socket);
 
 private:
+    /// Calls OnError, when assigned, with a Windows Sockets code and its text.
     void ReportError(int code);
+    void ReportErrno(int error);
+    /// The port that Port names; throws EConvertError when it names none.
+    std::uint16_t ResolvePort() const;
+    /// The steps of an open after the socket exists; 0 or the errno of the step that failed.
+    int PrepareSocket(std::uint16_t port);
+    /// Reads and discards queued datagrams until none waits; 0 or the errno of a failed read.
+    int DrainQueue();
     void HandleReadNotification();
+    /// Stops notifications and closes the socket after a failed open, whatever the close says.
     void ReleaseSocket();
 
     std::unique_ptr<SocketApi> api_;

@@ -1,0 +1,203 @@
+#include "TUDPServer.h"
+
+#include "WinsockErrors.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <utility>
+
+namespace udp {
+
+namespace {
+
+// A large queue rides out bursts that arrive while the UI thread is busy; the system may grant less.
+constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+
+// Bounds the work of a close under a flood; the close itself drops whatever is still queued.
+constexpr int kMaxDrainReads = 1'000'000;
+
+bool WouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+} // namespace
+
+TUDPServer::TUDPServer(std::unique_ptr<SocketApi> api) : api_(std::move(api))
+{
+    StartupInfo info;
+    if (const int error = api_->Startup(info); error != 0) {
+        ReportErrno(error);
+        return;
+    }
+    info_ = std::move(info);
+    state_ = TSocketState::Closed;
+}
+
+TUDPServer::~TUDPServer()
+{
+    CloseListener();
+    if (socket_ >= 0) {
+        notifier_.reset();
+        if (const int error = api_->Close(socket_); error != 0)
+            ReportErrno(error);
+        socket_ = -1;
+    }
+}
+
+std::string TUDPServer::LocalHostName()
+{
+    if (state_ == TSocketState::NotStarted) {
+        ReportError(WsaNotInitialised);
+        return {};
+    }
+    std::string name;
+    if (const int error = api_->HostName(name); error != 0) {
+        ReportErrno(error);
+        return {};
+    }
+    return name;
+}
+
+std::string TUDPServer::LocalHostAddress()
+{
+    const std::string name = LocalHostName();
+    if (name.empty())
+        return {};
+    return api_->FirstIPv4Address(name).value_or(std::string());
+}
+
+void TUDPServer::OpenListener()
+{
+    if (state_ != TSocketState::Closed)
+        return;
+    const std::uint16_t port = ResolvePort();
+
+    if (const int error = api_->OpenSocket(socket_); error != 0) {
+        socket_ = -1;
+        ReportErrno(error);
+        return;
+    }
+    if (const int error = PrepareSocket(port); error != 0) {
+        // Released before the report, so a handler that retries finds the component closed and clean.
+        ReleaseSocket();
+        ReportErrno(error);
+        return;
+    }
+    state_ = TSocketState::Listening;
+}
+
+void TUDPServer::CloseListener()
+{
+    if (state_ != TSocketState::Listening)
+        return;
+    // The notifier goes first: it must never watch a descriptor that is closed or reused.
+    notifier_.reset();
+    if (const int error = DrainQueue(); error != 0) {
+        ReportErrno(error);
+        return;
+    }
+    if (const int error = api_->Close(socket_); error != 0) {
+        ReportErrno(error);
+        return;
+    }
+    socket_ = -1;
+    state_ = TSocketState::Closed;
+}
+
+std::string TUDPServer::ReadDatagram(int socket)
+{
+    Received received;
+    if (const int error = api_->Receive(socket, buffer_, BufferSize, received); error != 0) {
+        if (!WouldBlock(error))
+            ReportErrno(error);
+        return {};
+    }
+    if (received.length > BufferSize) {
+        ReportError(WsaEMsgSize);
+        return {};
+    }
+    return std::string(buffer_, received.length);
+}
+
+void TUDPServer::ReportError(int code)
+{
+    if (OnError)
+        OnError(*this, code, std::string(WinsockErrorText(code)));
+}
+
+void TUDPServer::ReportErrno(int error)
+{
+    ReportError(WinsockCodeFromErrno(error));
+}
+
+std::uint16_t TUDPServer::ResolvePort() const
+{
+    if (const auto service = api_->UdpServicePort(port_))
+        return *service;
+    const auto value = ParsePortInteger(port_);
+    if (!value)
+        throw EConvertError(port_);
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
+}
+
+int TUDPServer::PrepareSocket(std::uint16_t port)
+{
+    if (const int error = api_->SetNonBlocking(socket_); error != 0)
+        return error;
+    notifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
+    // The notifier as context: the connection dies with it, so a closed listener hears nothing.
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                     [this] { HandleReadNotification(); });
+    if (const int error = api_->EnableBroadcast(socket_); error != 0)
+        return error;
+    // A refusal only leaves the default queue size, which is no reason to refuse to listen.
+    static_cast<void>(api_->SetReceiveBuffer(socket_, kReceiveBufferBytes));
+    return api_->Bind(socket_, port);
+}
+
+int TUDPServer::DrainQueue()
+{
+    for (int read = 0; read < kMaxDrainReads; ++read) {
+        Received received;
+        const int error = api_->Receive(socket_, buffer_, BufferSize, received);
+        if (WouldBlock(error))
+            return 0;
+        if (error != 0)
+            return error;
+    }
+    return 0;
+}
+
+void TUDPServer::HandleReadNotification()
+{
+    if (state_ != TSocketState::Listening)
+        return;
+    int pending = 0;
+    if (const int error = api_->TakePendingError(socket_, pending); error != 0) {
+        ReportErrno(error);
+        return;
+    }
+    if (pending != 0) {
+        ReportErrno(pending);
+        return;
+    }
+    if (OnData) {
+        OnData(*this, socket_);
+        return;
+    }
+    // The notifier is level-triggered: without a reader the same datagram would wake us forever.
+    static_cast<void>(ReadDatagram(socket_));
+}
+
+void TUDPServer::ReleaseSocket()
+{
+    notifier_.reset();
+    // The failure of the open is what matters to the operator; a failed close here would only hide it.
+    static_cast<void>(api_->Close(socket_));
+    socket_ = -1;
+}
+
+} // namespace udp
