@@ -1,0 +1,37 @@
+#include "TApplication.h"
+
+#include "FeedText.h"
+
+#include <QMessageBox>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("dravik-demo"));
+    setApplicationDisplayName(Title());
+}
+
+QString TApplication::Title()
+{
+    return QStringLiteral("Dravik Demo");
+}
+
+void TApplication::RunHandler(const std::function<void()>& handler)
+{
+    // Catching here, at the handler's edge, keeps exceptions from unwinding through Qt's own frames.
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, Title(), feed::ForSingleLineView(error.what()) + u'.',
+                                QMessageBox::Ok, QApplication::activeWindow());
+    // The message may quote what the operator typed: it is shown as typed, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}

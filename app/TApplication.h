@@ -1,0 +1,26 @@
+#pragma once
+
+// The application object: its title, and the standard handling of an exception that escapes a handler.
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+
+    /// Captions the application's message boxes.
+    static QString Title();
+
+    /// Runs an event handler; an exception that escapes it is shown by ShowException and the program
+    /// goes on.
+    static void RunHandler(const std::function<void()>& handler);
+
+    /// The standard error box: the message and a full stop, an error icon, one OK button, the title as
+    /// caption. Application-modal but not blocking, so the handler that raised it returns at once.
+    static void ShowException(const std::exception& error);
+};

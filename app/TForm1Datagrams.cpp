@@ -1,0 +1,54 @@
+// What the window does with each datagram, and the option boxes that shape the traffic log.
+
+#include "TForm1.h"
+
+#include "BulletinHistory.h"
+#include "FeedText.h"
+#include "TRealTimeMarquee.h"
+#include "TUDPServer.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+
+void TForm1::ServerData(int socket)
+{
+    StatusBar1->clearMessage();
+    const std::string datagram = Server->ReadDatagram(socket);
+    feed::HandleDatagram(datagram, *this);
+}
+
+void TForm1::AddToLog(std::string_view text)
+{
+    log_->Add(text);
+}
+
+void TForm1::ShowBulletin(const std::string& bulletin)
+{
+    beep_();
+    RealTimeMarquee1->Items()[0].SetText(feed::DecodeWindows1252(bulletin));
+    feed::InsertBulletin(*Memo2, bulletin);
+}
+
+void TForm1::Echo(std::string_view datagram)
+{
+    Edit2->setText(feed::ForSingleLineView(datagram));
+}
+
+bool TForm1::KeepLineFeedPairs() const
+{
+    return CheckBox1->isChecked();
+}
+
+bool TForm1::LogPaused() const
+{
+    return CheckBox2->isChecked();
+}
+
+void TForm1::CheckBox1Click(QObject*)
+{
+    Memo1->setLineWrapMode(CheckBox1->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TForm1::RealTimeMarquee1Click(QObject*) {}
