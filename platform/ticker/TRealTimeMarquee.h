@@ -19,7 +19,7 @@ public:
     void SetText(const QString& text);
 
 private:
-    friend class TRealTimeMarquee;
+    friend class TMarqueeCollection;
     explicit TMarqueeItem(TRealTimeMarquee& owner) : owner_(owner) {}
     TRealTimeMarquee& owner_;
 };
@@ -38,13 +38,14 @@ private:
 
 /// Where the ticker's motion stands, for tests and the accessibility layer.
 struct TMarqueeSnapshot {
-    int tickerWidth = 0;  // W
-    int loopGap = 0;      // L
-    int itemWidth = 0;    // w, 0 until the current text has been measured
-    int distance = 0;     // d
-    long long steps = 0;  // steps taken since the motion started
-    long long passes = 0; // passes ended
+    int tickerWidth = 0;   // W
+    int loopGap = 0;       // L
+    int itemWidth = 0;     // w, 0 until the current text has been measured
+    int distance = 0;      // d
+    long long steps = 0;   // steps taken since the motion started
+    long long passes = 0;  // passes ended
     long long skipped = 0; // steps skipped because a change was being made
+    long long renders = 0; // times a text was measured and rendered
 };
 
 class TRealTimeMarquee : public QWidget {
@@ -58,7 +59,7 @@ public:
 
     bool Active() const;
     void SetActive(bool active);
-    /// Milliseconds between two steps.
+    /// Milliseconds between two steps; 0 is taken as 1.
     void SetInterval(unsigned milliseconds);
     /// Pixels per step; 0 is taken as 1.
     void SetStep(unsigned char pixels);
@@ -81,6 +82,10 @@ private:
     friend class TMarqueeItem;
     QString ItemText() const;
     void SetItemText(const QString& text);
+    /// Hands the timer thread the font, colours and pixel ratio it renders with.
+    void RefreshStyle();
+    /// Repaints what the timer thread's steps have moved since the last call.
+    void FlushRepaint();
 
     struct Engine;
     std::unique_ptr<Engine> engine_;

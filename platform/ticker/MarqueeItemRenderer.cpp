@@ -1,0 +1,102 @@
+#include "MarqueeItemRenderer.h"
+
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int TabStopInAverageChars = 8;
+constexpr char16_t ControlPictures = 0x2400; // U+2400 + code for the codes 0 to 31
+constexpr char16_t DeletePicture = 0x2421;
+constexpr char16_t NewlinePicture = 0x2424;
+constexpr char16_t PilcrowSign = 0x00B6;
+constexpr char16_t ReplacementCharacter = 0xFFFD;
+// The widest line a text layout accepts; no wrapping happens below it.
+constexpr qreal UnlimitedLineWidth = INT_MAX / 256;
+
+QChar VisibleCharacter(QChar c)
+{
+    const char16_t code = c.unicode();
+    if (code == u'\t')
+        return c;
+    if (code < 0x20)
+        return QChar(char16_t(ControlPictures + code));
+    if (code == 0x7F)
+        return QChar(DeletePicture);
+    if (code >= 0x80 && code <= 0x9F)
+        return QChar(ReplacementCharacter);
+    if (code == QChar::LineSeparator)
+        return QChar(NewlinePicture);
+    if (code == QChar::ParagraphSeparator)
+        return QChar(PilcrowSign);
+    return c;
+}
+
+} // namespace
+
+QFont IndependentFontCopy(const QFont& font)
+{
+    // A plain copy shares the private data whose glyph cache each thread rebuilds; parsing the
+    // description builds fresh data.
+    QFont copy;
+    copy.fromString(font.toString());
+    copy.setFamilies(font.families());
+    copy.setHintingPreference(font.hintingPreference());
+    return copy;
+}
+
+QString VisibleMarqueeText(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown)
+        c = VisibleCharacter(c);
+    return shown;
+}
+
+MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle& style)
+{
+    const QFontMetrics metrics(style.font);
+    const int averageChar = metrics.averageCharWidth();
+
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(TabStopInAverageChars * averageChar);
+
+    QTextLayout layout(VisibleMarqueeText(text), style.font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    qreal advance = 0;
+    qreal lineAscent = 0;
+    if (line.isValid()) {
+        line.setLineWidth(UnlimitedLineWidth);
+        line.setPosition(QPointF(0, 0));
+        advance = line.horizontalAdvance();
+        lineAscent = line.ascent();
+    }
+    layout.endLayout();
+
+    const QSize box(static_cast<int>(std::ceil(advance)) + averageChar, metrics.height());
+    const qreal ratio = style.pixelRatio > 0 ? style.pixelRatio : 1.0;
+    QImage image(QSize(static_cast<int>(std::ceil(box.width() * ratio)),
+                       static_cast<int>(std::ceil(box.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(style.background);
+
+    QPainter painter(&image);
+    painter.setPen(style.text);
+    // A fallback font with a taller ascent must not push the baseline below the font's own.
+    const qreal baselineShift = QFontMetricsF(style.font).ascent() - lineAscent;
+    layout.draw(&painter, QPointF(averageChar / 2, baselineShift));
+    painter.end();
+
+    return {box, std::move(image)};
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Measures the ticker's item and draws it into an image, as one line whatever the text holds. Uses no
+// widget, so it may run on the ticker's timer thread.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+/// How the item looks. The font should be a copy owned by the thread that renders.
+struct MarqueeItemStyle {
+    QFont font;
+    QColor text;
+    QColor background;
+    qreal pixelRatio = 1.0;
+};
+
+/// The item's box in logical pixels and its picture at the style's pixel ratio.
+struct MarqueeItemPicture {
+    QSize box;
+    QImage image;
+};
+
+/// A copy of the font that shares no state with the original, for use on another thread.
+QFont IndependentFontCopy(const QFont& font);
+
+/// The text as drawn: control characters and line or paragraph separators become visible symbols, so
+/// nothing can break the line. Tabs stay, to advance to the next tab stop.
+QString VisibleMarqueeText(const QString& text);
+
+/// Width: the whole text on one line plus the font's average character width, half of it on either side.
+/// Height: the font's line height. Tab stops lie every eight average character widths; nothing is clipped.
+MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle& style);

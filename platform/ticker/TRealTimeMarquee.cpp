@@ -1,0 +1,344 @@
+#include "TRealTimeMarquee.h"
+
+#include "MarqueeItemRenderer.h"
+#include "MarqueeMotion.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace {
+
+constexpr unsigned DefaultIntervalMs = 10;
+// Behind by more than this many steps (a suspended process, say), the timer starts afresh instead of
+// running the missed steps back to back.
+constexpr int MaxCatchUpSteps = 10;
+
+} // namespace
+
+// The state that the timer thread's steps share with the changes made on the UI thread. Every field
+// under "guarded" is read and written only with `mutex` held.
+struct TRealTimeMarquee::Engine {
+    explicit Engine(TRealTimeMarquee& owner) : owner(owner) {}
+    ~Engine() { Stop(); }
+
+    void Start();
+    void Stop();
+    bool Running() const { return thread.joinable(); }
+
+    void Run();
+    void Step();
+    void RenderLocked();
+    QRect ItemRectLocked() const;
+    void RequestRepaintLocked(QRect area);
+
+    TRealTimeMarquee& owner;
+
+    mutable std::mutex mutex;
+    // guarded:
+    MarqueeMotion motion;
+    QString text;
+    bool dirty = true;
+    MarqueeItemStyle style;
+    QImage picture;
+    long long renders = 0;
+    QRect pendingRepaint;
+    bool repaintPosted = false;
+    bool active = true;
+
+    // UI thread only.
+    bool windowShown = false;
+
+    std::atomic<unsigned> interval{DefaultIntervalMs};
+    std::atomic<long long> skipped{0};
+
+    std::mutex controlMutex;
+    std::condition_variable wake;
+    bool stopRequested = false; // guarded by controlMutex
+    std::thread thread;
+};
+
+void TRealTimeMarquee::Engine::Start()
+{
+    if (Running())
+        return;
+    {
+        const std::lock_guard lock(mutex);
+        motion.Restart();
+        skipped = 0;
+    }
+    {
+        const std::lock_guard control(controlMutex);
+        stopRequested = false;
+    }
+    try {
+        thread = std::thread(&Engine::Run, this);
+    } catch (const std::system_error&) {
+        // Without its timer the ticker stays still; there is nobody to tell.
+    }
+}
+
+void TRealTimeMarquee::Engine::Stop()
+{
+    if (!Running())
+        return;
+    {
+        const std::lock_guard control(controlMutex);
+        stopRequested = true;
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+void TRealTimeMarquee::Engine::Run()
+{
+    using Clock = std::chrono::steady_clock;
+    auto due = Clock::now();
+    std::unique_lock control(controlMutex);
+    for (;;) {
+        const std::chrono::milliseconds period(std::max(1u, interval.load()));
+        due += period;
+        if (wake.wait_until(control, due, [this] { return stopRequested; }))
+            return;
+        control.unlock();
+        Step();
+        control.lock();
+        const auto now = Clock::now();
+        if (now - due > MaxCatchUpSteps * period)
+            due = now;
+    }
+}
+
+void TRealTimeMarquee::Engine::Step()
+{
+    std::unique_lock lock(mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // A change is being made: this step is dropped, not delayed.
+        ++skipped;
+        return;
+    }
+    QRect changed = ItemRectLocked();
+    if (dirty)
+        RenderLocked();
+    motion.Advance();
+    RequestRepaintLocked(changed | ItemRectLocked());
+}
+
+void TRealTimeMarquee::Engine::RenderLocked()
+{
+    MarqueeItemPicture rendered = RenderMarqueeItem(text, style);
+    picture = std::move(rendered.image);
+    motion.SetItemSize(rendered.box.width(), rendered.box.height());
+    dirty = false;
+    ++renders;
+}
+
+QRect TRealTimeMarquee::Engine::ItemRectLocked() const
+{
+    return QRect(motion.ItemLeft(), motion.ItemTop(), motion.ItemWidth(), motion.ItemHeight());
+}
+
+void TRealTimeMarquee::Engine::RequestRepaintLocked(QRect area)
+{
+    area &= QRect(0, 0, motion.TickerWidth(), motion.TickerHeight());
+    if (area.isEmpty())
+        return;
+    pendingRepaint |= area;
+    if (repaintPosted)
+        return;
+    // One request in flight at a time, so a stalled UI thread finds one request, not a backlog. Posted
+    // to the widget itself, so Qt drops it if the widget is destroyed first.
+    repaintPosted = true;
+    QMetaObject::invokeMethod(&owner, &TRealTimeMarquee::FlushRepaint, Qt::QueuedConnection);
+}
+
+QString TMarqueeItem::Text() const
+{
+    return owner_.ItemText();
+}
+
+void TMarqueeItem::SetText(const QString& text)
+{
+    owner_.SetItemText(text);
+}
+
+TMarqueeItem& TMarqueeCollection::operator[](int)
+{
+    return item_;
+}
+
+TRealTimeMarquee::TRealTimeMarquee(QWidget* parent)
+    : QWidget(parent), engine_(std::make_unique<Engine>(*this)), items_(*this)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    // paintEvent covers every pixel it is asked for.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    RefreshStyle();
+}
+
+TRealTimeMarquee::~TRealTimeMarquee()
+{
+    // The timer thread must be gone before anything it touches is.
+    engine_->Stop();
+}
+
+bool TRealTimeMarquee::Active() const
+{
+    const std::lock_guard lock(engine_->mutex);
+    return engine_->active;
+}
+
+void TRealTimeMarquee::SetActive(bool active)
+{
+    {
+        const std::lock_guard lock(engine_->mutex);
+        engine_->active = active;
+    }
+    if (!active)
+        engine_->Stop();
+    else if (engine_->windowShown)
+        engine_->Start();
+}
+
+void TRealTimeMarquee::SetInterval(unsigned milliseconds)
+{
+    engine_->interval = milliseconds;
+}
+
+void TRealTimeMarquee::SetStep(unsigned char pixels)
+{
+    const std::lock_guard lock(engine_->mutex);
+    engine_->motion.SetStep(pixels);
+}
+
+void TRealTimeMarquee::SetLoopSpacing(int percent)
+{
+    const std::lock_guard lock(engine_->mutex);
+    engine_->motion.SetLoopSpacing(percent);
+}
+
+TMarqueeSnapshot TRealTimeMarquee::Snapshot() const
+{
+    const std::lock_guard lock(engine_->mutex);
+    const MarqueeMotion& motion = engine_->motion;
+    TMarqueeSnapshot snapshot;
+    snapshot.tickerWidth = motion.TickerWidth();
+    snapshot.loopGap = motion.LoopGap();
+    snapshot.itemWidth = engine_->dirty ? 0 : motion.ItemWidth();
+    snapshot.distance = motion.Distance();
+    snapshot.steps = motion.Steps();
+    snapshot.passes = motion.Passes();
+    snapshot.skipped = engine_->skipped;
+    snapshot.renders = engine_->renders;
+    return snapshot;
+}
+
+void TRealTimeMarquee::paintEvent(QPaintEvent* event)
+{
+    QImage picture;
+    QPoint at;
+    {
+        const std::lock_guard lock(engine_->mutex);
+        if (engine_->style.pixelRatio != devicePixelRatioF()) {
+            engine_->style.pixelRatio = devicePixelRatioF();
+            engine_->dirty = true;
+        }
+        // With no timer thread there is no next step to render a change.
+        if (engine_->dirty && !engine_->Running())
+            engine_->RenderLocked();
+        picture = engine_->picture;
+        at = QPoint(engine_->motion.ItemLeft(), engine_->motion.ItemTop());
+    }
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(backgroundRole()));
+    painter.drawImage(at, picture);
+}
+
+void TRealTimeMarquee::resizeEvent(QResizeEvent* event)
+{
+    {
+        const std::lock_guard lock(engine_->mutex);
+        engine_->motion.SetTickerSize(width(), height());
+    }
+    QWidget::resizeEvent(event);
+}
+
+void TRealTimeMarquee::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        RefreshStyle();
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void TRealTimeMarquee::showEvent(QShowEvent* event)
+{
+    engine_->windowShown = true;
+    if (Active())
+        engine_->Start();
+    QWidget::showEvent(event);
+}
+
+void TRealTimeMarquee::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit OnClick();
+    event->accept();
+}
+
+QString TRealTimeMarquee::ItemText() const
+{
+    const std::lock_guard lock(engine_->mutex);
+    return engine_->text;
+}
+
+void TRealTimeMarquee::SetItemText(const QString& text)
+{
+    {
+        const std::lock_guard lock(engine_->mutex);
+        if (engine_->text == text)
+            return;
+        // Measured and rendered by the next step, once however often the text changes before it.
+        engine_->text = text;
+        engine_->dirty = true;
+    }
+    if (!engine_->Running())
+        update();
+}
+
+void TRealTimeMarquee::RefreshStyle()
+{
+    MarqueeItemStyle style{IndependentFontCopy(font()), palette().color(foregroundRole()),
+                           palette().color(backgroundRole()), devicePixelRatioF()};
+    const std::lock_guard lock(engine_->mutex);
+    engine_->style = std::move(style);
+    engine_->dirty = true;
+}
+
+void TRealTimeMarquee::FlushRepaint()
+{
+    QRect area;
+    {
+        const std::lock_guard lock(engine_->mutex);
+        area = std::exchange(engine_->pendingRepaint, QRect());
+        engine_->repaintPosted = false;
+    }
+    update(area);
+}
