@@ -1,0 +1,19 @@
+#pragma once
+
+// Qt Test prints QByteArray values readably, NUL and control bytes included, so the tables hold
+// QByteArray and these bridge to the std::string of the library under test.
+
+#include <QByteArray>
+
+#include <string>
+#include <string_view>
+
+inline std::string_view AsView(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+inline QByteArray AsBytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
