@@ -1,0 +1,104 @@
+#pragma once
+
+// Helpers shared by the listener tests: loopback ports and senders, a recorder of the listener's
+// events, and a socket layer whose calls can be made to fail.
+
+#include "SocketApi.h"
+#include "TUDPServer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace udptest {
+
+/// A UDP port that was free a moment ago, found by binding a probe to port 0.
+std::uint16_t FreeUdpPort();
+
+/// Whether a new socket can bind `port` on 0.0.0.0, i.e. nobody holds it.
+bool PortIsFree(std::uint16_t port);
+
+/// A plain POSIX socket that sends datagrams to 127.0.0.1.
+class Sender {
+public:
+    Sender();
+    ~Sender();
+    Sender(const Sender&) = delete;
+    Sender& operator=(const Sender&) = delete;
+
+    /// Sends one datagram; false when the system refused it.
+    bool Send(std::uint16_t port, std::string_view bytes);
+
+private:
+    int socket_ = -1;
+};
+
+/// A socket bound to a port on 0.0.0.0 for as long as it lives.
+class PortHolder {
+public:
+    explicit PortHolder(std::uint16_t port);
+    ~PortHolder();
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+
+    bool Holds() const { return socket_ >= 0; }
+
+private:
+    int socket_ = -1;
+};
+
+struct ErrorEvent {
+    int code;
+    std::string text;
+};
+
+/// Wires a listener's events: every OnData reads one datagram and keeps it, every OnError is kept.
+struct Recorder {
+    std::vector<std::string> datagrams;
+    std::vector<ErrorEvent> errors;
+
+    void Attach(udp::TUDPServer& server);
+};
+
+enum class Call {
+    Startup,
+    OpenSocket,
+    SetNonBlocking,
+    EnableBroadcast,
+    SetReceiveBuffer,
+    Bind,
+    Receive,
+    TakePendingError,
+    Close,
+    HostName,
+};
+
+/// What a FaultyApi is told to do and what it saw; shared with the test that owns the listener.
+struct Faults {
+    struct Failure {
+        int error;
+        int remaining;
+    };
+    std::map<Call, Failure> failures;
+    std::map<Call, int> calls;
+    /// Delivered once as the socket's pending error.
+    int pendingError = 0;
+    /// Service names answered before the services database is asked.
+    std::map<std::string, std::uint16_t> services;
+    bool addressLookupFails = false;
+    /// Records the port and succeeds without binding, for ports a test may not really take.
+    bool bindRecordsOnly = false;
+    std::vector<std::uint16_t> boundPorts;
+
+    /// Makes the next `times` calls of `call` fail with `error`, without reaching the system.
+    void Fail(Call call, int error, int times = 1) { failures[call] = {error, times}; }
+    int Count(Call call) const;
+};
+
+/// The real socket layer, except for the failures and answers that Faults dictates.
+std::unique_ptr<udp::SocketApi> MakeFaultyApi(std::shared_ptr<Faults> faults);
+
+} // namespace udptest

@@ -1,0 +1,429 @@
+#include "TUDPServer.h"
+#include "UdpTestSupport.h"
+
+#include <QtTest>
+
+#include <netdb.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <utility>
+
+using udp::TSocketState;
+using udp::TUDPServer;
+using udptest::Call;
+using udptest::Faults;
+using udptest::FreeUdpPort;
+using udptest::Recorder;
+using udptest::Sender;
+
+Q_DECLARE_METATYPE(udptest::Call)
+
+namespace {
+
+// A listener over a socket layer that the test can make fail, with its events recorded.
+struct Rig {
+    std::shared_ptr<Faults> faults = std::make_shared<Faults>();
+    Recorder recorder;
+    std::unique_ptr<TUDPServer> server;
+
+    Rig() : server(std::make_unique<TUDPServer>(udptest::MakeFaultyApi(faults))) { recorder.Attach(*server); }
+
+    void Open(std::uint16_t port)
+    {
+        server->SetPort(std::to_string(port));
+        server->OpenListener();
+    }
+};
+
+std::string ToString(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+} // namespace
+
+class TestUdpServerFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void failedStartupLeavesListenerInert();
+    void failedOpenStepIsReportedAndReleasesTheSocket_data();
+    void failedOpenStepIsReportedAndReleasesTheSocket();
+    void refusedReceiveBufferStillListens();
+    void datagramsWithoutOnDataAreDiscarded();
+    void failedReadIsReportedAndLaterDatagramsStillArrive_data();
+    void failedReadIsReportedAndLaterDatagramsStillArrive();
+    void failedCloseKeepsListeningUntilAClosingRetry_data();
+    void failedCloseKeepsListeningUntilAClosingRetry();
+    void destructionClosesTheSocketAfterFailedCloses_data();
+    void destructionClosesTheSocketAfterFailedCloses();
+    void hostQueries_data();
+    void hostQueries();
+    void resolvesPortToItsLow16BitsServiceNamesFirst_data();
+    void resolvesPortToItsLow16BitsServiceNamesFirst();
+    void unresolvablePortThrowsBeforeAnySocketExists_data();
+    void unresolvablePortThrowsBeforeAnySocketExists();
+};
+
+void TestUdpServerFaults::failedStartupLeavesListenerInert()
+{
+    auto faults = std::make_shared<Faults>();
+    faults->Fail(Call::Startup, EFAULT);
+    TUDPServer server(udptest::MakeFaultyApi(faults));
+    Recorder recorder;
+    recorder.Attach(server);
+
+    QCOMPARE(server.State(), TSocketState::NotStarted);
+    QVERIFY(server.Version().empty());
+    QVERIFY(server.Description().empty());
+    QVERIFY(server.SystemStatus().empty());
+
+    QCOMPARE(server.LocalHostName(), std::string());
+    QCOMPARE(server.LocalHostAddress(), std::string());
+    QCOMPARE(recorder.errors.size(), std::size_t(2));
+    for (const auto& error : recorder.errors) {
+        QCOMPARE(error.code, 10093);
+        QCOMPARE(error.text, std::string("Winsock not initialized"));
+    }
+
+    // Not even an unparsable port may raise once the layer never started.
+    server.SetPort("not a port");
+    server.OpenListener();
+    server.CloseListener();
+    QCOMPARE(server.State(), TSocketState::NotStarted);
+    QCOMPARE(faults->Count(Call::OpenSocket), 0);
+    QCOMPARE(recorder.errors.size(), std::size_t(2));
+}
+
+void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("closes");
+
+    QTest::newRow("socket creation") << Call::OpenSocket << EMFILE << 10024 << "Too many open files" << 0;
+    QTest::newRow("notification request") << Call::SetNonBlocking << EBADF << 10009 << "Bad file number" << 1;
+    QTest::newRow("broadcast option")
+        << Call::EnableBroadcast << ENOPROTOOPT << 10042 << "Protocol not available" << 1;
+    QTest::newRow("bind refused") << Call::Bind << EACCES << 10013 << "Permission denied" << 1;
+    QTest::newRow("bind address") << Call::Bind << EADDRNOTAVAIL << 10049 << "Can't assign requested address"
+                                  << 1;
+}
+
+void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket()
+{
+    QFETCH(Call, call);
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(int, closes);
+
+    const std::uint16_t port = FreeUdpPort();
+    Rig rig;
+    rig.faults->Fail(call, error);
+    rig.Open(port);
+
+    QCOMPARE(rig.server->State(), TSocketState::Closed);
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+    QCOMPARE(rig.recorder.errors.front().code, code);
+    QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
+    QCOMPARE(rig.faults->Count(Call::Close), closes);
+    // A step that failed ends the open: no later step may take the port.
+    if (call != Call::Bind)
+        QCOMPARE(rig.faults->Count(Call::Bind), 0);
+
+    // Nothing of the failed attempt may linger: the next open listens normally.
+    rig.server->OpenListener();
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    Sender sender;
+    QVERIFY(sender.Send(port, "after retry"));
+    QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"after retry"});
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+}
+
+void TestUdpServerFaults::refusedReceiveBufferStillListens()
+{
+    const std::uint16_t port = FreeUdpPort();
+    Rig rig;
+    rig.faults->Fail(Call::SetReceiveBuffer, ENOBUFS);
+    rig.Open(port);
+
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QVERIFY(rig.recorder.errors.empty());
+    Sender sender;
+    QVERIFY(sender.Send(port, "small queue"));
+    QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"small queue"});
+}
+
+void TestUdpServerFaults::datagramsWithoutOnDataAreDiscarded()
+{
+    const std::uint16_t port = FreeUdpPort();
+    Rig rig;
+    const auto onData = std::exchange(rig.server->OnData, nullptr);
+    rig.Open(port);
+    Sender sender;
+    QVERIFY(sender.Send(port, "unheard"));
+    QTRY_COMPARE(rig.faults->Count(Call::Receive), 1);
+
+    rig.server->OnData = onData;
+    QVERIFY(sender.Send(port, "heard"));
+    QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"heard"});
+}
+
+void TestUdpServerFaults::failedReadIsReportedAndLaterDatagramsStillArrive_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("onDataSeesFailure");
+
+    QTest::newRow("receive fails") << Call::Receive << ENOMEM << 10055 << "No buffer space available" << true;
+    QTest::newRow("error pending on the socket")
+        << Call::Startup /* unused */ << ECONNREFUSED << 10061 << "Connection refused" << false;
+    QTest::newRow("pending error cannot be read")
+        << Call::TakePendingError << ENOTSOCK << 10038 << "Socket operation on nonsocket" << false;
+}
+
+void TestUdpServerFaults::failedReadIsReportedAndLaterDatagramsStillArrive()
+{
+    QFETCH(Call, call);
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, onDataSeesFailure);
+
+    const std::uint16_t port = FreeUdpPort();
+    Rig rig;
+    rig.Open(port);
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    if (call == Call::Startup)
+        rig.faults->pendingError = error;
+    else
+        rig.faults->Fail(call, error);
+
+    Sender sender;
+    QVERIFY(sender.Send(port, "payload"));
+    QTRY_VERIFY(!rig.recorder.datagrams.empty() && rig.recorder.datagrams.back() == "payload");
+
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+    QCOMPARE(rig.recorder.errors.front().code, code);
+    QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
+    // A failed receive still came through OnData, as an empty text; an error notification never does.
+    const std::vector<std::string> expected =
+        onDataSeesFailure ? std::vector<std::string>{"", "payload"} : std::vector<std::string>{"payload"};
+    QCOMPARE(rig.recorder.datagrams, expected);
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+}
+
+void TestUdpServerFaults::failedCloseKeepsListeningUntilAClosingRetry_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("draining the queue") << Call::Receive << ENETDOWN << 10050 << "Network is down";
+    QTest::newRow("closing the socket") << Call::Close << EINTR << 10004 << "Interrupted system call";
+}
+
+void TestUdpServerFaults::failedCloseKeepsListeningUntilAClosingRetry()
+{
+    QFETCH(Call, call);
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+
+    const std::uint16_t port = FreeUdpPort();
+    Rig rig;
+    rig.Open(port);
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    Sender sender;
+    QVERIFY(sender.Send(port, "queued"));
+
+    rig.faults->Fail(call, error);
+    rig.server->CloseListener();
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+    QCOMPARE(rig.recorder.errors.front().code, code);
+    QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
+    QVERIFY(!udptest::PortIsFree(port));
+
+    // Still Listening: an open does nothing, and the stopped notifications stay stopped.
+    const int socketsBefore = rig.faults->Count(Call::OpenSocket);
+    rig.server->SetPort(std::to_string(FreeUdpPort()));
+    rig.server->OpenListener();
+    QCOMPARE(rig.faults->Count(Call::OpenSocket), socketsBefore);
+    QCoreApplication::processEvents();
+    QVERIFY(rig.recorder.datagrams.empty());
+
+    rig.server->CloseListener();
+    QCOMPARE(rig.server->State(), TSocketState::Closed);
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+    QVERIFY(udptest::PortIsFree(port));
+    QCoreApplication::processEvents();
+    QVERIFY(rig.recorder.datagrams.empty());
+}
+
+void TestUdpServerFaults::destructionClosesTheSocketAfterFailedCloses_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("errorsDuringDestruction");
+
+    // One failure: the close that destruction repeats succeeds.
+    QTest::newRow("close failed once") << Call::Close << EINTR << 10004 << 1 << 0;
+    // The drain fails again during destruction, and the socket is closed without it.
+    QTest::newRow("drain keeps failing") << Call::Receive << ENETDOWN << 10050 << 2 << 1;
+}
+
+void TestUdpServerFaults::destructionClosesTheSocketAfterFailedCloses()
+{
+    QFETCH(Call, call);
+    QFETCH(int, error);
+    QFETCH(int, code);
+    QFETCH(int, failures);
+    QFETCH(int, errorsDuringDestruction);
+
+    const std::uint16_t port = FreeUdpPort();
+    Rig rig;
+    rig.Open(port);
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    rig.faults->Fail(call, error, failures);
+    rig.server->CloseListener();
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+
+    rig.server.reset();
+    QVERIFY(udptest::PortIsFree(port));
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1 + errorsDuringDestruction));
+    for (const auto& reported : rig.recorder.errors)
+        QCOMPARE(reported.code, code);
+}
+
+void TestUdpServerFaults::hostQueries_data()
+{
+    QTest::addColumn<bool>("askAddress");
+    QTest::addColumn<bool>("nameFails");
+    QTest::addColumn<bool>("lookupFails");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("name") << false << false << false << false << 0;
+    QTest::newRow("address") << true << false << false << false << 0;
+    QTest::newRow("name fails: reported") << false << true << false << true << 10063;
+    QTest::newRow("address without a name: reported") << true << true << false << true << 10063;
+    QTest::newRow("address lookup fails: silent") << true << false << true << true << 0;
+}
+
+void TestUdpServerFaults::hostQueries()
+{
+    QFETCH(bool, askAddress);
+    QFETCH(bool, nameFails);
+    QFETCH(bool, lookupFails);
+    QFETCH(bool, empty);
+    QFETCH(int, code);
+
+    Rig rig;
+    if (nameFails)
+        rig.faults->Fail(Call::HostName, ENAMETOOLONG);
+    rig.faults->addressLookupFails = lookupFails;
+
+    const std::string value = askAddress ? rig.server->LocalHostAddress() : rig.server->LocalHostName();
+    QCOMPARE(value.empty(), empty);
+    if (code == 0) {
+        QVERIFY(rig.recorder.errors.empty());
+    } else {
+        QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+        QCOMPARE(rig.recorder.errors.front().code, code);
+        QCOMPARE(rig.recorder.errors.front().text, std::string("File name is too long"));
+    }
+}
+
+void TestUdpServerFaults::resolvesPortToItsLow16BitsServiceNamesFirst_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("decimal") << QByteArray("5555") << 5555;
+    QTest::newRow("hex equals decimal") << QByteArray("$15B3") << 5555;
+    QTest::newRow("65536 is port 0") << QByteArray("65536") << 0;
+    QTest::newRow("70000 wraps") << QByteArray("70000") << 4464;
+    QTest::newRow("-1 is 65535") << QByteArray("-1") << 65535;
+    QTest::newRow("-65535 is 1") << QByteArray("-65535") << 1;
+    QTest::newRow("all 32 bits") << QByteArray("$FFFFFFFF") << 65535;
+    QTest::newRow("int32 max") << QByteArray("2147483647") << 65535;
+    QTest::newRow("int32 min") << QByteArray("-2147483648") << 0;
+    QTest::newRow("digits naming a service") << QByteArray("4242") << 12345;
+    QTest::newRow("service from the database") << QByteArray("domain") << 53;
+}
+
+void TestUdpServerFaults::resolvesPortToItsLow16BitsServiceNamesFirst()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, port);
+
+    if (text == "domain" && ::getservbyname("domain", "udp") == nullptr)
+        QSKIP("no UDP entry for \"domain\" in this machine's services database");
+
+    Rig rig;
+    rig.faults->bindRecordsOnly = true;
+    rig.faults->services["4242"] = 12345;
+    rig.server->SetPort(ToString(text));
+    rig.server->OpenListener();
+
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.faults->boundPorts, std::vector<std::uint16_t>{static_cast<std::uint16_t>(port)});
+}
+
+void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("blanks only") << QByteArray("   ");
+    QTest::newRow("trailing blank") << QByteArray("5555 ");
+    QTest::newRow("unknown name") << QByteArray("no-such-service-here");
+    QTest::newRow("0x alone") << QByteArray("0x");
+    QTest::newRow("int32 max + 1") << QByteArray("2147483648");
+    QTest::newRow("service name cut by NUL") << QByteArray("domain\0x", 8);
+}
+
+void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists()
+{
+    QFETCH(QByteArray, text);
+
+    Rig rig;
+    rig.server->SetPort(ToString(text));
+    const std::string expected = "'" + ToString(text) + "' is not a valid integer value";
+    try {
+        rig.server->OpenListener();
+        QFAIL("OpenListener returned without raising EConvertError");
+    } catch (const udp::EConvertError& error) {
+        QCOMPARE(error.Message(), expected);
+    }
+    QCOMPARE(rig.faults->Count(Call::OpenSocket), 0);
+    QCOMPARE(rig.server->State(), TSocketState::Closed);
+    QVERIFY(rig.recorder.errors.empty());
+
+    // Everything goes on unchanged after the error.
+    const std::uint16_t port = FreeUdpPort();
+    rig.Open(port);
+    QCOMPARE(rig.server->State(), TSocketState::Listening);
+}
+
+void TestUdpServerFaults::init()
+{
+    // A notifier left on a closed descriptor only shows as this warning.
+    QTest::failOnWarning(QRegularExpression("QSocketNotifier"));
+}
+
+QTEST_GUILESS_MAIN(TestUdpServerFaults)
+#include "tst_udp_server_faults.moc"
