@@ -1,0 +1,45 @@
+#pragma once
+
+// The real main window for tests: shown offscreen, activated so keys reach it, with a free loopback
+// port in its port box and a counter in place of the beep.
+
+#include "TForm1.h"
+#include "UdpTestSupport.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class WindowFixture {
+public:
+    /// `faults`, when given, stands between the listener and the operating system.
+    explicit WindowFixture(std::shared_ptr<udptest::Faults> faults = nullptr);
+    ~WindowFixture();
+
+    TForm1& form() { return *form_; }
+    std::uint16_t port() const { return port_; }
+    int beeps() const { return beeps_; }
+
+    /// Clicks "Start Listen" and checks that the window listens.
+    bool Start();
+    /// Sends one datagram to the window's port and waits until the echo box has been written for it.
+    bool Deliver(std::string_view datagram);
+    /// Sends without waiting.
+    bool Send(std::string_view datagram);
+
+    /// The traffic log's text without its first `skipLines` lines (the design line and the report).
+    QString LogAfter(int skipLines) const;
+    /// Lines of the traffic log's text, the empty last line included.
+    QStringList LogLines() const;
+
+private:
+    std::unique_ptr<TForm1> form_;
+    udptest::Sender sender_;
+    std::uint16_t port_;
+    int beeps_ = 0;
+};
+
+/// The startup report takes the design line and seven lines.
+constexpr int kReportLines = 8;

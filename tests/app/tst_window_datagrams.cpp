@@ -1,0 +1,172 @@
+// Received datagrams through a real socket: the echo, the traffic log and its options, the status
+// line, and bulletins in the ticker and the history.
+
+#include "TRealTimeMarquee.h"
+#include "WindowFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+// A datagram with "!" at character 47 and `tail` from character 56 on.
+std::string Logged(const std::string& tail)
+{
+    return std::string(46, '.') + "!" + std::string(8, '-') + tail;
+}
+
+} // namespace
+
+class WindowDatagramsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void echoesEveryDatagramAsPlainText_data();
+    void echoesEveryDatagramAsPlainText();
+    void logsTailsOfMarkedDatagrams();
+    void oversizeDatagramIsDiscardedWithAnError();
+    void nextDatagramClearsTheStatusLine();
+    void optionsAreReadForEveryDatagram();
+    void optionClicksSetTheHiddenMemosWrap();
+    void logAtItsCapTrimsOneLinePerEntry();
+    void bulletinsReachTickerHistoryAndBeep();
+
+private:
+    std::unique_ptr<WindowFixture> fixture_;
+};
+
+void WindowDatagramsTest::init()
+{
+    fixture_ = std::make_unique<WindowFixture>();
+    QVERIFY(fixture_->Start());
+}
+
+void WindowDatagramsTest::cleanup()
+{
+    fixture_.reset();
+}
+
+void WindowDatagramsTest::echoesEveryDatagramAsPlainText_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("echo");
+    QTest::newRow("text") << QByteArray("wait, news") << QStringLiteral("wait, news");
+    QTest::newRow("empty datagram empties the box") << QByteArray() << QString();
+    QTest::newRow("markup") << QByteArray("<b>x</b><img src=y>") << QStringLiteral("<b>x</b><img src=y>");
+    QTest::newRow("controls visible, nothing cut") << QByteArray("a\0b\r\nc\td", 8)
+                                                   << QString::fromUtf16(u"a\u2400b\u240D\u240Ac\u2409d");
+    QTest::newRow("1024 bytes whole") << QByteArray(1024, 'z') << QString(1024, u'z');
+}
+
+void WindowDatagramsTest::echoesEveryDatagramAsPlainText()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, echo);
+    QVERIFY(fixture_->Deliver(std::string_view(datagram.constData(), std::size_t(datagram.size()))));
+    QCOMPARE(fixture_->form().Edit2->text(), echo);
+    QCOMPARE(fixture_->form().StatusText(), QString());
+    QCOMPARE(fixture_->LogAfter(kReportLines), QString());
+}
+
+void WindowDatagramsTest::logsTailsOfMarkedDatagrams()
+{
+    QVERIFY(fixture_->Deliver(Logged("first <i>entry</i>")));
+    QVERIFY(fixture_->Deliver(std::string(46, '.') + "?" + std::string(20, 'x')));
+    QVERIFY(fixture_->Deliver(Logged(std::string(600, 'y'))));
+    QVERIFY(fixture_->Deliver(Logged("nul\0inside"s)));
+    QCOMPARE(fixture_->LogAfter(kReportLines),
+             QStringLiteral("first <i>entry</i>\n") + QString(512, u'y') + QString::fromUtf16(u"\nnul\u2400inside\n"));
+}
+
+void WindowDatagramsTest::oversizeDatagramIsDiscardedWithAnError()
+{
+    QVERIFY(fixture_->Deliver(Logged(std::string(1025 - 55, 'o'))));
+    QCOMPARE(fixture_->form().Edit2->text(), QString());
+    QCOMPARE(fixture_->form().StatusText(), QStringLiteral("Message too long"));
+    QCOMPARE(fixture_->LogAfter(kReportLines), QString());
+}
+
+void WindowDatagramsTest::nextDatagramClearsTheStatusLine()
+{
+    QVERIFY(!fixture_->form().StatusText().isEmpty());
+    QVERIFY(fixture_->Deliver("x"));
+    QCOMPARE(fixture_->form().StatusText(), QString());
+    QVERIFY(fixture_->Deliver(std::string(2000, 'o')));
+    QCOMPARE(fixture_->form().StatusText(), QStringLiteral("Message too long"));
+    QVERIFY(fixture_->Deliver("y"));
+    QCOMPARE(fixture_->form().StatusText(), QString());
+}
+
+void WindowDatagramsTest::optionsAreReadForEveryDatagram()
+{
+    TForm1& form = fixture_->form();
+    const std::string pairs = Logged("a\n\n\nb");
+    QVERIFY(fixture_->Deliver(pairs));
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QVERIFY(fixture_->Deliver(pairs));
+    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    QVERIFY(fixture_->Deliver(Logged("while paused")));
+    QCOMPARE(form.Edit2->text().right(12), QStringLiteral("while paused"));
+    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    QVERIFY(fixture_->Deliver(Logged("resumed")));
+    QCOMPARE(fixture_->LogAfter(kReportLines), QStringLiteral("a\n\nb\na\n\n\nb\nresumed\n"));
+}
+
+void WindowDatagramsTest::optionClicksSetTheHiddenMemosWrap()
+{
+    TForm1& form = fixture_->form();
+    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // A click on "Pause" reads "LF", which is unchecked: wrap goes off, also the first time.
+    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(form.Memo1->isHidden());
+}
+
+void WindowDatagramsTest::logAtItsCapTrimsOneLinePerEntry()
+{
+    TForm1& form = fixture_->form();
+    QString lines;
+    for (int i = 0; i < 10001; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    form.RichEdit1->setPlainText(lines);
+    QVERIFY(fixture_->Deliver(Logged("newest")));
+    const QStringList log = fixture_->LogLines();
+    QCOMPARE(log.size(), 10002);
+    QCOMPARE(log.first(), QStringLiteral("line 1"));
+    QCOMPARE(log.at(10000), QStringLiteral("newest"));
+}
+
+void WindowDatagramsTest::bulletinsReachTickerHistoryAndBeep()
+{
+    TForm1& form = fixture_->form();
+    TMarqueeItem& item = form.RealTimeMarquee1->Items()[0];
+    QCOMPARE(item.Text(), QStringLiteral("..."));
+
+    QVERIFY(fixture_->Deliver("/M80 one"));
+    QVERIFY(fixture_->Deliver("no marker here"));
+    QVERIFY(fixture_->Deliver("/M81 two"));
+    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("KivoNews1: two\n\nKivoNews0: one\n\n"));
+    QCOMPARE(item.Text(), QStringLiteral("KivoNews1: two"));
+    QCOMPARE(fixture_->beeps(), 2);
+    QCOMPARE(form.Edit2->text(), QStringLiteral("/M81 two"));
+
+    // Line feeds break the history's lines but not the ticker's text; a NUL does not end the text.
+    QVERIFY(fixture_->Deliver("/M81/G57Goal\0!"s));
+    QCOMPARE(item.Text(), QString::fromUtf16(u"KivoSports:\nGoal\u0000!", 18));
+    QVERIFY(form.Memo2->toPlainText().startsWith(QString::fromUtf16(u"KivoSports:\nGoal\u2400!\n\nKivoNews1: two")));
+    QCOMPARE(fixture_->beeps(), 3);
+}
+
+QTEST_MAIN(WindowDatagramsTest)
+#include "tst_window_datagrams.moc"

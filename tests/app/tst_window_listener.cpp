@@ -1,0 +1,310 @@
+// Start and Stop, the port box, the status line and the start-up report of the real window.
+
+#include "TApplication.h"
+#include "TUDPServer.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <netdb.h>
+
+#include <cerrno>
+
+namespace {
+
+QString ListeningText(const QString& portText)
+{
+    return QStringLiteral(" Listening on port: ") + portText;
+}
+
+bool IsIdle(TForm1& form)
+{
+    return form.Edit1->isEnabled() && form.Button1->isEnabled() && !form.Button2->isEnabled();
+}
+
+bool IsListening(TForm1& form)
+{
+    return !form.Edit1->isEnabled() && !form.Button1->isEnabled() && form.Button2->isEnabled();
+}
+
+// The error box the application shows for an escaped exception; closes it after reading it.
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool modal = false;
+};
+
+std::optional<ShownBox> TakeErrorBox()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return std::nullopt;
+    ShownBox shown{box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                   box->windowModality() == Qt::ApplicationModal};
+    box->button(QMessageBox::Ok)->click();
+    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000))
+        return std::nullopt;
+    return shown;
+}
+
+} // namespace
+
+class WindowListenerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesTheStartUpReport();
+    void startsAndStopsWithTheControlsAndStatusLine();
+    void portBoxEnablesStartOnlyWhenNotEmpty();
+    void portHeldElsewhereShowsAddressInUse();
+    void acceptsPortTexts_data();
+    void acceptsPortTexts();
+    void serviceNameWinsOverDigits();
+    void refusesPortTextsThatAreNoInteger_data();
+    void refusesPortTextsThatAreNoInteger();
+    void showsSocketFailuresInTheStatusLine_data();
+    void showsSocketFailuresInTheStatusLine();
+    void failedStartupLeavesStartDoingNothing();
+    void failedCloseStillReturnsToIdle();
+    void stopDropsQueuedDatagrams();
+};
+
+void WindowListenerTest::writesTheStartUpReport()
+{
+    WindowFixture fixture;
+    udp::TUDPServer& server = *fixture.form().Listener();
+    const QStringList lines = fixture.LogLines();
+    const QStringList expected = {
+        QStringLiteral("RichEdit1"),
+        QStringLiteral("WinSocket Version: ") + QString::fromStdString(server.Version()),
+        QStringLiteral("Description: ") + QString::fromStdString(server.Description()),
+        QStringLiteral("SystemStatus: ") + QString::fromStdString(server.SystemStatus()),
+        QString(),
+        QStringLiteral("Local Host Name: ") + QString::fromStdString(server.LocalHostName()),
+        QStringLiteral("Local Host Address: ") + QString::fromStdString(server.LocalHostAddress()),
+        QString(),
+        QString(),
+    };
+    QCOMPARE(lines, expected);
+    QVERIFY(!server.Version().empty());
+    QVERIFY(!server.LocalHostName().empty());
+    QCOMPARE(fixture.form().StatusText(), QString());
+}
+
+void WindowListenerTest::startsAndStopsWithTheControlsAndStatusLine()
+{
+    WindowFixture fixture;
+    TForm1& form = fixture.form();
+    QVERIFY(IsIdle(form));
+    QVERIFY(fixture.Start());
+    QVERIFY(IsListening(form));
+    const QString address = QString::fromStdString(form.Listener()->LocalHostAddress());
+    QCOMPARE(form.StatusText(), address + ListeningText(QString::number(fixture.port())));
+    QVERIFY(fixture.Deliver("hello"));
+    QCOMPARE(form.Edit2->text(), QStringLiteral("hello"));
+
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QVERIFY(IsIdle(form));
+    QCOMPARE(form.StatusText(), QString());
+    QCOMPARE(form.Listener()->State(), udp::TSocketState::Closed);
+
+    // The next Start takes the port box's text of that moment.
+    const std::uint16_t other = udptest::FreeUdpPort();
+    form.Edit1->setText(QString::number(other));
+    QVERIFY(fixture.Start());
+    QCOMPARE(form.StatusText(), address + ListeningText(QString::number(other)));
+}
+
+void WindowListenerTest::portBoxEnablesStartOnlyWhenNotEmpty()
+{
+    WindowFixture fixture;
+    TForm1& form = fixture.form();
+    form.Edit1->clear();
+    QVERIFY(!form.Button1->isEnabled());
+    QTest::keyClick(form.Edit1, Qt::Key_Space);
+    QCOMPARE(form.Edit1->text(), QStringLiteral(" "));
+    QVERIFY(form.Button1->isEnabled());
+}
+
+void WindowListenerTest::portHeldElsewhereShowsAddressInUse()
+{
+    WindowFixture fixture;
+    udptest::PortHolder holder(fixture.port());
+    QVERIFY(holder.Holds());
+    QVERIFY(!fixture.Start());
+    QCOMPARE(fixture.form().StatusText(), QStringLiteral("Address already in use"));
+    QVERIFY(IsIdle(fixture.form()));
+    QCOMPARE(fixture.form().Listener()->State(), udp::TSocketState::Closed);
+}
+
+void WindowListenerTest::acceptsPortTexts_data()
+{
+    QTest::addColumn<QString>("pattern");
+    // {dec} is the free port in decimal, {hex} in hexadecimal, {wide} the port plus 65536.
+    QTest::newRow("decimal") << QStringLiteral("{dec}");
+    QTest::newRow("leading blanks") << QStringLiteral("   {dec}");
+    QTest::newRow("plus sign") << QStringLiteral("+{dec}");
+    QTest::newRow("dollar hexadecimal") << QStringLiteral("${hex}");
+    QTest::newRow("0x hexadecimal") << QStringLiteral("0x{hex}");
+    QTest::newRow("X hexadecimal") << QStringLiteral("X{HEX}");
+    QTest::newRow("low 16 bits of a larger number") << QStringLiteral("{wide}");
+}
+
+void WindowListenerTest::acceptsPortTexts()
+{
+    QFETCH(QString, pattern);
+    WindowFixture fixture;
+    const std::uint16_t port = fixture.port();
+    const QString text = QString(pattern)
+                             .replace(QStringLiteral("{dec}"), QString::number(port))
+                             .replace(QStringLiteral("{hex}"), QString::number(port, 16))
+                             .replace(QStringLiteral("{HEX}"), QString::number(port, 16).toUpper())
+                             .replace(QStringLiteral("{wide}"), QString::number(port + 65536));
+    fixture.form().Edit1->setText(text);
+    QVERIFY(fixture.Start());
+    QVERIFY(fixture.form().StatusText().endsWith(ListeningText(text)));
+    QVERIFY(fixture.Deliver("on the right port"));
+    QCOMPARE(fixture.form().Edit2->text(), QStringLiteral("on the right port"));
+}
+
+void WindowListenerTest::serviceNameWinsOverDigits()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    faults->bindRecordsOnly = true;
+    faults->services["4242"] = 53;
+    faults->services["feed"] = 5001;
+    WindowFixture fixture(faults);
+    TForm1& form = fixture.form();
+
+    for (const auto& [text, port] : {std::pair{"4242", 53}, std::pair{"feed", 5001}}) {
+        form.Edit1->setText(QString::fromLatin1(text));
+        QVERIFY(fixture.Start());
+        QCOMPARE(faults->boundPorts.back(), port);
+        QVERIFY(form.StatusText().endsWith(ListeningText(QString::fromLatin1(text))));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+    }
+}
+
+void WindowListenerTest::refusesPortTextsThatAreNoInteger_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << QStringLiteral("no port here");
+    QTest::newRow("trailing blank") << QStringLiteral("5555 ");
+    QTest::newRow("blanks only") << QStringLiteral("   ");
+    QTest::newRow("beyond 32 bits") << QStringLiteral("2147483648");
+    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>");
+}
+
+void WindowListenerTest::refusesPortTextsThatAreNoInteger()
+{
+    QFETCH(QString, text);
+    WindowFixture fixture;
+    TForm1& form = fixture.form();
+    form.Edit1->setText(text);
+    QVERIFY(!fixture.Start());
+
+    const std::optional<ShownBox> box = TakeErrorBox();
+    QVERIFY(box);
+    QCOMPARE(box->text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+    QCOMPARE(box->title, TApplication::Title());
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QCOMPARE(box->buttons, 1);
+    QVERIFY(box->modal);
+
+    QVERIFY(IsIdle(form));
+    QCOMPARE(form.StatusText(), QString());
+    QCOMPARE(form.Listener()->State(), udp::TSocketState::Closed);
+    // Everything goes on: a valid port afterwards listens.
+    form.Edit1->setText(QString::number(fixture.port()));
+    QVERIFY(fixture.Start());
+}
+
+void WindowListenerTest::showsSocketFailuresInTheStatusLine_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("socket creation") << int(udptest::Call::OpenSocket) << EMFILE << QStringLiteral("Too many open files");
+    QTest::newRow("notification request") << int(udptest::Call::SetNonBlocking) << EBADF << QStringLiteral("Bad file number");
+    QTest::newRow("broadcast option") << int(udptest::Call::EnableBroadcast) << ENOPROTOOPT
+                                      << QStringLiteral("Protocol not available");
+    QTest::newRow("bind not permitted") << int(udptest::Call::Bind) << EACCES << QStringLiteral("Permission denied");
+    QTest::newRow("unmapped error") << int(udptest::Call::Bind) << EIO << QStringLiteral("Not a Winsock error");
+}
+
+void WindowListenerTest::showsSocketFailuresInTheStatusLine()
+{
+    QFETCH(int, call);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    auto faults = std::make_shared<udptest::Faults>();
+    faults->Fail(udptest::Call(call), error);
+    WindowFixture fixture(faults);
+    QVERIFY(!fixture.Start());
+    QCOMPARE(fixture.form().StatusText(), text);
+    QVERIFY(IsIdle(fixture.form()));
+    // Start can be pressed again.
+    QVERIFY(fixture.Start());
+}
+
+void WindowListenerTest::failedStartupLeavesStartDoingNothing()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    faults->Fail(udptest::Call::Startup, ENETDOWN);
+    WindowFixture fixture(faults);
+    TForm1& form = fixture.form();
+    QCOMPARE(form.StatusText(), QStringLiteral("Winsock not initialized"));
+    const QStringList lines = fixture.LogLines();
+    QCOMPARE(lines.mid(1, 7), (QStringList{QStringLiteral("WinSocket Version: "), QStringLiteral("Description: "),
+                                           QStringLiteral("SystemStatus: "), QString(),
+                                           QStringLiteral("Local Host Name: "),
+                                           QStringLiteral("Local Host Address: "), QString()}));
+    QVERIFY(!fixture.Start());
+    QVERIFY(IsIdle(form));
+    QCOMPARE(form.StatusText(), QStringLiteral("Winsock not initialized"));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void WindowListenerTest::failedCloseStillReturnsToIdle()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    WindowFixture fixture(faults);
+    TForm1& form = fixture.form();
+    QVERIFY(fixture.Start());
+    faults->Fail(udptest::Call::Close, EINTR);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QVERIFY(IsIdle(form));
+    QCOMPARE(form.StatusText(), QString());
+    QCOMPARE(form.Listener()->State(), udp::TSocketState::Listening);
+
+    // Start finds the listener still open: it does nothing to the socket and shows the box's text.
+    form.Edit1->setText(QStringLiteral("7"));
+    QVERIFY(fixture.Start());
+    QVERIFY(form.StatusText().endsWith(ListeningText(QStringLiteral("7"))));
+    QCOMPARE(faults->Count(udptest::Call::OpenSocket), 1);
+}
+
+void WindowListenerTest::stopDropsQueuedDatagrams()
+{
+    WindowFixture fixture;
+    TForm1& form = fixture.form();
+    QVERIFY(fixture.Start());
+    QVERIFY(fixture.Deliver("before"));
+    // Queued while no event is handled, then Stop runs before any notification is taken.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(fixture.Send("queued"));
+    form.Button2->click();
+    QVERIFY(fixture.Start());
+    QTest::qWait(200);
+    QCOMPARE(form.Edit2->text(), QStringLiteral("before"));
+}
+
+QTEST_MAIN(WindowListenerTest)
+#include "tst_window_listener.moc"
