@@ -1,8 +1,9 @@
 #pragma once
 
 // The UDP server component: one datagram socket on 0.0.0.0 with broadcast reception, notified on the
-// thread that created the component (the UI thread). Failures travel as the OnError event, never as
-// exceptions; the one exception is EConvertError from OpenListener for a port text that is no number.
+// thread that created the component (the UI thread), on which every member is called. Failures travel as the
+// OnError event, never as exceptions; the one exception is EConvertError from OpenListener for a port text
+// that is no number.
 
 #include "PortText.h"
 #include "SocketApi.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QSocketNotifier;
 
