@@ -171,8 +171,9 @@ void TMarqueeItem::SetText(const QString& text)
     owner_.SetItemText(text);
 }
 
-TMarqueeItem& TMarqueeCollection::operator[](int)
+TMarqueeItem& TMarqueeCollection::operator[](int index)
 {
+    Q_ASSERT(index == 0);
     return item_;
 }
 

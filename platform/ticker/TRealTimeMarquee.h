@@ -58,6 +58,7 @@ public:
     TMarqueeCollection& Items() { return items_; }
 
     bool Active() const;
+    /// While active, the ticker moves from its first showing on; each start begins at the right edge.
     void SetActive(bool active);
     /// Milliseconds between two steps; 0 is taken as 1.
     void SetInterval(unsigned milliseconds);
