@@ -1,0 +1,19 @@
+#pragma once
+
+// Datagrams written as one line of text: the escapes that stand for bytes a line cannot hold.
+// \r \n \t \0 \\ and \xHH (two hex digits, any byte); every other byte stands for itself.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dravikfeed {
+
+/// The bytes that `line` stands for, or nothing when it holds an unknown or incomplete escape; then
+/// `error` says which one and where (1-based column).
+std::optional<std::string> DecodeEscapes(std::string_view line, std::string& error);
+
+/// One line that DecodeEscapes turns back into `bytes`: printable ASCII stays, the rest is escaped.
+std::string EncodeEscapes(std::string_view bytes);
+
+} // namespace dravikfeed

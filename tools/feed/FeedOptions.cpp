@@ -1,0 +1,299 @@
+#include "FeedOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace dravikfeed {
+
+namespace {
+
+// The layout that generated log datagrams keep in front of their text: 46 characters, "!", 8 more.
+constexpr std::size_t kLogPrefixSize = 55;
+constexpr std::size_t kLogMarkerPosition = 47;
+constexpr std::size_t kMarkerSize = 4;
+
+std::optional<std::uint64_t> ParseWholeNumber(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, status] = std::from_chars(text.data(), end, value);
+    if (text.empty() || status != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseRate(std::string_view text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, status] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || status != std::errc() || stop != end || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+// Walks the arguments; an option's value comes after "=" or as the next argument.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const std::vector<std::string_view>& arguments) : m_arguments(arguments) {}
+
+    bool AtEnd() const { return m_next == m_arguments.size(); }
+
+    // Splits "--name=value"; false for an argument that is not an option.
+    bool NextOption(std::string_view& name)
+    {
+        std::string_view argument = m_arguments[m_next++];
+        m_inlineValue.reset();
+        if (!argument.starts_with("-") || argument == "-")
+            return false;
+        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+            m_inlineValue = argument.substr(equals + 1);
+            argument = argument.substr(0, equals);
+        }
+        name = argument;
+        return true;
+    }
+
+    bool HasInlineValue() const { return m_inlineValue.has_value(); }
+
+    std::optional<std::string_view> Value()
+    {
+        if (m_inlineValue)
+            return *std::exchange(m_inlineValue, std::nullopt);
+        if (AtEnd())
+            return std::nullopt;
+        return m_arguments[m_next++];
+    }
+
+    std::string_view Previous() const { return m_arguments[m_next - 1]; }
+
+private:
+    const std::vector<std::string_view>& m_arguments;
+    std::size_t m_next = 0;
+    std::optional<std::string_view> m_inlineValue;
+};
+
+// The checks that need every option read.
+std::optional<ArgumentError> CheckCombination(FeedOptions& options, bool sizeGiven, bool maxSizeGiven,
+                                              int feedChoices)
+{
+    if (feedChoices > 1)
+        return ArgumentError{"choose one of --file, --generate and --random"};
+    if (sizeGiven && options.kind == FeedKind::Sample)
+        options.kind = FeedKind::Generate;
+    if (sizeGiven && options.kind == FeedKind::File)
+        return ArgumentError{"--size goes with --generate or --random, not --file"};
+    if (options.kind != FeedKind::Generate && options.logMarker)
+        return ArgumentError{"--log-marker goes with --generate"};
+    if (options.kind != FeedKind::Generate && options.bulletinEvery != 0)
+        return ArgumentError{"--bulletin-every goes with --generate"};
+    if (options.kind != FeedKind::Random && maxSizeGiven)
+        return ArgumentError{"--max-size goes with --random"};
+    if (options.kind != FeedKind::Random && options.seed)
+        return ArgumentError{"--seed goes with --random"};
+    if (maxSizeGiven && sizeGiven)
+        return ArgumentError{"--size and --max-size exclude each other"};
+    if (options.loop && options.count)
+        return ArgumentError{"--loop and --count exclude each other"};
+
+    if (options.kind == FeedKind::Generate) {
+        const std::size_t size = *options.size;
+        if (options.logMarker && size < kLogMarkerPosition)
+            return ArgumentError{"--log-marker needs a size of at least " +
+                                 std::to_string(kLogMarkerPosition)};
+        const std::size_t bulletinRoom = (options.logMarker ? kLogPrefixSize : 0) + kMarkerSize;
+        if (options.bulletinEvery != 0 && size < bulletinRoom)
+            return ArgumentError{"--bulletin-every needs a size of at least " + std::to_string(bulletinRoom) +
+                                 (options.logMarker ? " with --log-marker" : "")};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::string_view>& arguments)
+{
+    FeedOptions options;
+    bool sizeGiven = false;
+    bool maxSizeGiven = false;
+    int feedChoices = 0;
+    FeedKind lastChoice = FeedKind::Sample;
+
+    ArgumentReader reader(arguments);
+    while (!reader.AtEnd()) {
+        std::string_view name;
+        if (!reader.NextOption(name))
+            return ArgumentError{"unexpected argument " + Quoted(reader.Previous())};
+
+        const auto flag = [&](bool& target) -> std::optional<ArgumentError> {
+            if (reader.HasInlineValue())
+                return ArgumentError{std::string(name) + " takes no value"};
+            target = true;
+            return std::nullopt;
+        };
+        const auto value = [&](std::string_view what) -> std::variant<std::string_view, ArgumentError> {
+            if (std::optional<std::string_view> text = reader.Value())
+                return *text;
+            return ArgumentError{std::string(name) + " needs " + std::string(what)};
+        };
+        const auto number = [&](std::uint64_t low, std::uint64_t high,
+                                std::string_view what) -> std::variant<std::uint64_t, ArgumentError> {
+            const auto text = value(what);
+            if (const auto* error = std::get_if<ArgumentError>(&text))
+                return *error;
+            const std::string_view digits = std::get<std::string_view>(text);
+            const std::optional<std::uint64_t> parsed = ParseWholeNumber(digits);
+            if (!parsed || *parsed < low || *parsed > high)
+                return ArgumentError{std::string(name) + ": " + Quoted(digits) + " is not " +
+                                     std::string(what)};
+            return *parsed;
+        };
+        const auto choose = [&](FeedKind kind) {
+            if (feedChoices == 0 || lastChoice != kind)
+                ++feedChoices;
+            lastChoice = kind;
+            options.kind = kind;
+        };
+
+        std::optional<ArgumentError> error;
+        std::variant<std::uint64_t, ArgumentError> parsed = std::uint64_t{0};
+        constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            return options;
+        } else if (name == "--list") {
+            error = flag(options.list);
+        } else if (name == "--broadcast") {
+            error = flag(options.broadcast);
+        } else if (name == "--loop") {
+            error = flag(options.loop);
+        } else if (name == "--log-marker") {
+            error = flag(options.logMarker);
+        } else if (name == "--random") {
+            bool random = false;
+            error = flag(random);
+            choose(FeedKind::Random);
+        } else if (name == "--host") {
+            const auto text = value("an address");
+            if (const auto* missing = std::get_if<ArgumentError>(&text))
+                return *missing;
+            options.host = std::string(std::get<std::string_view>(text));
+            if (options.host.empty())
+                return ArgumentError{"--host needs an address"};
+        } else if (name == "--file") {
+            const auto text = value("a path (\"-\" for standard input)");
+            if (const auto* missing = std::get_if<ArgumentError>(&text))
+                return *missing;
+            options.file = std::string(std::get<std::string_view>(text));
+            if (options.file.empty())
+                return ArgumentError{"--file needs a path (\"-\" for standard input)"};
+            choose(FeedKind::File);
+        } else if (name == "--port") {
+            parsed = number(1, 65535, "a port (1 to 65535)");
+            if (const auto* port = std::get_if<std::uint64_t>(&parsed))
+                options.port = static_cast<std::uint16_t>(*port);
+        } else if (name == "--generate" || name == "--size") {
+            parsed = number(0, kMaxDatagramSize, "a size in bytes (0 to 65507)");
+            if (const auto* size = std::get_if<std::uint64_t>(&parsed)) {
+                options.size = static_cast<std::size_t>(*size);
+                if (name == "--generate")
+                    choose(FeedKind::Generate);
+                else
+                    sizeGiven = true;
+            }
+        } else if (name == "--max-size") {
+            parsed = number(0, kMaxDatagramSize, "a size in bytes (0 to 65507)");
+            if (const auto* size = std::get_if<std::uint64_t>(&parsed))
+                options.maxSize = static_cast<std::size_t>(*size);
+            maxSizeGiven = true;
+        } else if (name == "--bulletin-every") {
+            parsed = number(1, kUnbounded, "a whole number of at least 1");
+            if (const auto* every = std::get_if<std::uint64_t>(&parsed))
+                options.bulletinEvery = *every;
+        } else if (name == "--seed") {
+            parsed = number(0, kUnbounded, "a whole number");
+            if (const auto* seed = std::get_if<std::uint64_t>(&parsed))
+                options.seed = *seed;
+        } else if (name == "--count") {
+            parsed = number(1, kUnbounded, "a whole number of at least 1");
+            if (const auto* count = std::get_if<std::uint64_t>(&parsed))
+                options.count = *count;
+        } else if (name == "--rate") {
+            const auto text = value("a number of datagrams per second");
+            if (const auto* missing = std::get_if<ArgumentError>(&text))
+                return *missing;
+            const std::optional<double> rate = ParseRate(std::get<std::string_view>(text));
+            if (!rate)
+                return ArgumentError{
+                    "--rate: " + Quoted(std::get<std::string_view>(text)) +
+                    " is not a number of datagrams per second (0 or more, such as 2 or 0.5)"};
+            options.rate = *rate;
+        } else {
+            return ArgumentError{"unknown option " + Quoted(name)};
+        }
+
+        if (error)
+            return *error;
+        if (const auto* failure = std::get_if<ArgumentError>(&parsed))
+            return *failure;
+    }
+
+    if (std::optional<ArgumentError> error = CheckCombination(options, sizeGiven, maxSizeGiven, feedChoices))
+        return *error;
+    return options;
+}
+
+std::string UsageText()
+{
+    return R"(Usage: dravik-feed [OPTION]...
+Sends a news feed as UDP datagrams to the Dravik Demo monitor, or to anything that listens.
+An option's value follows it as the next argument or after "=": --port 6000, --port=6000.
+
+What to send (the built-in sample feed unless one of these is given):
+  --file PATH            one datagram per line of PATH ("-" reads standard input); a line ends
+                         at LF or CR LF; escapes: \r \n \t \0 \\ and \xHH for any byte
+  --generate SIZE        generated feed lines of SIZE bytes, 0 to 65507 (0 sends empty datagrams)
+    --log-marker         put "!" at character 47 so each one reaches the traffic log (SIZE 47 or more)
+    --bulletin-every N   make one datagram in N a bulletin, "/M80" and "/M81" in turn
+  --random               random bytes with bulletin markers, feed codes, "!" at 47, NUL, CR, LF and
+                         markup mixed in; lengths 0 to 65507, half of them 1100 or less
+    --size N             every datagram N bytes long instead
+    --max-size N         lengths 0 to N instead
+    --seed N             repeat an earlier run: the summary line shows each run's seed
+  --size N               without --random: the same as --generate N
+
+Where to:
+  --host ADDRESS         IPv4 address or host name (default 127.0.0.1)
+  --port PORT            1 to 65535 (default 5555)
+  --broadcast            allow sending to a broadcast address, such as 255.255.255.255 or 192.168.1.255
+
+How much and how fast:
+  (default)              the sample feed or the file once, or one generated datagram
+  --count N              N datagrams in all, going round the feed as often as needed
+  --loop                 go round until interrupted (Ctrl-C)
+  --rate N               datagrams per second, evenly spaced (default 10; 0 = as fast as possible;
+                         fractions such as 0.5 allowed)
+  --list                 print the datagrams as escaped lines on standard output and send nothing
+  --help                 show this text
+
+A summary line with the datagrams sent and failed goes to standard error at the end.
+Exit status: 0 all sent, 1 a send or file failure, 2 a usage error.
+
+Examples:
+  dravik-feed                                   the sample feed once to 127.0.0.1:5555
+  dravik-feed --loop --rate 2                   the sample feed round and round, two a second
+  dravik-feed --generate 1024 --log-marker --bulletin-every 10 --count 100000 --rate 0
+  dravik-feed --random --seed 7 --count 1000 --rate 500
+  dravik-feed --list > feed.txt && dravik-feed --file feed.txt --port 6000
+)";
+}
+
+} // namespace dravikfeed

@@ -1,0 +1,141 @@
+#include "FeedRun.h"
+
+#include "Escapes.h"
+#include "FeedFile.h"
+#include "FeedSource.h"
+#include "Pacer.h"
+#include "SampleFeed.h"
+#include "UdpSender.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <random>
+#include <utility>
+
+namespace dravikfeed {
+
+namespace {
+
+constexpr const char* kProgram = "dravik-feed: ";
+
+struct Tally {
+    std::uint64_t sent = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t failed = 0;
+};
+
+std::optional<FeedSource> MakeSource(const FeedOptions& options, std::uint64_t seed)
+{
+    switch (options.kind) {
+    case FeedKind::Sample:
+        return FeedSource::FromList(SampleFeed());
+    case FeedKind::File: {
+        auto read = ReadFeedFile(options.file);
+        if (const auto* error = std::get_if<FeedFileError>(&read)) {
+            std::cerr << kProgram << error->message << '\n';
+            return std::nullopt;
+        }
+        auto& datagrams = std::get<std::vector<std::string>>(read);
+        if (datagrams.empty()) {
+            std::cerr << kProgram << options.file << ": holds no datagrams (an empty line is an empty one)\n";
+            return std::nullopt;
+        }
+        return FeedSource::FromList(std::move(datagrams));
+    }
+    case FeedKind::Generate:
+        return FeedSource::Generated({*options.size, options.logMarker, options.bulletinEvery});
+    case FeedKind::Random:
+        break;
+    }
+    return FeedSource::Random({options.size, options.maxSize}, seed);
+}
+
+std::uint64_t Total(const FeedOptions& options, const FeedSource& source)
+{
+    if (options.count)
+        return *options.count;
+    if (options.loop)
+        return std::numeric_limits<std::uint64_t>::max();
+    return source.RoundSize();
+}
+
+std::string SeedNote(const FeedOptions& options, std::uint64_t seed)
+{
+    return options.kind == FeedKind::Random ? ", seed " + std::to_string(seed) : "";
+}
+
+int ListFeed(FeedSource& source, std::uint64_t total, const std::atomic<bool>& stop,
+             const std::string& seedNote)
+{
+    std::uint64_t listed = 0;
+    for (; listed < total && !stop; ++listed)
+        std::cout << EncodeEscapes(source.Next()) << '\n';
+    std::cout.flush();
+    std::cerr << kProgram << listed << " datagrams listed" << seedNote << '\n';
+    return std::cout ? 0 : 1;
+}
+
+Tally SendFeed(FeedSource& source, std::uint64_t total, double rate, UdpSender& sender,
+               const std::atomic<bool>& stop)
+{
+    Tally tally;
+    Pacer pacer(rate);
+    bool dropReported = false;
+    for (std::uint64_t i = 0; i < total && pacer.WaitForNext(stop); ++i) {
+        const std::string datagram = source.Next();
+        std::string error;
+        switch (sender.Send(datagram, error)) {
+        case UdpSender::Outcome::Sent:
+            ++tally.sent;
+            tally.bytes += datagram.size();
+            break;
+        case UdpSender::Outcome::Dropped:
+            ++tally.failed;
+            if (!std::exchange(dropReported, true))
+                std::cerr << kProgram << "datagram " << i + 1 << " not sent: " << error << '\n';
+            break;
+        case UdpSender::Outcome::Failed:
+            ++tally.failed;
+            std::cerr << kProgram << "sending to " << sender.Destination() << " failed: " << error << '\n';
+            return tally;
+        }
+    }
+    return tally;
+}
+
+} // namespace
+
+int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
+{
+    const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    std::optional<FeedSource> source = MakeSource(options, seed);
+    if (!source)
+        return 1;
+    const std::uint64_t total = Total(options, *source);
+    if (options.list)
+        return ListFeed(*source, total, stop, SeedNote(options, seed));
+
+    std::string error;
+    const std::unique_ptr<UdpSender> sender =
+        UdpSender::Open(options.host, options.port, options.broadcast, error);
+    if (!sender) {
+        std::cerr << kProgram << error << '\n';
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const Tally tally = SendFeed(*source, total, options.rate, *sender, stop);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", elapsed.count());
+    std::cerr << kProgram << tally.sent << " datagrams sent (" << tally.bytes << " bytes), " << tally.failed
+              << " failed, to " << sender->Destination() << " in " << seconds << " s"
+              << SeedNote(options, seed) << (stop ? ", interrupted" : "") << '\n';
+    return tally.failed == 0 ? 0 : 1;
+}
+
+} // namespace dravikfeed

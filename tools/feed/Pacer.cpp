@@ -1,0 +1,39 @@
+#include "Pacer.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace dravikfeed {
+
+namespace {
+
+// A short slice keeps Ctrl-C prompt at slow rates.
+constexpr std::chrono::milliseconds kStopCheck{50};
+// After a stall longer than this the schedule moves on instead of sending the backlog in a burst.
+constexpr std::chrono::milliseconds kMaxBacklog{250};
+
+} // namespace
+
+Pacer::Pacer(double perSecond) : m_period(perSecond > 0 ? 1.0 / perSecond : 0.0), m_start(Clock::now()) {}
+
+bool Pacer::WaitForNext(const std::atomic<bool>& stop)
+{
+    // Deadlines count from the start, not from the last send, so rounding does not add up.
+    const auto due = m_start + std::chrono::duration_cast<Clock::duration>(m_period * m_sent);
+    ++m_sent;
+    if (m_period.count() == 0)
+        return !stop;
+
+    auto now = Clock::now();
+    if (now - due > kMaxBacklog)
+        m_start += now - due;
+    while (now < due) {
+        if (stop)
+            return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kStopCheck));
+        now = Clock::now();
+    }
+    return !stop;
+}
+
+} // namespace dravikfeed

@@ -1,0 +1,27 @@
+#pragma once
+
+// Spaces the datagrams of a run evenly on the steady clock.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace dravikfeed {
+
+class Pacer {
+public:
+    /// `perSecond` 0 never waits.
+    explicit Pacer(double perSecond);
+
+    /// Waits until the next datagram is due; false when `stop` was raised meanwhile.
+    bool WaitForNext(const std::atomic<bool>& stop);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::chrono::duration<double> m_period;
+    Clock::time_point m_start;
+    std::uint64_t m_sent = 0;
+};
+
+} // namespace dravikfeed
