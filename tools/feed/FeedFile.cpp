@@ -5,9 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dravikfeed {
 
@@ -38,22 +37,31 @@ std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string
 
 std::variant<std::vector<std::string>, FeedFileError> ReadFeedFile(const std::string& path)
 {
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? "standard input" : path;
+    const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return FeedFileError{name + ": " + std::strerror(errno)};
+
     std::string text;
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad())
-            return FeedFileError{"standard input: read failed"};
-    } else {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return FeedFileError{path + ": " + std::strerror(errno)};
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad())
-            return FeedFileError{path + ": read failed"};
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(file, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
     }
+    const int readError = got < 0 ? errno : 0;
+    if (!standardInput)
+        ::close(file);
+    if (readError != 0)
+        return FeedFileError{name + ": " + std::strerror(readError)};
+
     auto decoded = DecodeFeedText(text);
     if (auto* error = std::get_if<FeedFileError>(&decoded))
-        error->message = (path == "-" ? std::string("standard input") : path) + ": " + error->message;
+        error->message = name + ": " + error->message;
     return decoded;
 }
 

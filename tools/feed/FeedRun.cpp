@@ -40,7 +40,8 @@ std::optional<FeedSource> MakeSource(const FeedOptions& options, std::uint64_t s
         }
         auto& datagrams = std::get<std::vector<std::string>>(read);
         if (datagrams.empty()) {
-            std::cerr << kProgram << options.file << ": holds no datagrams (an empty line is an empty one)\n";
+            std::cerr << kProgram << (options.file == "-" ? "standard input" : options.file)
+                      << ": holds no datagrams (an empty line is an empty one)\n";
             return std::nullopt;
         }
         return FeedSource::FromList(std::move(datagrams));
