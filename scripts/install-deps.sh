@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core fonts-freefont-ttf
     xvfb xauth
+    clang libclang-rt-14-dev
 )
 
 missing=()

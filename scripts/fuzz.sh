@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for SECONDS (default 30): fuzz.sh [SECONDS_PER_TARGET].
+# Saved reproducers in fuzz/regressions/<target>/ run first as plain inputs. The committed corpus is
+# only read: each run works on a scratch copy. Exits non-zero when any target crashes or breaks a property.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: fuzz.sh [SECONDS_PER_TARGET]" >&2
+    exit 2
+fi
+
+# target and its -max_len: datagrams reach 1024 bytes, so a little beyond; port texts are short.
+targets=(
+    "fuzz_replace_all 1100"
+    "fuzz_rewrite_bulletin 1100"
+    "fuzz_datagram_log 1100"
+    "fuzz_port_integer 64"
+    "fuzz_winsock_errors 8"
+)
+
+bash scripts/install-deps.sh
+compiler=$(command -v clang++ || command -v clang++-14 || true)
+if [ -z "$compiler" ]; then
+    echo "fuzz: no clang++ found" >&2
+    exit 1
+fi
+build=build-fuzz
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+logs="$build/logs"
+mkdir -p "$logs"
+
+# The lines of a failed run that say what broke and on which input.
+report() {
+    grep -E 'PROPERTY VIOLATED|^input \(|^SUMMARY|^==[0-9]+==ERROR' "$2" | sed "s|^|$1: |" || true
+}
+
+rows=()
+failed=0
+for entry in "${targets[@]}"; do
+    read -r target max_len <<<"$entry"
+    binary="$build/$target"
+    regressions="fuzz/regressions/$target"
+    log="$logs/$target.log"
+
+    mapfile -t saved < <(find "$regressions" -type f ! -name '.*' 2>/dev/null | sort)
+    if ((${#saved[@]} > 0)); then
+        if ! "$binary" "${saved[@]}" >"$logs/$target.regressions.log" 2>&1; then
+            rows+=("$target|${#saved[@]} saved|FAILED: a saved reproducer fails, see $logs/$target.regressions.log")
+            report "$target" "$logs/$target.regressions.log"
+            failed=1
+            continue
+        fi
+    fi
+
+    corpus="$scratch/corpus/$target"
+    artifacts="$scratch/artifacts/$target/"
+    mkdir -p "$corpus" "$artifacts"
+    cp fuzz/corpus/"$target"/* "$corpus"/
+    ((${#saved[@]} > 0)) && cp "${saved[@]}" "$corpus"/
+    options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
+        -use_value_profile=1 -print_final_stats=1 -artifact_prefix="$artifacts")
+    [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
+
+    status=0
+    "$binary" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    [ -n "$executions" ] || executions=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+    [ -n "$executions" ] || executions="?"
+
+    if ((status == 0)); then
+        rows+=("$target|$executions|ok")
+        continue
+    fi
+    failed=1
+    # Keep the reproducer where the next run replays it.
+    mkdir -p "$regressions"
+    kept=()
+    for artifact in "$artifacts"*; do
+        [ -f "$artifact" ] || continue
+        cp "$artifact" "$regressions/"
+        kept+=("$regressions/$(basename "$artifact")")
+    done
+    rows+=("$target|$executions|FAILED (exit $status): ${kept[*]:-no reproducer written}, log $log")
+    report "$target" "$log"
+done
+
+printf '\n%-24s %14s  %s\n' target executions result
+for row in "${rows[@]}"; do
+    IFS='|' read -r target executions result <<<"$row"
+    printf '%-24s %14s  %s\n' "$target" "$executions" "$result"
+done
+exit "$failed"
