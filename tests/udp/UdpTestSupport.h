@@ -21,6 +21,10 @@ std::uint16_t FreeUdpPort();
 /// Whether a new socket can bind `port` on 0.0.0.0, i.e. nobody holds it.
 bool PortIsFree(std::uint16_t port);
 
+/// The local host's first IPv4 address as this machine resolves its own name; empty where the name
+/// does not resolve (a minimal machine without an entry for itself).
+std::string ResolvedHostAddress();
+
 /// A plain POSIX socket that sends datagrams to 127.0.0.1.
 class Sender {
 public:

@@ -67,9 +67,8 @@ void TestUdpServer::reportsLocalHost()
     recorder.Attach(server);
 
     QVERIFY(!server.LocalHostName().empty());
-    const std::string address = server.LocalHostAddress();
-    in_addr parsed{};
-    QVERIFY2(inet_pton(AF_INET, address.c_str(), &parsed) == 1, address.c_str());
+    // Not every machine resolves its own name; then the address is empty and nothing is reported.
+    QCOMPARE(server.LocalHostAddress(), udptest::ResolvedHostAddress());
     QVERIFY(recorder.errors.empty());
 }
 

@@ -337,6 +337,9 @@ void TestUdpServerFaults::hostQueries()
     rig.faults->addressLookupFails = lookupFails;
 
     const std::string value = askAddress ? rig.server->LocalHostAddress() : rig.server->LocalHostName();
+    // Where the machine does not resolve its own name, the real lookup is as empty as a failed one.
+    if (askAddress && !nameFails && !lookupFails && udptest::ResolvedHostAddress().empty())
+        empty = true;
     QCOMPARE(value.empty(), empty);
     if (code == 0) {
         QVERIFY(rig.recorder.errors.empty());
