@@ -7,6 +7,7 @@
 #include "TRealTimeMarquee.h"
 #include "TSplitter.h"
 #include "TUDPServer.h"
+#include "TrafficLogView.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -51,9 +52,19 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const QFont& font, bool wordWrap)
 
 } // namespace
 
+namespace {
+
+// The echo box and the history catch up with the datagrams at most this often.
+constexpr int kFrameMilliseconds = 30;
+
+} // namespace
+
 TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent) : QWidget(parent), socketApi_(std::move(socketApi))
 {
     beep_ = &QApplication::beep;
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrameMilliseconds);
+    connect(&frame_, &QTimer::timeout, this, &TForm1::PresentFrame);
     CreateControls();
     ArrangeControls();
     SetTabOrder();
@@ -127,10 +138,10 @@ void TForm1::CreateControls()
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->hide();
 
-    RichEdit1 = MakeMemo(Panel2, design.Font(kConsoleFace, 17, false), true);
+    RichEdit1 = new TrafficLogView(Panel2);
+    RichEdit1->setFont(design.Font(kConsoleFace, 17, false));
     SetColours(RichEdit1, Qt::green, Qt::black);
     RichEdit1->setPlainText(QStringLiteral("RichEdit1\n"));
-    log_ = std::make_unique<feed::TrafficLog>(*RichEdit1);
 }
 
 void TForm1::ArrangeControls()

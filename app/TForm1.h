@@ -4,13 +4,14 @@
 // the views that each received datagram feeds.
 
 #include "DatagramIntake.h"
-#include "TrafficLog.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QFontDialog;
@@ -21,6 +22,7 @@ class QStatusBar;
 class TPanel;
 class TRealTimeMarquee;
 class TSplitter;
+class TrafficLogView;
 class ControlLayout;
 
 namespace udp {
@@ -52,7 +54,7 @@ public:
     QPlainTextEdit* Memo2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     TSplitter* Splitter1 = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;
+    TrafficLogView* RichEdit1 = nullptr;
 
     void Edit1Change(QObject* sender);
     void Button1Click(QObject* sender);
@@ -83,6 +85,8 @@ private:
     void ServerError(int error, const std::string& msg);
     void ServerData(int socket);
     void SetStatusText(std::string_view text);
+    void RequestFrame();
+    void PresentFrame();
 
     // Views of a datagram.
     void ShowBulletin(const std::string& bulletin) override;
@@ -92,7 +96,11 @@ private:
 
     SocketApiFactory socketApi_;
     std::unique_ptr<udp::TUDPServer> Server;
-    std::unique_ptr<feed::TrafficLog> log_;
+    // What the echo box and the history are to show at the next frame.
+    std::string pendingEcho_;
+    bool echoPending_ = false;
+    std::vector<std::string> pendingBulletins_;
+    QTimer frame_;
     std::unique_ptr<ControlLayout> layout_;
     std::function<void()> beep_;
     bool shownOnce_ = false;

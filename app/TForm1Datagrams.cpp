@@ -6,6 +6,7 @@
 #include "FeedText.h"
 #include "TRealTimeMarquee.h"
 #include "TUDPServer.h"
+#include "TrafficLogView.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,19 +22,39 @@ void TForm1::ServerData(int socket)
 
 void TForm1::AddToLog(std::string_view text)
 {
-    log_->Add(text);
+    RichEdit1->Append(text);
 }
 
 void TForm1::ShowBulletin(const std::string& bulletin)
 {
     beep_();
     RealTimeMarquee1->Items()[0].SetText(feed::DecodeWindows1252(bulletin));
-    feed::InsertBulletin(*Memo2, bulletin);
+    pendingBulletins_.push_back(bulletin);
+    RequestFrame();
 }
 
 void TForm1::Echo(std::string_view datagram)
 {
-    Edit2->setText(feed::ForSingleLineView(datagram));
+    pendingEcho_.assign(datagram);
+    echoPending_ = true;
+    RequestFrame();
+}
+
+void TForm1::RequestFrame()
+{
+    if (!frame_.isActive())
+        frame_.start();
+}
+
+void TForm1::PresentFrame()
+{
+    // Only the last echo of a frame could ever be seen; the history takes all of the frame's bulletins.
+    if (!pendingBulletins_.empty()) {
+        feed::InsertBulletins(*Memo2, pendingBulletins_);
+        pendingBulletins_.clear();
+    }
+    if (std::exchange(echoPending_, false))
+        Edit2->setText(feed::ForSingleLineView(pendingEcho_));
 }
 
 bool TForm1::KeepLineFeedPairs() const

@@ -7,12 +7,15 @@
 
 namespace feed {
 
-void InsertBulletin(QPlainTextEdit& history, std::string_view bulletin)
+void InsertBulletins(QPlainTextEdit& history, const std::vector<std::string>& oldestFirst)
 {
-    // The bulletin's own line break, then the one that ends its line: one empty line between entries.
+    // Each bulletin's own line break, then the one that ends its line: one empty line between entries.
+    QString text;
+    for (auto bulletin = oldestFirst.rbegin(); bulletin != oldestFirst.rend(); ++bulletin)
+        text += ForMultiLineView(*bulletin) + QStringLiteral("\n\n");
     QTextCursor cursor(history.document());
     cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(ForMultiLineView(bulletin) + QStringLiteral("\n\n"));
+    cursor.insertText(text);
 }
 
 } // namespace feed

@@ -2,13 +2,15 @@
 
 // The bulletin history: newest bulletin on top, each followed by one empty line.
 
-#include <string_view>
+#include <string>
+#include <vector>
 
 class QPlainTextEdit;
 
 namespace feed {
 
-/// Inserts `bulletin` and a line break as the first line of the history.
-void InsertBulletin(QPlainTextEdit& history, std::string_view bulletin);
+/// Inserts each bulletin, oldest first, and a line break as the first line of the history, so the newest
+/// ends on top; one edit for them all.
+void InsertBulletins(QPlainTextEdit& history, const std::vector<std::string>& oldestFirst);
 
 } // namespace feed

@@ -19,8 +19,9 @@ char16_t DecodeByte(unsigned char byte)
     return byte;
 }
 
-// Unicode's "control pictures" block draws U+0000..U+001F as U+2400..U+241F and DEL as U+2421.
-char16_t VisibleSymbol(char16_t c, bool keepLineBreaks)
+// Unicode's "control pictures" block draws U+0000..U+001F as U+2400..U+241F and DEL as U+2421; the C1
+// controls have no pictures and show as the replacement character.
+char16_t Symbol(char16_t c, bool keepLineBreaks)
 {
     if (c < 0x20) {
         if (keepLineBreaks && (c == u'\n' || c == u'\r' || c == u'\t'))
@@ -29,6 +30,8 @@ char16_t VisibleSymbol(char16_t c, bool keepLineBreaks)
     }
     if (c == 0x7F)
         return 0x2421;
+    if (c >= 0x80 && c <= 0x9F)
+        return 0xFFFD;
     return c;
 }
 
@@ -37,11 +40,21 @@ QString ForView(std::string_view bytes, bool keepLineBreaks)
     QString text(qsizetype(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char byte : bytes)
-        *out++ = QChar(VisibleSymbol(DecodeByte(static_cast<unsigned char>(byte)), keepLineBreaks));
+        *out++ = QChar(Symbol(DecodeByte(static_cast<unsigned char>(byte)), keepLineBreaks));
     return text;
 }
 
 } // namespace
+
+QChar DecodeWindows1252Byte(unsigned char byte)
+{
+    return QChar(DecodeByte(byte));
+}
+
+QChar VisibleSymbol(QChar c)
+{
+    return QChar(Symbol(c.unicode(), true));
+}
 
 QString DecodeWindows1252(std::string_view bytes)
 {

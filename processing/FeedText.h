@@ -16,6 +16,12 @@ QString DecodeWindows1252(std::string_view bytes);
 /// The inverse of DecodeWindows1252; a character outside the code page becomes "?".
 std::string EncodeWindows1252(const QString& text);
 
+/// One byte as its Windows-1252 character.
+QChar DecodeWindows1252Byte(unsigned char byte);
+/// What a view draws for a character: control characters become visible symbols; tab, CR and LF are
+/// left to the view.
+QChar VisibleSymbol(QChar c);
+
 /// For one-line views (echo box, status line): control characters become visible symbols, so a line
 /// break, tab or NUL neither breaks nor hides what follows it.
 QString ForSingleLineView(std::string_view bytes);

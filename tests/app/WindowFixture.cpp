@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "FeedText.h"
+#include "TrafficLogView.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

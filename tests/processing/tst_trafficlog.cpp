@@ -1,9 +1,12 @@
-#include "TrafficLog.h"
+// The traffic log's rules on its lines, and its view: editing, the caret, and drawing once per frame.
 
-#include <QPlainTextEdit>
+#include "TrafficLogView.h"
+#include "log/LogLines.h"
+
+#include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 #include <string>
 
@@ -11,17 +14,22 @@ using namespace std::string_literals;
 
 namespace {
 
-QString NumberedLines(int count)
+std::string NumberedLines(int count)
 {
-    QString text;
+    std::string text;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("L%1\n").arg(i);
+        text += "L" + std::to_string(i) + "\r\n";
     return text;
 }
 
-QString FirstLine(const QPlainTextEdit& view)
+std::string_view View(const QByteArray& bytes)
 {
-    return view.document()->firstBlock().text();
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+QByteArray Bytes(const std::string& text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
@@ -36,124 +44,211 @@ private slots:
     void appendStartsAnEntryOnALineOfItsOwn();
     void settlesAt10001LinesWithOneLineEntries();
     void multiLineEntriesCannotGrowTheLogWithoutBound();
-    void controlBytesNeitherCutNorStopTheLog();
-    void keepsNoUndoHistoryAndShowsTheNewestEntry();
+    void editsReplaceRangesAcrossLines_data();
+    void editsReplaceRangesAcrossLines();
+    void knowsItsWidestLine();
+
+    void viewFollowsAppendsAndGivesUpTheSelection();
+    void viewCountsTypedLines();
+    void viewShowsControlsAsSymbols();
+    void viewPaintsOncePerFrameNotPerAppend();
 };
 
 void TrafficLogTest::countsLinesLikeTheView_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("lines");
-    QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("one line without break") << QStringLiteral("a") << 1;
-    QTest::newRow("empty last line not counted") << QStringLiteral("a\n") << 1;
-    QTest::newRow("only a break") << QStringLiteral("\n") << 1;
-    QTest::newRow("empty lines in between count") << QStringLiteral("a\n\nb\n") << 3;
-    QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb") << 2;
-    QTest::newRow("lone CR") << QStringLiteral("a\rb\r") << 2;
-    QTest::newRow("mixed") << QStringLiteral("a\rb\nc\r\nd") << 4;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("one line without break") << QByteArray("a") << 1;
+    QTest::newRow("empty last line not counted") << QByteArray("a\r\n") << 1;
+    QTest::newRow("only a break") << QByteArray("\n") << 1;
+    QTest::newRow("empty lines in between count") << QByteArray("a\n\nb\n") << 3;
+    QTest::newRow("CR LF is one break") << QByteArray("a\r\nb") << 2;
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << 2;
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << 3;
+    QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << 4;
 }
 
 void TrafficLogTest::countsLinesLikeTheView()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
     QFETCH(int, lines);
-    QPlainTextEdit view;
-    feed::TrafficLog log(view);
-    view.setPlainText(text);
-    QCOMPARE(log.LineCount(), lines);
+    QCOMPARE(feed::LogLines(View(text)).LineCount(), lines);
 }
 
 void TrafficLogTest::appendStartsAnEntryOnALineOfItsOwn_data()
 {
-    QTest::addColumn<QString>("before");
+    QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("entry");
-    QTest::addColumn<QString>("after");
-    QTest::newRow("empty log") << QString() << QByteArray("x") << QStringLiteral("x\n");
-    QTest::newRow("after a line break") << QStringLiteral("RichEdit1\n") << QByteArray("x")
-                                        << QStringLiteral("RichEdit1\nx\n");
-    QTest::newRow("empty entry adds an empty line") << QStringLiteral("a\n") << QByteArray() << QStringLiteral("a\n\n");
-    QTest::newRow("after typed text") << QStringLiteral("a\ntyped") << QByteArray("x")
-                                      << QStringLiteral("a\ntyped\nx");
-    QTest::newRow("empty entry ends the typed line") << QStringLiteral("typed") << QByteArray()
-                                                     << QStringLiteral("typed\n");
-    QTest::newRow("entry with its own breaks") << QStringLiteral("a\n") << QByteArray("b\r\nc\rd")
-                                               << QStringLiteral("a\nb\nc\nd\n");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("empty log") << QByteArray() << QByteArray("x") << QByteArray("x\n");
+    QTest::newRow("after a line break") << QByteArray("RichEdit1\r\n") << QByteArray("x")
+                                        << QByteArray("RichEdit1\nx\n");
+    QTest::newRow("empty entry adds an empty line") << QByteArray("a\n") << QByteArray() << QByteArray("a\n\n");
+    QTest::newRow("after typed text") << QByteArray("a\ntyped") << QByteArray("x") << QByteArray("a\ntyped\nx");
+    QTest::newRow("empty entry ends the typed line") << QByteArray("typed") << QByteArray() << QByteArray("typed\n");
+    QTest::newRow("entry with its own breaks") << QByteArray("a\n") << QByteArray("b\r\nc\rd")
+                                               << QByteArray("a\nb\nc\nd\n");
+    QTest::newRow("entry ending in CR") << QByteArray("a\n") << QByteArray("b\r") << QByteArray("a\nb\n\n");
+    QTest::newRow("NUL does not cut the entry") << QByteArray("") << QByteArray("a\0b", 3)
+                                                << QByteArray("a\0b\n", 4);
 }
 
 void TrafficLogTest::appendStartsAnEntryOnALineOfItsOwn()
 {
-    QFETCH(QString, before);
+    QFETCH(QByteArray, before);
     QFETCH(QByteArray, entry);
-    QFETCH(QString, after);
-    QPlainTextEdit view;
-    feed::TrafficLog log(view);
-    view.setPlainText(before);
-    log.Add(std::string_view(entry.constData(), std::size_t(entry.size())));
-    QCOMPARE(view.toPlainText(), after);
+    QFETCH(QByteArray, after);
+    feed::LogLines log(View(before));
+    QCOMPARE(log.Append(View(entry)), 0);
+    QCOMPARE(Bytes(log.Text("\n")), after);
 }
 
 void TrafficLogTest::settlesAt10001LinesWithOneLineEntries()
 {
-    QPlainTextEdit view;
-    feed::TrafficLog log(view);
-    view.setPlainText(NumberedLines(10000));
-
-    log.Add("first append");
+    feed::LogLines log(NumberedLines(10000));
+    QCOMPARE(log.Append("first append"), 0);
     QCOMPARE(log.LineCount(), 10001);
-    QCOMPARE(FirstLine(view), QStringLiteral("L0"));
+    QCOMPARE(log.Line(0), "L0"s);
 
-    log.Add("second append");
+    QCOMPARE(log.Append("second append"), 1);
     QCOMPARE(log.LineCount(), 10001);
-    QCOMPARE(FirstLine(view), QStringLiteral("L1"));
-    QCOMPARE(view.document()->lastBlock().previous().text(), QStringLiteral("second append"));
+    QCOMPARE(log.Line(0), "L1"s);
+    QCOMPARE(log.Line(10000), "second append"s);
 }
 
 void TrafficLogTest::multiLineEntriesCannotGrowTheLogWithoutBound()
 {
-    QPlainTextEdit view;
-    feed::TrafficLog log(view);
-    view.setPlainText(NumberedLines(10001));
-
+    feed::LogLines log(NumberedLines(10001));
     // Two CR LF pairs: three lines in, the log trimmed to the threshold first.
-    log.Add("a\r\nb\r\nc");
+    QCOMPARE(log.Append("a\r\nb\r\nc"), 1);
     QCOMPARE(log.LineCount(), 10003);
-    QCOMPARE(FirstLine(view), QStringLiteral("L1"));
+    QCOMPARE(log.Line(0), "L1"s);
     for (int i = 0; i < 50; ++i)
-        log.Add("a\r\nb\r\nc");
+        log.Append("a\r\nb\r\nc");
     QCOMPARE(log.LineCount(), 10003);
 }
 
-void TrafficLogTest::controlBytesNeitherCutNorStopTheLog()
+void TrafficLogTest::editsReplaceRangesAcrossLines_data()
 {
-    QPlainTextEdit view;
-    feed::TrafficLog log(view);
-    log.Add("a\0b\x01"s);
-    log.Add("next");
-    QCOMPARE(view.toPlainText(), QString::fromUtf16(u"a\u2400b\u2401\nnext\n"));
-    QCOMPARE(log.LineCount(), 2);
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QPoint>("from"); // x = column, y = line
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QPoint>("caret");
+    QTest::newRow("type into a line") << QByteArray("abc") << QPoint(1, 0) << QPoint(1, 0) << QByteArray("X")
+                                      << QByteArray("aXbc") << QPoint(2, 0);
+    QTest::newRow("break a line") << QByteArray("abc") << QPoint(1, 0) << QPoint(1, 0) << QByteArray("\n")
+                                  << QByteArray("a\nbc") << QPoint(0, 1);
+    QTest::newRow("join two lines") << QByteArray("ab\ncd") << QPoint(2, 0) << QPoint(0, 1) << QByteArray()
+                                    << QByteArray("abcd") << QPoint(2, 0);
+    QTest::newRow("range given backwards") << QByteArray("ab\ncd\nef") << QPoint(1, 2) << QPoint(1, 0)
+                                           << QByteArray("-") << QByteArray("a-f") << QPoint(2, 0);
+    QTest::newRow("paste lines") << QByteArray("ab") << QPoint(1, 0) << QPoint(1, 0) << QByteArray("1\r\n2\r3")
+                                 << QByteArray("a1\n2\n3b") << QPoint(1, 2);
+    QTest::newRow("positions beyond the text are clamped") << QByteArray("ab") << QPoint(9, 9) << QPoint(9, 9)
+                                                           << QByteArray("!") << QByteArray("ab!") << QPoint(3, 0);
 }
 
-void TrafficLogTest::keepsNoUndoHistoryAndShowsTheNewestEntry()
+void TrafficLogTest::editsReplaceRangesAcrossLines()
 {
-    QPlainTextEdit view;
-    feed::TrafficLog log(view);
-    view.setPlainText(NumberedLines(200));
-    QTextCursor selection(view.document());
-    selection.setPosition(3, QTextCursor::KeepAnchor);
-    view.setTextCursor(selection);
-    view.resize(300, 100);
+    QFETCH(QByteArray, before);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, after);
+    QFETCH(QPoint, caret);
+    feed::LogLines log(View(before));
+    const feed::LogPosition end = log.Replace({from.y(), from.x()}, {to.y(), to.x()}, View(text));
+    QCOMPARE(Bytes(log.Text("\n")), after);
+    QCOMPARE(QPoint(end.column, end.line), caret);
+}
+
+void TrafficLogTest::knowsItsWidestLine()
+{
+    feed::LogLines log("ab\n\tx\n"s);
+    QCOMPARE(log.WidestLine(), 9); // a tab runs to column 8
+    log.Append(std::string(20, 'w'));
+    QCOMPARE(log.WidestLine(), 20);
+    log.Replace({2, 0}, {2, 20}, "short");
+    QCOMPARE(log.WidestLine(), 9);
+    feed::LogLines full(NumberedLines(10001));
+    full.Append(std::string(30, 'w'));
+    full.Append("x");
+    QCOMPARE(full.WidestLine(), 30);
+}
+
+void TrafficLogTest::viewFollowsAppendsAndGivesUpTheSelection()
+{
+    TrafficLogView view;
+    view.resize(300, 120);
+    view.setPlainText(QString::fromStdString(NumberedLines(200)));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.SelectAll();
+    QVERIFY(view.HasSelection());
 
     for (int i = 0; i < 100; ++i)
-        log.Add("entry");
+        view.Append("entry " + std::to_string(i));
 
-    QCOMPARE(view.document()->availableUndoSteps(), 0);
-    QVERIFY(!view.textCursor().hasSelection());
-    QVERIFY(view.textCursor().atEnd());
-    QVERIFY(view.viewport()->rect().contains(view.cursorRect()));
+    QVERIFY(!view.HasSelection());
+    QCOMPARE(view.Caret(), view.Lines().End());
+    QTRY_COMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     QVERIFY(view.verticalScrollBar()->value() > 0);
+}
+
+void TrafficLogTest::viewCountsTypedLines()
+{
+    TrafficLogView view;
+    view.setPlainText(QStringLiteral("RichEdit1\n"));
+    view.show();
+    view.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&view, QStringLiteral("typed"));
+    QCOMPARE(view.LineCount(), 2);
+    view.Append("after typing");
+    QCOMPARE(view.toPlainText(), QStringLiteral("RichEdit1\ntyped\nafter typing"));
+
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClicks(&view, QStringLiteral("xy"));
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(view.SelectedText(), QStringLiteral("x"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("x"));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(view.toPlainText(), QStringLiteral("RichEdit1\ntyped\nafter typing\n"));
+    QCOMPARE(view.LineCount(), 3);
+}
+
+void TrafficLogTest::viewShowsControlsAsSymbols()
+{
+    TrafficLogView view;
+    view.setPlainText(QString());
+    view.Append("a\0b\x01<b>x</b>"s);
+    view.Append("next");
+    QCOMPARE(view.toPlainText(), QString::fromUtf16(u"a\u2400b\u2401<b>x</b>\nnext\n"));
+    QCOMPARE(view.LineCount(), 2);
+}
+
+void TrafficLogTest::viewPaintsOncePerFrameNotPerAppend()
+{
+    TrafficLogView view;
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+    const long long before = view.FramesPainted();
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 1000; ++i)
+            view.Append(std::string(512, 'p'));
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(view.FramesPainted() > before);
+    QVERIFY(view.FramesPainted() - before <= 5);
+    QCOMPARE(view.LineCount(), 5000);
 }
 
 QTEST_MAIN(TrafficLogTest)

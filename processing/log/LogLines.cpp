@@ -1,0 +1,154 @@
+#include "LogLines.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace feed {
+
+std::deque<std::string> SplitLines(std::string_view text)
+{
+    std::deque<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        parts.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    parts.emplace_back(text.substr(start));
+    return parts;
+}
+
+int DisplayColumns(std::string_view line)
+{
+    int columns = 0;
+    for (const char c : line)
+        columns = c == '\t' ? (columns / TabColumns + 1) * TabColumns : columns + 1;
+    return columns;
+}
+
+LogLines::LogLines(std::string_view text) : lines_(SplitLines(text))
+{
+    for (const std::string& line : lines_)
+        Count(line, +1);
+}
+
+void LogLines::Count(const std::string& line, int change)
+{
+    const auto it = widths_.try_emplace(DisplayColumns(line), 0).first;
+    it->second += change;
+    if (it->second == 0)
+        widths_.erase(it);
+}
+
+int LogLines::LineCount() const
+{
+    return ShownLines() - (lines_.back().empty() ? 1 : 0);
+}
+
+std::string LogLines::Text(std::string_view lineBreak) const
+{
+    return Slice({0, 0}, End(), lineBreak);
+}
+
+LogPosition LogLines::End() const
+{
+    return {ShownLines() - 1, int(lines_.back().size())};
+}
+
+int LogLines::Append(std::string_view entry)
+{
+    // Trimming to the threshold, not by one line, keeps multi-line entries from growing the log forever.
+    const int trimmed = std::max(0, LineCount() - TrimThreshold);
+    EraseFront(trimmed);
+
+    std::deque<std::string> parts = SplitLines(entry);
+    for (const std::string& part : parts)
+        Count(part, +1);
+    if (lines_.back().empty()) {
+        // The text ends with a line break: the entry and a break of its own follow.
+        Count(lines_.back(), -1);
+        lines_.back() = std::move(parts.front());
+        lines_.insert(lines_.end(), std::make_move_iterator(std::next(parts.begin())),
+                      std::make_move_iterator(parts.end()));
+        lines_.emplace_back();
+        Count(lines_.back(), +1);
+    } else {
+        // Typed text ends the log without a break: a break first, then the entry.
+        lines_.insert(lines_.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+    }
+    ++revision_;
+    return trimmed;
+}
+
+LogPosition LogLines::Clamp(LogPosition position) const
+{
+    position.line = std::clamp(position.line, 0, ShownLines() - 1);
+    position.column = std::clamp(position.column, 0, int(Line(position.line).size()));
+    return position;
+}
+
+LogPosition LogLines::Replace(LogPosition from, LogPosition to, std::string_view text)
+{
+    from = Clamp(from);
+    to = Clamp(to);
+    if (to < from)
+        std::swap(from, to);
+
+    std::deque<std::string> parts = SplitLines(text);
+    const std::string& last = Line(to.line);
+    const std::size_t suffixLength = last.size() - std::size_t(to.column);
+    parts.front().insert(0, Line(from.line), 0, std::size_t(from.column));
+    parts.back().append(last, std::size_t(to.column));
+    const LogPosition after{from.line + int(parts.size()) - 1, int(parts.back().size() - suffixLength)};
+
+    for (int line = from.line; line <= to.line; ++line)
+        Count(Line(line), -1);
+    for (const std::string& part : parts)
+        Count(part, +1);
+    const auto first = lines_.begin() + from.line;
+    const auto pastLast = lines_.begin() + to.line + 1;
+    const auto kept = std::min(std::distance(first, pastLast), std::ptrdiff_t(parts.size()));
+    std::move(parts.begin(), parts.begin() + kept, first);
+    const auto rest = lines_.erase(first + kept, pastLast);
+    lines_.insert(rest, std::make_move_iterator(parts.begin() + kept), std::make_move_iterator(parts.end()));
+
+    ++revision_;
+    return after;
+}
+
+std::string LogLines::Slice(LogPosition from, LogPosition to, std::string_view lineBreak) const
+{
+    from = Clamp(from);
+    to = Clamp(to);
+    if (to < from)
+        std::swap(from, to);
+    if (from.line == to.line)
+        return Line(from.line).substr(std::size_t(from.column), std::size_t(to.column - from.column));
+    std::string text = Line(from.line).substr(std::size_t(from.column));
+    for (int line = from.line + 1; line < to.line; ++line) {
+        text += lineBreak;
+        text += Line(line);
+    }
+    text += lineBreak;
+    text.append(Line(to.line), 0, std::size_t(to.column));
+    return text;
+}
+
+int LogLines::WidestLine() const
+{
+    return widths_.empty() ? 0 : widths_.rbegin()->first;
+}
+
+void LogLines::EraseFront(int count)
+{
+    if (count <= 0)
+        return;
+    for (int line = 0; line < count; ++line)
+        Count(Line(line), -1);
+    lines_.erase(lines_.begin(), lines_.begin() + count);
+}
+
+} // namespace feed
