@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core fonts-freefont-ttf
     xvfb xauth
+    dpkg-dev file desktop-file-utils
     clang libclang-rt-14-dev
 )
 
