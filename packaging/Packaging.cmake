@@ -1,1 +1,32 @@
 # Install rules and the Debian package.
+include(GNUInstallDirs)
+
+# dravik-demo installs itself from app/.
+install(TARGETS dravik-feed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME dravik-demo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Dravik Demo")
+set(CPACK_PACKAGE_CONTACT "Dravik Demo maintainers <maintainers@dravik-demo.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "monitor for a text news feed that arrives as UDP datagrams")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "A single window that listens on a UDP port, echoes every datagram, scrolls the"
+    "feed's bulletins in a ticker above a bulletin history and keeps a traffic log."
+    "dravik-feed, a command-line sender, plays a sample feed, feed files, or"
+    "generated traffic for load tests.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from dpkg-shlibdeps; the window's fonts are named in the code, not linked.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-freefont-ttf")
+
+include(CPack)

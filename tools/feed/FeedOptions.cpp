@@ -36,7 +36,12 @@ std::optional<double> ParseRate(std::string_view text)
 
 std::string Quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 // Walks the arguments; an option's value comes after "=" or as the next argument.

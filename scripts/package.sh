@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds a Release tree and makes the Debian package from it: package.sh [BUILD-DIR] (default build-package).
+# Prints the package's path, its control data and its contents.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-package}
+
+bash scripts/install-deps.sh
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate packaging/dravik-demo.desktop
+fi
+
+# Only what the package holds is built; the install step must not pull in the tests and benchmarks.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$dir" --target dravik-demo dravik-feed -j "$(nproc)"
+
+rm -f "$dir"/dravik-demo_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+package=$(ls "$dir"/dravik-demo_*.deb)
+echo "package: $package"
+dpkg-deb --info "$package"
+dpkg-deb --contents "$package"
