@@ -66,6 +66,7 @@ TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent) : QWidget(parent), s
     frame_.setInterval(kFrameMilliseconds);
     connect(&frame_, &QTimer::timeout, this, &TForm1::PresentFrame);
     CreateControls();
+    NameControls();
     ArrangeControls();
     SetTabOrder();
     WireEvents();
@@ -142,6 +143,22 @@ void TForm1::CreateControls()
     RichEdit1->setFont(design.Font(kConsoleFace, 17, false));
     SetColours(RichEdit1, Qt::green, Qt::black);
     RichEdit1->setPlainText(QStringLiteral("RichEdit1\n"));
+}
+
+void TForm1::NameControls()
+{
+    // What assistive technology reads for each control. The status bar has none of its own, so its
+    // message is what is read.
+    Edit1->setAccessibleName(tr("Port"));
+    Button1->setAccessibleName(tr("Start listening"));
+    Button2->setAccessibleName(tr("Stop listening"));
+    CheckBox2->setAccessibleName(tr("Pause the traffic log"));
+    CheckBox1->setAccessibleName(tr("Keep pairs of line feeds"));
+    Edit2->setAccessibleName(tr("Raw datagram"));
+    RealTimeMarquee1->setAccessibleName(tr("News ticker"));
+    RichEdit1->setAccessibleName(tr("Traffic log"));
+    Memo2->setAccessibleName(tr("Bulletin history"));
+    StatusBar1->setAccessibleDescription(tr("Status"));
 }
 
 void TForm1::ArrangeControls()

@@ -76,6 +76,7 @@ protected:
 
 private:
     void CreateControls();
+    void NameControls();
     void ArrangeControls();
     void SetTabOrder();
     void WireEvents();

@@ -15,7 +15,7 @@
 
 void TForm1::ServerData(int socket)
 {
-    StatusBar1->clearMessage();
+    SetStatusText("");
     const std::string datagram = Server->ReadDatagram(socket);
     feed::HandleDatagram(datagram, *this);
 }

@@ -5,6 +5,7 @@
 #include "FeedText.h"
 #include "TUDPServer.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -65,10 +66,15 @@ void TForm1::ServerError(int, const std::string& msg)
 
 void TForm1::SetStatusText(std::string_view text)
 {
-    if (text.empty())
-        StatusBar1->clearMessage();
-    else
-        StatusBar1->showMessage(feed::ForSingleLineView(text));
+    const QString message = feed::ForSingleLineView(text);
+    if (message == StatusBar1->currentMessage())
+        return;
+    StatusBar1->showMessage(message);
+    // The message is the status bar's accessible name, and Qt does not announce its change.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(StatusBar1, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QString TForm1::StatusText() const

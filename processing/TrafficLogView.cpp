@@ -2,6 +2,8 @@
 
 #include "FeedText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -32,6 +35,14 @@ bool IsWordByte(char c)
     return c != ' ' && c != '\t';
 }
 
+// Assistive technology sees the log as the editable text it is.
+QAccessibleInterface* LogViewAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TrafficLogView"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
 } // namespace
 
 TrafficLogView::TrafficLogView(QWidget* parent) : QAbstractScrollArea(parent)
@@ -43,6 +54,8 @@ TrafficLogView::TrafficLogView(QWidget* parent) : QAbstractScrollArea(parent)
     frame_.setInterval(kFrameMilliseconds);
     connect(&frame_, &QTimer::timeout, this, &TrafficLogView::PresentFrame);
     changeEvent(nullptr);
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(&LogViewAccessible); });
 }
 
 void TrafficLogView::Append(std::string_view entry)

@@ -1,5 +1,6 @@
 #include "TRealTimeMarquee.h"
 
+#include "MarqueeAccessibility.h"
 #include "MarqueeItemRenderer.h"
 #include "MarqueeMotion.h"
 
@@ -185,6 +186,7 @@ TRealTimeMarquee::TRealTimeMarquee(QWidget* parent)
     // paintEvent covers every pixel it is asked for.
     setAttribute(Qt::WA_OpaquePaintEvent);
     RefreshStyle();
+    InstallMarqueeAccessibility();
 }
 
 TRealTimeMarquee::~TRealTimeMarquee()
@@ -322,6 +324,7 @@ void TRealTimeMarquee::SetItemText(const QString& text)
     }
     if (!engine_->Running())
         update();
+    NotifyMarqueeTextChanged(*this);
 }
 
 void TRealTimeMarquee::RefreshStyle()

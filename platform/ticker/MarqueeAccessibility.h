@@ -1,0 +1,12 @@
+#pragma once
+
+// What assistive technology sees of the ticker: static text named for what it is, whose value and
+// description are the text now scrolling.
+
+class TRealTimeMarquee;
+
+/// Makes Qt's accessibility use the ticker's own interface; safe to call more than once.
+void InstallMarqueeAccessibility();
+
+/// Tells assistive technology that the ticker's text has changed.
+void NotifyMarqueeTextChanged(TRealTimeMarquee& ticker);
