@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 
 #include <cmath>
@@ -45,6 +46,8 @@ private slots:
     void showsTheDesignedControls();
     void placesControlsAtTheScaledDesign();
     void resizingStretchesWhatIsAnchored();
+    void captionsFitTheirControls();
+    void screenshotShowsTheLayout();
     void tabVisitsControlsInTheirOrder();
     void altLetterClicksButtonsAndTogglesCheckBoxes();
     void enterAndEscClickOnlyTheFocusedButton();
@@ -151,6 +154,48 @@ void WindowLayoutTest::resizingStretchesWhatIsAnchored()
     QCOMPARE(form.Panel1->height(), panel1);
     QCOMPARE(form.StatusBar1->geometry().bottom(), form.height() - 1);
     QCOMPARE(form.Button1->geometry(), ScaledRect(form, 70, 40, 91, 23));
+}
+
+void WindowLayoutTest::captionsFitTheirControls()
+{
+    TForm1& form = fixture_->form();
+    for (QPushButton* button : {form.Button1, form.Button2}) {
+        const QString caption = button->text().remove(u'&');
+        QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(caption) + 4 <= button->width(), qPrintable(caption));
+    }
+    for (QCheckBox* box : {form.CheckBox1, form.CheckBox2}) {
+        const QString caption = box->text().remove(u'&');
+        const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                              box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        QVERIFY2(indicator + QFontMetrics(box->font()).horizontalAdvance(caption) <= box->width(), qPrintable(caption));
+    }
+    // Fonts come out at their scaled heights, whatever the screen's scale.
+    QCOMPARE(QFontInfo(form.Edit2->font()).pixelSize(), Scaled(form, 17));
+    QCOMPARE(QFontInfo(form.Memo2->font()).pixelSize(), Scaled(form, 20));
+    QCOMPARE(QFontInfo(form.RealTimeMarquee1->font()).pixelSize(), Scaled(form, 20));
+    // The controls of the top panel stand side by side.
+    const QList<QWidget*> row = {form.Edit1, form.Button1, form.Button2, form.CheckBox2, form.CheckBox1, form.Edit2};
+    for (qsizetype i = 1; i < row.size(); ++i)
+        QVERIFY(row[i - 1]->geometry().right() < row[i]->geometry().left());
+}
+
+void WindowLayoutTest::screenshotShowsTheLayout()
+{
+    TForm1& form = fixture_->form();
+    const QImage shot = form.grab().toImage();
+    const qreal ratio = form.devicePixelRatioF();
+    QCOMPARE(shot.size(), form.size() * ratio);
+
+    // A point well inside a control, in the screenshot's own pixels.
+    auto colourIn = [&](QWidget* control, qreal fx, qreal fy) {
+        const QRect r(control->mapTo(&form, QPoint()), control->size());
+        const QPointF at(r.x() + r.width() * fx, r.y() + r.height() * fy);
+        return shot.pixelColor((at * ratio).toPoint());
+    };
+    QCOMPARE(colourIn(form.RichEdit1, 0.6, 0.8), QColor(Qt::black));
+    QCOMPARE(colourIn(form.Edit2, 0.5, 0.9), QColor(Qt::black));
+    QCOMPARE(colourIn(form.Memo2, 0.4, 0.5), form.Memo2->palette().color(QPalette::Base));
+    QCOMPARE(colourIn(form.StatusBar1, 0.5, 0.5), form.palette().color(QPalette::Window));
 }
 
 void WindowLayoutTest::tabVisitsControlsInTheirOrder()
