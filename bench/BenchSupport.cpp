@@ -1,0 +1,403 @@
+#include "BenchSupport.h"
+
+#include "TForm1.h"
+#include "TUDPServer.h"
+#include "TrafficLogView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QWindow>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace bench {
+
+void Figure(const std::string& key, double value)
+{
+    std::printf("FIGURE %s %.6g\n", key.c_str(), value);
+    std::fflush(stdout);
+}
+
+void ChoosePlatform()
+{
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || *display == '\0') && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+long StatusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(field) + ':';
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    }
+    return -1;
+}
+
+namespace {
+
+double Seconds(const timeval& time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+// utime + stime of a /proc stat line; the name in parentheses may itself hold spaces or parentheses.
+bool StatTimes(const std::string& stat, std::string& name, double& seconds)
+{
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    name = stat.substr(open + 1, close - open - 1);
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    // After the name: state is field 3 of the line; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14)
+            utime = std::strtoull(field.c_str(), nullptr, 10);
+        if (index == 15)
+            stime = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    seconds = double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return true;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+double OtherProcessCpuSeconds(long pid)
+{
+    std::string name;
+    double seconds = -1;
+    if (!StatTimes(ReadAll("/proc/" + std::to_string(pid) + "/stat"), name, seconds))
+        return -1;
+    return seconds;
+}
+
+std::vector<std::pair<std::string, double>> ThreadCpuSeconds()
+{
+    std::vector<std::pair<std::string, double>> threads;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return threads;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string name;
+        double seconds = 0;
+        if (StatTimes(ReadAll(std::string("/proc/self/task/") + entry->d_name + "/stat"), name, seconds))
+            threads.emplace_back(name + " [" + entry->d_name + "]", seconds);
+    }
+    closedir(tasks);
+    return threads;
+}
+
+long UdpDrops(int port)
+{
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line); // the column names
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot;
+        std::string address;
+        fields >> slot >> address;
+        if (address.size() < 5 || address.compare(address.size() - 5, 5, local) != 0)
+            continue;
+        // The drop count is the last column.
+        const auto end = line.find_last_not_of(" \n");
+        const auto start = line.find_last_of(' ', end);
+        return std::strtol(line.c_str() + start + 1, nullptr, 10);
+    }
+    return -1;
+}
+
+int FreeUdpPort()
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (probe >= 0)
+        close(probe);
+    return port;
+}
+
+namespace {
+
+class Counting : public udp::SocketApi {
+public:
+    Counting(std::unique_ptr<udp::SocketApi> real, ReceiveTally& tally)
+        : real_(std::move(real)), tally_(tally)
+    {
+    }
+
+    int Startup(udp::StartupInfo& info) override { return real_->Startup(info); }
+    int OpenSocket(int& socket) override { return real_->OpenSocket(socket); }
+    int SetNonBlocking(int socket) override { return real_->SetNonBlocking(socket); }
+    int EnableBroadcast(int socket) override { return real_->EnableBroadcast(socket); }
+    int SetReceiveBuffer(int socket, int bytes) override
+    {
+        const int error = real_->SetReceiveBuffer(socket, bytes);
+        socklen_t length = sizeof tally_.grantedReceiveBuffer;
+        getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &tally_.grantedReceiveBuffer, &length);
+        return error;
+    }
+    int Bind(int socket, std::uint16_t port) override { return real_->Bind(socket, port); }
+    int Receive(int socket, char* buffer, std::size_t capacity, udp::Received& received) override
+    {
+        const int error = real_->Receive(socket, buffer, capacity, received);
+        if (error == 0) {
+            const auto now = Clock::now();
+            if (tally_.datagrams++ == 0)
+                tally_.first = now;
+            tally_.last = now;
+        }
+        return error;
+    }
+    int TakePendingError(int socket, int& error) override { return real_->TakePendingError(socket, error); }
+    int Close(int socket) override { return real_->Close(socket); }
+    int HostName(std::string& name) override { return real_->HostName(name); }
+    std::optional<std::string> FirstIPv4Address(const std::string& host) override
+    {
+        return real_->FirstIPv4Address(host);
+    }
+    std::optional<std::uint16_t> UdpServicePort(const std::string& name) override
+    {
+        return real_->UdpServicePort(name);
+    }
+
+private:
+    std::unique_ptr<udp::SocketApi> real_;
+    ReceiveTally& tally_;
+};
+
+} // namespace
+
+std::function<std::unique_ptr<udp::SocketApi>()> CountingSocketApi(ReceiveTally& tally)
+{
+    return [&tally] { return std::make_unique<Counting>(udp::MakePosixSocketApi(), tally); };
+}
+
+namespace {
+
+constexpr int kHistogramSteps = 10000; // 0.1 ms each: up to a second, the rest in the last step
+
+} // namespace
+
+LatenessProbe::LatenessProbe(QObject* parent) : QObject(parent), histogram_(kHistogramSteps + 1, 0)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(kPeriodMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+    timer_.start();
+    Reset();
+}
+
+void LatenessProbe::Reset()
+{
+    last_ = Clock::now();
+    worst_ = 0;
+    ticks_ = 0;
+    std::fill(histogram_.begin(), histogram_.end(), 0);
+}
+
+void LatenessProbe::Tick()
+{
+    const auto now = Clock::now();
+    const double late =
+        std::max(0.0, std::chrono::duration<double, std::milli>(now - last_).count() - double(kPeriodMs));
+    last_ = now;
+    worst_ = std::max(worst_, late);
+    ++ticks_;
+    ++histogram_[std::size_t(std::min(kHistogramSteps, int(late * 10)))];
+}
+
+double LatenessProbe::P99Milliseconds() const
+{
+    const long long within = ticks_ - ticks_ / 100;
+    long long seen = 0;
+    for (std::size_t step = 0; step < histogram_.size(); ++step) {
+        seen += histogram_[step];
+        if (seen >= within)
+            return double(step + 1) / 10.0;
+    }
+    return worst_;
+}
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(10);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || Clock::now() >= deadline)
+            loop.quit();
+    });
+    if (done())
+        return true;
+    check.start();
+    loop.exec();
+    return done();
+}
+
+void RunFor(int ms)
+{
+    // One timer and no polling, so a run of the idle window adds no wake-ups of its own.
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void RunUntilQuiet(const std::uint64_t& count, int quietMs, int timeoutMs)
+{
+    std::uint64_t seen = count;
+    auto changed = Clock::now();
+    RunUntil(
+        [&] {
+            const auto now = Clock::now();
+            if (count != seen) {
+                seen = count;
+                changed = now;
+            }
+            return now - changed >= std::chrono::milliseconds(quietMs);
+        },
+        timeoutMs);
+}
+
+QString FeedProgram()
+{
+    if (const char* path = std::getenv("DRAVIK_FEED"); path != nullptr && *path != '\0')
+        return QString::fromLocal8Bit(path);
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/feed/dravik-feed"));
+}
+
+FeedRun RunFeed(const QStringList& arguments, const std::function<void()>& started)
+{
+    FeedRun run;
+    QProcess sender;
+    sender.setProcessChannelMode(QProcess::SeparateChannels);
+    QEventLoop loop;
+    QObject::connect(&sender, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&sender, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const auto start = Clock::now();
+    sender.start(FeedProgram(), arguments);
+    if (!sender.waitForStarted(10000)) {
+        std::fprintf(stderr, "bench: cannot start %s\n", qPrintable(FeedProgram()));
+        return run;
+    }
+    if (started)
+        started();
+    if (sender.state() != QProcess::NotRunning)
+        loop.exec();
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    run.senderCpuSeconds = Seconds(after.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_utime) -
+                           Seconds(before.ru_stime);
+
+    run.summary = QString::fromLocal8Bit(sender.readAllStandardError()).trimmed();
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((\d+) datagrams sent \(\d+ bytes\), (\d+) failed, .* in ([0-9.]+) s)"));
+    const QRegularExpressionMatch match = pattern.match(run.summary);
+    if (match.hasMatch()) {
+        run.sent = match.captured(1).toULongLong();
+        run.failed = match.captured(2).toULongLong();
+        run.senderSeconds = match.captured(3).toDouble();
+        run.ok = sender.exitStatus() == QProcess::NormalExit;
+    } else {
+        std::fprintf(stderr, "bench: the sender said: %s\n", qPrintable(run.summary));
+    }
+    return run;
+}
+
+QStringList GeneratedTraffic(int port, double rate, std::uint64_t count, int bulletinEvery, int size)
+{
+    QStringList arguments{QStringLiteral("--generate"), QString::number(size),
+                          QStringLiteral("--log-marker")};
+    if (bulletinEvery > 0)
+        arguments << QStringLiteral("--bulletin-every") << QString::number(bulletinEvery);
+    arguments << QStringLiteral("--rate") << QString::number(rate, 'f', 0) << QStringLiteral("--count")
+              << QString::number(count) << QStringLiteral("--port") << QString::number(port);
+    return arguments;
+}
+
+void ShowAndSettle(TForm1& form)
+{
+    form.show();
+    RunUntil([&form] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }, 5000);
+    RunFor(500);
+}
+
+void FillLogToCap(TForm1& form)
+{
+    constexpr int kLines = feed::LogLines::TrimThreshold + 1;
+    constexpr int kWidth = 512;
+    const QString filler =
+        QStringLiteral("A12 km 14 traffic steady, 80 km/h; harbour tunnel open; ").repeated(kWidth / 50 + 1);
+    QString text;
+    text.reserve(kLines * (kWidth + 1));
+    for (int line = 0; line < kLines; ++line) {
+        QString entry = QStringLiteral("Preload %1: ").arg(line, 8, 10, QLatin1Char('0')) + filler;
+        entry.truncate(kWidth);
+        text += entry;
+        text += QLatin1Char('\n');
+    }
+    form.RichEdit1->setPlainText(text);
+    RunFor(100);
+}
+
+bool StartListening(TForm1& form, int port)
+{
+    form.Edit1->setText(QString::number(port));
+    form.Button1->click();
+    return form.Listener() != nullptr && form.Listener()->State() == udp::TSocketState::Listening;
+}
+
+} // namespace bench

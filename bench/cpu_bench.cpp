@@ -1,0 +1,124 @@
+// The window's CPU time as a share of one core: shown and idle with only the ticker moving, then with the
+// traffic log at its cap under a steady 1,000 datagrams a second. The sender's own time, and the X
+// server's when bench/run.sh says which process it is ($BENCH_XSERVER_PID), are shown beside it but are
+// not the window's.
+//
+//   bench_cpu [--seconds S] [--rate N]
+
+#include "BenchSupport.h"
+
+#include "TApplication.h"
+#include "TForm1.h"
+#include "TRealTimeMarquee.h"
+#include "TrafficLogView.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+long XServerPid()
+{
+    const char* pid = std::getenv("BENCH_XSERVER_PID");
+    return pid != nullptr ? std::atol(pid) : 0;
+}
+
+/// CPU time of the process, its threads and the X server from one moment to another.
+class CpuWindow {
+public:
+    void Start()
+    {
+        wall_ = bench::Clock::now();
+        cpu_ = bench::ProcessCpuSeconds();
+        threads_.clear();
+        for (const auto& [name, seconds] : bench::ThreadCpuSeconds())
+            threads_[name] = seconds;
+        xserver_ = XServerPid() > 0 ? bench::OtherProcessCpuSeconds(XServerPid()) : -1;
+    }
+
+    /// Prints the shares and returns the process's, in percent of one core.
+    double Stop(const char* what)
+    {
+        const double wall = std::chrono::duration<double>(bench::Clock::now() - wall_).count();
+        const double percent = 100 * (bench::ProcessCpuSeconds() - cpu_) / wall;
+        std::printf("%s: %.2f%% of one core over %.1f s\n", what, percent, wall);
+        const std::string self = " [" + std::to_string(getpid()) + "]";
+        for (const auto& [name, seconds] : bench::ThreadCpuSeconds()) {
+            const auto before = threads_.find(name);
+            const double used = seconds - (before != threads_.end() ? before->second : 0);
+            if (used > 0)
+                std::printf("  thread %-32s %6.2f%%%s\n", name.c_str(), 100 * used / wall,
+                            name.size() > self.size() &&
+                                    name.compare(name.size() - self.size(), self.size(), self) == 0
+                                ? " (UI thread)"
+                                : "");
+        }
+        if (xserver_ >= 0)
+            std::printf("  X server (not counted)            %6.2f%%\n",
+                        100 * (bench::OtherProcessCpuSeconds(XServerPid()) - xserver_) / wall);
+        return percent;
+    }
+
+private:
+    bench::Clock::time_point wall_;
+    double cpu_ = 0;
+    std::map<std::string, double> threads_;
+    double xserver_ = -1;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::ChoosePlatform();
+    TApplication application(argc, argv);
+    double seconds = 10;
+    double rate = 1000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--rate") == 0)
+            rate = std::atof(argv[i + 1]);
+    }
+
+    bench::ReceiveTally tally;
+    TForm1 form(bench::CountingSocketApi(tally));
+    bench::ShowAndSettle(form);
+    bench::RunFor(2000); // start-up work is over before the idle window is measured
+
+    CpuWindow cpu;
+    const long long stepsBefore = form.RealTimeMarquee1->Snapshot().steps;
+    cpu.Start();
+    bench::RunFor(int(seconds * 1000));
+    const double idle = cpu.Stop("idle, ticker moving");
+    const double steps = double(form.RealTimeMarquee1->Snapshot().steps - stepsBefore) / seconds;
+    std::printf("  ticker %.1f steps/s\n", steps);
+    bench::Figure("cpu.idle_percent", idle);
+    bench::Figure("cpu.idle_ticker_steps_per_s", steps);
+
+    bench::FillLogToCap(form);
+    const int port = bench::FreeUdpPort();
+    if (!bench::StartListening(form, port)) {
+        std::fprintf(stderr, "bench_cpu: the window does not listen on port %d\n", port);
+        return 1;
+    }
+    bench::RunFor(1000);
+    const auto count = static_cast<std::uint64_t>(rate * seconds);
+    double loaded = 0;
+    const bench::FeedRun feed =
+        bench::RunFeed(bench::GeneratedTraffic(port, rate, count), [&cpu] { cpu.Start(); });
+    char what[64];
+    std::snprintf(what, sizeof what, "%.0f datagrams/s, log at its cap", rate);
+    loaded = cpu.Stop(what);
+    bench::RunUntilQuiet(tally.datagrams, 500, 30000);
+    std::printf("  sender (not counted) %.2f%%; sent %llu, handled %llu, log %d lines\n",
+                100 * feed.senderCpuSeconds / feed.wallSeconds, static_cast<unsigned long long>(feed.sent),
+                static_cast<unsigned long long>(tally.datagrams), form.RichEdit1->LineCount());
+    bench::Figure("cpu.load_percent", loaded);
+    bench::Figure("cpu.load_lost", double(feed.sent) - double(tally.datagrams));
+    return feed.ok ? 0 : 1;
+}

@@ -1,0 +1,121 @@
+// The window's peak resident size idle, then with the traffic log at its cap and 10,000 bulletins in the
+// history, all of it brought in as real datagrams; beside it the size of that text as UTF-16, which is
+// what a text view of it would hold at the least.
+//
+//   bench_memory [--rate N]
+
+#include "BenchSupport.h"
+
+#include "TApplication.h"
+#include "TForm1.h"
+#include "TrafficLogView.h"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kBulletins = 10000;
+constexpr int kLogLines = feed::LogLines::TrimThreshold + 1;
+
+long long LogCharacters(const TrafficLogView& log)
+{
+    // Counted in place: a copy of the text would itself raise the peak being measured.
+    long long characters = 0;
+    const feed::LogLines& lines = log.Lines();
+    for (int line = 0; line < lines.ShownLines(); ++line)
+        characters += static_cast<long long>(lines.Line(line).size()) + 1;
+    return characters;
+}
+
+/// Sends until `have` reaches `wanted`, as a lossy run leaves it short; false when it will not.
+bool SendUntil(int port, double rate, const std::function<long long()>& have, long long wanted,
+               int bulletinEvery, bench::ReceiveTally& tally)
+{
+    for (int attempt = 0; attempt < 5 && have() < wanted; ++attempt) {
+        const auto missing = static_cast<std::uint64_t>(wanted - have());
+        const bench::FeedRun feed =
+            bench::RunFeed(bench::GeneratedTraffic(port, rate, missing, bulletinEvery));
+        bench::RunUntilQuiet(tally.datagrams, 500, 60000);
+        if (!feed.ok)
+            return false;
+    }
+    bench::RunFor(1000); // the views catch up at their next frames
+    return have() >= wanted;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::ChoosePlatform();
+    TApplication application(argc, argv);
+    double rate = 2000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rate") == 0)
+            rate = std::atof(argv[i + 1]);
+    }
+
+    bench::ReceiveTally tally;
+    long long bulletins = 0;
+    TForm1 form(bench::CountingSocketApi(tally));
+    form.SetBeep([&bulletins] {
+        ++bulletins;
+        QApplication::beep();
+    });
+    bench::ShowAndSettle(form);
+    bench::RunFor(1000);
+    const long idle = bench::StatusKiB("VmHWM");
+    const long idleRss = bench::StatusKiB("VmRSS");
+
+    const int port = bench::FreeUdpPort();
+    if (!bench::StartListening(form, port)) {
+        std::fprintf(stderr, "bench_memory: the window does not listen on port %d\n", port);
+        return 1;
+    }
+    // Every generated datagram carries a log tail, so the log's own count says how many arrived.
+    const auto logged = [&tally] { return static_cast<long long>(tally.datagrams); };
+    if (!SendUntil(port, rate, logged, kLogLines, 0, tally) || form.RichEdit1->LineCount() < kLogLines) {
+        std::fprintf(stderr, "bench_memory: the log did not fill (%d lines)\n", form.RichEdit1->LineCount());
+        return 1;
+    }
+    const long withLog = bench::StatusKiB("VmHWM");
+    const long long logCharacters = LogCharacters(*form.RichEdit1);
+
+    if (!SendUntil(
+            port, rate, [&] { return bulletins; }, kBulletins, 1, tally)) {
+        std::fprintf(stderr, "bench_memory: only %lld bulletins arrived\n", bulletins);
+        return 1;
+    }
+    const long full = bench::StatusKiB("VmHWM");
+    const long fullRss = bench::StatusKiB("VmRSS");
+    const long long historyCharacters = form.Memo2->document()->characterCount();
+    const long long logNow = LogCharacters(*form.RichEdit1);
+
+    const double textKiB = double(logNow + historyCharacters) * 2 / 1024;
+    const double logKiB = double(logCharacters) * 2 / 1024;
+    const double historyKiB = double(historyCharacters) * 2 / 1024;
+    const double growth = double(full - idle);
+    std::printf("idle window: peak %ld KiB (resident %ld KiB)\n", idle, idleRss);
+    std::printf(
+        "log at cap (%d lines, %lld characters = %.0f KiB as UTF-16): peak %ld KiB, +%ld KiB = %.2fx\n",
+        form.RichEdit1->LineCount(), logCharacters, logKiB, withLog, withLog - idle,
+        double(withLog - idle) / logKiB);
+    std::printf("and %lld bulletins (%lld characters = %.0f KiB as UTF-16): peak %ld KiB (resident %ld KiB), "
+                "history +%ld KiB = %.2fx\n",
+                bulletins, historyCharacters, historyKiB, full, fullRss, full - withLog,
+                double(full - withLog) / historyKiB);
+    std::printf("all: +%.0f KiB for %.0f KiB of text = %.2fx (%llu datagrams handled)\n", growth, textKiB,
+                growth / textKiB, static_cast<unsigned long long>(tally.datagrams));
+    bench::Figure("memory.idle_kib", double(idle));
+    bench::Figure("memory.full_kib", double(full));
+    bench::Figure("memory.growth_kib", growth);
+    bench::Figure("memory.text_kib", textKiB);
+    bench::Figure("memory.ratio", growth / textKiB);
+    bench::Figure("memory.log_ratio", double(withLog - idle) / logKiB);
+    bench::Figure("memory.history_ratio", double(full - withLog) / historyKiB);
+    return 0;
+}

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them all REPEATS times (default 3), then prints one table of
+# every figure: the median of the runs, their spread, the target and whether it is met.
+#   bench/run.sh [REPEATS]
+# Logs of each run go to build-bench/bench-logs/. Without a display the window runs on a virtual one (Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+repeats=${1:-${BENCH_REPEATS:-3}}
+if ! [[ $repeats =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: bench/run.sh [REPEATS]" >&2
+    exit 2
+fi
+# Knobs for shorter trial runs; the defaults are the ones the table in bench/README.md was made with.
+window_rates=${BENCH_WINDOW_RATES:-5000,10000,15000,20000,25000,30000,40000}
+window_seconds=${BENCH_WINDOW_SECONDS:-10}
+plain_seconds=${BENCH_PLAIN_SECONDS:-10}
+cpu_seconds=${BENCH_CPU_SECONDS:-10}
+
+bash scripts/install-deps.sh
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
+    bench_memory bench_cpu >/dev/null
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    # -displayfd lets the server pick a free display number and tell us which.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$scratch/display" ] && break
+        sleep 0.1
+    done
+    if ! [ -s "$scratch/display" ]; then
+        echo "bench: Xvfb did not start:" >&2
+        cat "$scratch/xvfb.log" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n 1 "$scratch/display")"
+    export BENCH_XSERVER_PID=$xvfb_pid
+fi
+export DRAVIK_FEED="$PWD/$build/tools/feed/dravik-feed"
+
+logs="$build/bench-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+figures="$logs/figures.txt"
+: >"$figures"
+loads=()
+
+# Runs one benchmark and keeps its figures under the run's number.
+run() {
+    local repeat=$1 name=$2
+    shift 2
+    local log="$logs/run$repeat-$name.log"
+    echo "  $name" >&2
+    if ! "$build/bench/$name" "$@" >"$log" 2>&1; then
+        echo "bench: $name failed in run $repeat, see $log" >&2
+    fi
+    sed -n 's/^FIGURE /'"$repeat"' /p' "$log" >>"$figures"
+}
+
+# A figure of one run, or nothing.
+figure() {
+    awk -v r="$1" -v k="$2" '$1 == r && $2 == k { print $3 }' "$figures"
+}
+
+for ((repeat = 1; repeat <= repeats; ++repeat)); do
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
+    echo "run $repeat of $repeats (load $load_before)" >&2
+    run "$repeat" bench_log_append
+    run "$repeat" bench_receive_limit --seconds "$plain_seconds"
+    run "$repeat" bench_window --rates "$window_rates" --seconds "$window_seconds"
+    run "$repeat" bench_memory
+    run "$repeat" bench_cpu --seconds "$cpu_seconds"
+    loads+=("$load_before-$(cut -d' ' -f1 /proc/loadavg)")
+
+    window=$(figure "$repeat" window.zero_loss_rate)
+    plain=$(figure "$repeat" plain.zero_loss_rate)
+    if [ -n "$window" ] && [ -n "$plain" ]; then
+        awk -v r="$repeat" -v w="$window" -v p="$plain" 'BEGIN { if (p > 0) printf "%s ratio.window_vs_plain %.6g\n", r, w / p }' \
+            >>"$figures"
+    fi
+done
+
+# The rows of the table: label | figure | format | target (op and value, or "-").
+rows=(
+    "Plain loop: highest paced rate with no loss (/s)|plain.zero_loss_rate|%.0f|-"
+    "Plain loop: sender could go no faster (1 = yes)|plain.sender_limited|%.0f|-"
+    "Plain loop: unpaced flood, received (/s)|plain.flood_received_per_s|%.0f|-"
+    "Plain loop: unpaced flood, sent (/s)|plain.flood_sent_per_s|%.0f|-"
+    "Window: highest paced rate with no loss (/s)|window.zero_loss_rate|%.0f|-"
+    "Window / plain loop, no-loss rates|ratio.window_vs_plain|%.2f|-"
+    "Window: unpaced flood, handled (/s)|window.flood.handled_per_s|%.0f|-"
+    "Window idle: worst UI stall (ms)|window.idle.stall_ms|%.1f|-"
+    "Window idle: ticker steps/s|window.idle.ticker_steps_per_s|%.1f|-"
+)
+IFS=',' read -r -a rate_list <<<"$window_rates"
+for rate in "${rate_list[@]}"; do
+    key="window.rate$rate"
+    rows+=(
+        "Window @ $rate/s: sender reached (/s)|$key.achieved|%.0f|-"
+        "Window @ $rate/s: datagrams lost|$key.lost|%.0f|-"
+        "Window @ $rate/s: worst UI stall (ms)|$key.stall_ms|%.1f|-"
+        "Window @ $rate/s: UI lateness p99 (ms)|$key.stall_p99_ms|%.1f|-"
+        "Window @ $rate/s: ticker steps/s|$key.ticker_steps_per_s|%.1f|-"
+        "Window @ $rate/s: log view repaints/s|$key.log_frames_per_s|%.1f|-"
+    )
+done
+rows+=(
+    "LogLines::Append at 10 lines (ns)|log_append.lines.small_ns|%.0f|-"
+    "LogLines::Append at 10,001 lines (ns)|log_append.lines.cap_ns|%.0f|-"
+    "LogLines::Append cap / small|log_append.lines.ratio|%.2f|<= 1.5"
+    "TrafficLogView::Append at 10 lines (ns)|log_append.view.small_ns|%.0f|-"
+    "TrafficLogView::Append at 10,001 lines (ns)|log_append.view.cap_ns|%.0f|-"
+    "TrafficLogView::Append cap / small|log_append.view.ratio|%.2f|<= 1.5"
+    "Memory: idle window peak (KiB)|memory.idle_kib|%.0f|-"
+    "Memory: log at cap + 10,000 bulletins, peak (KiB)|memory.full_kib|%.0f|-"
+    "Memory: growth (KiB)|memory.growth_kib|%.0f|-"
+    "Memory: that text as UTF-16 (KiB)|memory.text_kib|%.0f|-"
+    "Memory: growth / text|memory.ratio|%.2f|<= 1.5"
+    "Memory: log's growth / its text|memory.log_ratio|%.2f|-"
+    "Memory: history's growth / its text|memory.history_ratio|%.2f|-"
+    "CPU: idle, ticker moving (% of a core)|cpu.idle_percent|%.2f|< 2"
+    "CPU: idle, ticker steps/s|cpu.idle_ticker_steps_per_s|%.1f|-"
+    "CPU: 1,000 datagrams/s, log at cap (% of a core)|cpu.load_percent|%.2f|< 10"
+    "CPU: 1,000 datagrams/s, datagrams lost|cpu.load_lost|%.0f|-"
+)
+
+cores=$(nproc)
+model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo
+echo "Machine: $cores cores, ${model:-unknown CPU}; load (1 min) before-after each run: ${loads[*]}"
+echo "Display: $DISPLAY$([ -n "$xvfb_pid" ] && echo " (Xvfb)"); $repeats runs; median, then lowest-highest of the runs"
+echo
+printf '%s\n' "${rows[@]}" | awk -F'|' -v figures="$figures" -v runs="$repeats" '
+    BEGIN {
+        while ((getline line < figures) > 0) {
+            split(line, f, " ")
+            values[f[2]] = values[f[2]] " " f[3]
+        }
+        printf "| %-50s | %10s | %-21s | %-7s | %-9s |\n", "Figure", "Median", "Spread", "Target", "Result"
+        printf "|%s|%s|%s|%s|%s|\n", "----------------------------------------------------",
+            "------------", "-----------------------", "---------", "-----------"
+    }
+    function meets(v, op, limit) {
+        return (op == "<=" && v <= limit) || (op == "<" && v < limit) || (op == ">=" && v >= limit) ||
+               (op == ">" && v > limit)
+    }
+    {
+        label = $1; key = $2; format = $3; target = $4
+        n = split(substr(values[key], 2), list, " ")
+        if (n == 0) {
+            printf "| %-50s | %10s | %-21s | %-7s | %-9s |\n", label, "n/a", "", target == "-" ? "" : target, ""
+            next
+        }
+        for (i = 1; i <= n; ++i)
+            for (j = i + 1; j <= n; ++j)
+                if (list[j] + 0 < list[i] + 0) { t = list[i]; list[i] = list[j]; list[j] = t }
+        median = n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2
+        spread = n > 1 ? sprintf(format "-" format, list[1], list[n]) : ""
+        result = ""
+        if (target != "-") {
+            split(target, t2, " ")
+            met = 0
+            for (i = 1; i <= n; ++i)
+                met += meets(list[i] + 0, t2[1], t2[2] + 0)
+            result = sprintf("%s %d/%d", meets(median, t2[1], t2[2] + 0) ? "pass" : "FAIL", met, n)
+        }
+        printf "| %-50s | %10s | %-21s | %-7s | %-9s |\n", label, sprintf(format, median), spread,
+            target == "-" ? "" : target, result
+    }'
+echo
+echo "Result: the median against the target, and in how many runs the target was met. Logs: $logs/"

@@ -1,0 +1,203 @@
+// Throughput and responsiveness of the real window under paced feeds, with the traffic log at its cap.
+// Every rate gets a window of its own, so the history one rate leaves behind does not weigh on the next.
+//
+//   bench_window [--rates 5000,10000,...] [--seconds S] [--flood COUNT] [--idle S]
+
+#include "BenchSupport.h"
+
+#include "TApplication.h"
+#include "TForm1.h"
+#include "TRealTimeMarquee.h"
+#include "TrafficLogView.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Settings {
+    std::vector<double> rates{5000, 10000, 15000, 20000, 25000, 30000, 40000};
+    double seconds = 10;
+    std::uint64_t floodCount = 300000;
+    double idleSeconds = 5;
+};
+
+struct Outcome {
+    bool valid = false;
+    double rate = 0;
+    double achieved = 0;
+    long long lost = 0;
+};
+
+/// A window as the operator sees it under load: shown, the log at its cap, listening on a free port.
+struct LoadedWindow {
+    bench::ReceiveTally tally;
+    long long bulletins = 0;
+    std::unique_ptr<TForm1> form;
+    int port = 0;
+
+    bool Open()
+    {
+        form = std::make_unique<TForm1>(bench::CountingSocketApi(tally));
+        // Counted on the way to the real beep, so the bulletin path costs what it does in the program.
+        form->SetBeep([this] {
+            ++bulletins;
+            QApplication::beep();
+        });
+        bench::ShowAndSettle(*form);
+        bench::FillLogToCap(*form);
+        port = bench::FreeUdpPort();
+        if (!bench::StartListening(*form, port)) {
+            std::fprintf(stderr, "bench_window: the window does not listen on port %d\n", port);
+            return false;
+        }
+        bench::RunFor(300);
+        return true;
+    }
+};
+
+std::string Key(double rate, const char* what)
+{
+    return "window.rate" + std::to_string(static_cast<long long>(rate)) + "." + what;
+}
+
+Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& probe)
+{
+    Outcome outcome;
+    outcome.rate = rate;
+    LoadedWindow window;
+    if (!window.Open())
+        return outcome;
+    TForm1& form = *window.form;
+
+    const auto count = static_cast<std::uint64_t>(rate * settings.seconds);
+    bench::Clock::time_point start;
+    long long stepsBefore = 0;
+    long long framesBefore = 0;
+    const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, rate, count), [&] {
+        start = bench::Clock::now();
+        stepsBefore = form.RealTimeMarquee1->Snapshot().steps;
+        framesBefore = form.RichEdit1->FramesPainted();
+        probe.Reset();
+    });
+    const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
+    const double worst = probe.WorstMilliseconds();
+    const double p99 = probe.P99Milliseconds();
+    const double steps = double(form.RealTimeMarquee1->Snapshot().steps - stepsBefore) / seconds;
+    const double frames = double(form.RichEdit1->FramesPainted() - framesBefore) / seconds;
+
+    // What is still queued is not lost: it is handled once the feed stops.
+    bench::RunUntilQuiet(window.tally.datagrams, 500, 60000);
+    const long drops = bench::UdpDrops(window.port);
+    if (!feed.ok) {
+        std::fprintf(stderr, "bench_window: the sender failed at %.0f/s: %s\n", rate,
+                     qPrintable(feed.summary));
+        return outcome;
+    }
+    outcome.valid = true;
+    outcome.achieved = feed.senderSeconds > 0 ? double(feed.sent) / feed.senderSeconds : 0;
+    outcome.lost = static_cast<long long>(feed.sent) - static_cast<long long>(window.tally.datagrams);
+
+    std::printf(
+        "rate %6.0f/s: sent %8llu at %7.0f/s (%llu failed), handled %8llu, lost %7lld (kernel drops %ld), "
+        "bulletins %6lld, log %d lines, worst stall %6.1f ms (p99 %5.1f), ticker %5.1f steps/s, "
+        "log view %5.1f frames/s\n",
+        rate, static_cast<unsigned long long>(feed.sent), outcome.achieved,
+        static_cast<unsigned long long>(feed.failed), static_cast<unsigned long long>(window.tally.datagrams),
+        outcome.lost, drops, window.bulletins, form.RichEdit1->LineCount(), worst, p99, steps, frames);
+    bench::Figure(Key(rate, "achieved"), outcome.achieved);
+    bench::Figure(Key(rate, "lost"), double(outcome.lost));
+    bench::Figure(Key(rate, "stall_ms"), worst);
+    bench::Figure(Key(rate, "stall_p99_ms"), p99);
+    bench::Figure(Key(rate, "ticker_steps_per_s"), steps);
+    bench::Figure(Key(rate, "log_frames_per_s"), frames);
+    return outcome;
+}
+
+void RunIdle(const Settings& settings, bench::LatenessProbe& probe)
+{
+    LoadedWindow window;
+    if (!window.Open())
+        return;
+    const long long stepsBefore = window.form->RealTimeMarquee1->Snapshot().steps;
+    probe.Reset();
+    const auto start = bench::Clock::now();
+    bench::RunFor(int(settings.idleSeconds * 1000));
+    const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
+    const double steps = double(window.form->RealTimeMarquee1->Snapshot().steps - stepsBefore) / seconds;
+    std::printf("idle: worst stall %.1f ms (p99 %.1f), ticker %.1f steps/s, receive queue %d bytes granted\n",
+                probe.WorstMilliseconds(), probe.P99Milliseconds(), steps, window.tally.grantedReceiveBuffer);
+    bench::Figure("window.idle.stall_ms", probe.WorstMilliseconds());
+    bench::Figure("window.idle.ticker_steps_per_s", steps);
+}
+
+void RunFlood(const Settings& settings)
+{
+    LoadedWindow window;
+    if (!window.Open())
+        return;
+    const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, 0, settings.floodCount));
+    bench::RunUntilQuiet(window.tally.datagrams, 500, 120000);
+    const auto& tally = window.tally;
+    const double busy = std::chrono::duration<double>(tally.last - tally.first).count();
+    const double handled = busy > 0 ? double(tally.datagrams - 1) / busy : 0;
+    std::printf("flood: sent %llu in %.2f s, handled %llu at %.0f/s while busy\n",
+                static_cast<unsigned long long>(feed.sent), feed.senderSeconds,
+                static_cast<unsigned long long>(tally.datagrams), handled);
+    bench::Figure("window.flood.handled_per_s", handled);
+}
+
+std::vector<double> ParseRates(const std::string& text)
+{
+    std::vector<double> rates;
+    std::istringstream items(text);
+    for (std::string item; std::getline(items, item, ',');) {
+        if (!item.empty())
+            rates.push_back(std::atof(item.c_str()));
+    }
+    return rates;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::ChoosePlatform();
+    TApplication application(argc, argv);
+    Settings settings;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rates") == 0)
+            settings.rates = ParseRates(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            settings.seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--flood") == 0)
+            settings.floodCount = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--idle") == 0)
+            settings.idleSeconds = std::atof(argv[i + 1]);
+    }
+    std::printf("bench_window on %s, %.0f s per rate\n", qPrintable(QGuiApplication::platformName()),
+                settings.seconds);
+
+    bench::LatenessProbe probe;
+    if (settings.idleSeconds > 0)
+        RunIdle(settings, probe);
+
+    // The highest rate up to which no rate lost anything.
+    double zeroLoss = 0;
+    bool stillClean = true;
+    for (const double rate : settings.rates) {
+        const Outcome outcome = RunRate(rate, settings, probe);
+        stillClean = stillClean && outcome.valid && outcome.lost == 0;
+        if (stillClean)
+            zeroLoss = rate;
+    }
+    std::printf("highest rate with no loss at it or below: %.0f/s\n", zeroLoss);
+    bench::Figure("window.zero_loss_rate", zeroLoss);
+
+    if (settings.floodCount > 0)
+        RunFlood(settings);
+    return 0;
+}
