@@ -11,13 +11,15 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-# target and its -max_len: datagrams reach 1024 bytes, so a little beyond; port texts are short.
+# target and its -max_len: datagrams reach 1024 bytes, so a little beyond; port texts are short; the
+# log's inputs are runs of appends and edits.
 targets=(
     "fuzz_replace_all 1100"
     "fuzz_rewrite_bulletin 1100"
     "fuzz_datagram_log 1100"
     "fuzz_port_integer 64"
     "fuzz_winsock_errors 8"
+    "fuzz_log_lines 70000"
 )
 
 bash scripts/install-deps.sh

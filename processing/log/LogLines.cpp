@@ -113,7 +113,10 @@ LogPosition LogLines::Replace(LogPosition from, LogPosition to, std::string_view
     const auto kept = std::min(std::distance(first, pastLast), std::ptrdiff_t(parts.size()));
     std::move(parts.begin(), parts.begin() + kept, first);
     const auto rest = lines_.erase(first + kept, pastLast);
-    lines_.insert(rest, std::make_move_iterator(parts.begin() + kept), std::make_move_iterator(parts.end()));
+    // Not even an empty insert: the standard library's deque moves elements onto themselves for it,
+    // which leaves them unspecified.
+    if (std::size_t(kept) < parts.size())
+        lines_.insert(rest, std::make_move_iterator(parts.begin() + kept), std::make_move_iterator(parts.end()));
 
     ++revision_;
     return after;

@@ -147,6 +147,11 @@ void TrafficLogTest::editsReplaceRangesAcrossLines_data()
                                            << QByteArray("-") << QByteArray("a-f") << QPoint(2, 0);
     QTest::newRow("paste lines") << QByteArray("ab") << QPoint(1, 0) << QPoint(1, 0) << QByteArray("1\r\n2\r3")
                                  << QByteArray("a1\n2\n3b") << QPoint(1, 2);
+    QTest::newRow("lines before a shrinking edit stay") << QByteArray("0\n1\n2\n3\n4") << QPoint(0, 1) << QPoint(0, 3)
+                                                       << QByteArray("X") << QByteArray("0\nX3\n4") << QPoint(1, 1);
+    QTest::newRow("lines after a shrinking edit stay")
+        << QByteArray("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11") << QPoint(9, 1) << QPoint(9, 8) << QByteArray("X\n")
+        << QByteArray("0\n1X\n\n9\n10\n11") << QPoint(0, 2);
     QTest::newRow("positions beyond the text are clamped") << QByteArray("ab") << QPoint(9, 9) << QPoint(9, 9)
                                                            << QByteArray("!") << QByteArray("ab!") << QPoint(3, 0);
 }
