@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Soaks the window in a hostile feed and prints the report.
+#   scripts/soak.sh           Release build, 1,000,000 random datagrams
+#   scripts/soak.sh --short   the sanitizer build, 20,000 random datagrams: a CI-sized run under
+#                             AddressSanitizer and UndefinedBehaviorSanitizer
+# SOAK_SEED, SOAK_COUNT and SOAK_RATE (datagrams per second, 0 = as fast as the sender goes) change the
+# feed. Afterwards the real program takes a flood and is closed as a desktop closes it. Without a display
+# both run on a virtual one (Xvfb). Exits non-zero when any check fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+short=0
+case "${1:-}" in
+--short) short=1 ;;
+"") ;;
+*)
+    echo "usage: scripts/soak.sh [--short]" >&2
+    exit 2
+    ;;
+esac
+
+bash scripts/install-deps.sh
+# Only the real program's part needs it: it types the port into the window and finds the window.
+if ! command -v xdotool >/dev/null; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "soak: xdotool is missing; run as root or install it with apt-get" >&2
+        exit 1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
+fi
+
+seed=${SOAK_SEED:-1}
+targets=(soak_window soak_wm_close dravik-demo dravik-feed)
+if ((short)); then
+    build=build-asan
+    bash scripts/build.sh "$build" -DDRAVIK_SANITIZE=ON
+    count=${SOAK_COUNT:-20000}
+    rate=${SOAK_RATE:-2000}
+    # The sanitizers make every step several times slower; the limits grow with them.
+    limits=(--max-stall-ms 3000 --max-answer-ms 3000 --memory-slack-mib 512 --memory-per-text-byte 12)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+    build=build-soak
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+    count=${SOAK_COUNT:-1000000}
+    rate=${SOAK_RATE:-2000}
+    limits=()
+fi
+feed="$PWD/$build/tools/feed/dravik-feed"
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+demo_pid=""
+flood_pid=""
+cleanup() {
+    for pid in "$flood_pid" "$demo_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    # -displayfd lets the server pick a free display number and tell us which.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$scratch/display" ] && break
+        sleep 0.1
+    done
+    if ! [ -s "$scratch/display" ]; then
+        echo "soak: Xvfb did not start:" >&2
+        cat "$scratch/xvfb.log" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n 1 "$scratch/display")"
+fi
+
+echo "soak: $count random datagrams, seed $seed, rate $rate/s ($([ "$rate" = 0 ] && echo "as fast as the sender goes" || echo paced)), build $build, display $DISPLAY"
+status=0
+DRAVIK_FEED="$feed" "$build/tests/soak/soak_window" --seed "$seed" --count "$count" --rate "$rate" "${limits[@]}" ||
+    status=1
+
+# ---- The real program: a flood, then a close through its window ----
+
+failed=0
+check() { # check OK|FAIL text
+    echo "soak: $1 real program: $2"
+    [ "$1" = PASS ] || failed=1
+}
+
+# A UDP port nothing is bound to, as /proc/net/udp lists them.
+free_port() {
+    local port
+    while :; do
+        port=$((20000 + RANDOM % 40000))
+        bound "$port" || break
+    done
+    echo "$port"
+}
+bound() {
+    local hex
+    hex=$(printf '%04X' "$1")
+    awk -v port=":$hex" 'NR > 1 && substr($2, length($2) - 4) == port { found = 1 } END { exit !found }' /proc/net/udp
+}
+drops() {
+    local hex
+    hex=$(printf '%04X' "$1")
+    awk -v port=":$hex" 'NR > 1 && substr($2, length($2) - 4) == port { print $NF }' /proc/net/udp
+}
+
+echo
+echo "soak: the real program, $build/app/dravik-demo, under a flood"
+port=$(free_port)
+"$build/app/dravik-demo" >"$scratch/demo.log" 2>&1 &
+demo_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$demo_pid" --name '^Dravik Demo$' 2>/dev/null | head -n 1 || true)
+if [ -z "$window" ]; then
+    check FAIL "its window did not show within 30 s"
+else
+    # The focus starts on Start Listen; Stop Listen is disabled, so Tab reaches the port box.
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    xdotool key Tab ctrl+a
+    xdotool type "$port"
+    xdotool key shift+Tab space
+    for _ in $(seq 100); do
+        bound "$port" && break
+        sleep 0.1
+    done
+    if ! bound "$port"; then
+        check FAIL "Start did not listen on port $port"
+    else
+        check PASS "listens on port $port"
+        "$feed" --random --seed "$((seed + 2))" --loop --rate 0 --port "$port" 2>"$scratch/flood.log" &
+        flood_pid=$!
+        sleep 5
+        rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$demo_pid/status" 2>/dev/null || echo 0)
+        kill -0 "$demo_pid" 2>/dev/null && check PASS "alive after 5 s of flood ($((rss / 1024)) MiB resident, $(drops "$port") dropped)" ||
+            check FAIL "died under the flood"
+
+        "$build/tests/soak/soak_wm_close" "$window" || check FAIL "the close message could not be sent"
+        for _ in $(seq 300); do
+            kill -0 "$demo_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$demo_pid" 2>/dev/null; then
+            check FAIL "still running 30 s after its window was asked to close"
+        else
+            still_pouring=$(kill -0 "$flood_pid" 2>/dev/null && echo yes || echo no)
+            code=0
+            wait "$demo_pid" || code=$?
+            demo_pid=""
+            [ "$code" = 0 ] && check PASS "a close through the window ends it with code 0 (flood still pouring: $still_pouring)" ||
+                check FAIL "a close through the window ended it with code $code"
+            bound "$port" && check FAIL "port $port is still bound after the exit" || check PASS "port $port is free again"
+        fi
+        kill "$flood_pid" 2>/dev/null || true
+        wait "$flood_pid" 2>/dev/null || true
+        flood_pid=""
+        echo "soak: flood: $(tail -n 1 "$scratch/flood.log")"
+    fi
+fi
+if [ -n "$demo_pid" ]; then
+    kill "$demo_pid" 2>/dev/null || true
+    wait "$demo_pid" 2>/dev/null || true
+    demo_pid=""
+fi
+if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$scratch/demo.log"; then
+    check FAIL "the sanitizers reported:"
+    cat "$scratch/demo.log"
+fi
+((failed)) && status=1
+
+echo
+if ((status)); then
+    echo "soak: FAILED"
+else
+    echo "soak: passed"
+fi
+exit "$status"
