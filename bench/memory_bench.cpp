@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +22,13 @@ namespace {
 
 constexpr int kBulletins = 10000;
 constexpr int kLogLines = feed::LogLines::TrimThreshold + 1;
+
+/// Bytes the allocator has handed out and not had back, in KiB: the live share of the resident size.
+long HeapInUseKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
 
 long long LogCharacters(const TrafficLogView& log)
 {
@@ -70,6 +79,7 @@ int main(int argc, char** argv)
     bench::RunFor(1000);
     const long idle = bench::StatusKiB("VmHWM");
     const long idleRss = bench::StatusKiB("VmRSS");
+    const long idleHeap = HeapInUseKiB();
 
     const int port = bench::FreeUdpPort();
     if (!bench::StartListening(form, port)) {
@@ -83,6 +93,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const long withLog = bench::StatusKiB("VmHWM");
+    const long logHeap = HeapInUseKiB();
     const long long logCharacters = LogCharacters(*form.RichEdit1);
 
     if (!SendUntil(
@@ -92,6 +103,7 @@ int main(int argc, char** argv)
     }
     const long full = bench::StatusKiB("VmHWM");
     const long fullRss = bench::StatusKiB("VmRSS");
+    const long fullHeap = HeapInUseKiB();
     const long long historyCharacters = form.Memo2->document()->characterCount();
     const long long logNow = LogCharacters(*form.RichEdit1);
 
@@ -99,7 +111,8 @@ int main(int argc, char** argv)
     const double logKiB = double(logCharacters) * 2 / 1024;
     const double historyKiB = double(historyCharacters) * 2 / 1024;
     const double growth = double(full - idle);
-    std::printf("idle window: peak %ld KiB (resident %ld KiB)\n", idle, idleRss);
+    std::printf("idle window: peak %ld KiB (resident %ld KiB, heap in use %ld KiB)\n", idle, idleRss,
+                idleHeap);
     std::printf(
         "log at cap (%d lines, %lld characters = %.0f KiB as UTF-16): peak %ld KiB, +%ld KiB = %.2fx\n",
         form.RichEdit1->LineCount(), logCharacters, logKiB, withLog, withLog - idle,
@@ -108,6 +121,8 @@ int main(int argc, char** argv)
                 "history +%ld KiB = %.2fx\n",
                 bulletins, historyCharacters, historyKiB, full, fullRss, full - withLog,
                 double(full - withLog) / historyKiB);
+    std::printf("heap in use: +%ld KiB with the log, +%ld KiB more with the history (%d blocks)\n",
+                logHeap - idleHeap, fullHeap - logHeap, form.Memo2->document()->blockCount());
     std::printf("all: +%.0f KiB for %.0f KiB of text = %.2fx (%llu datagrams handled)\n", growth, textKiB,
                 growth / textKiB, static_cast<unsigned long long>(tally.datagrams));
     bench::Figure("memory.idle_kib", double(idle));

@@ -12,7 +12,7 @@ if ! [[ $repeats =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 # Knobs for shorter trial runs; the defaults are the ones the table in bench/README.md was made with.
-window_rates=${BENCH_WINDOW_RATES:-5000,10000,15000,20000,25000,30000,40000}
+window_rates=${BENCH_WINDOW_RATES:-5000,10000,15000,20000,25000,30000,35000,40000}
 window_seconds=${BENCH_WINDOW_SECONDS:-10}
 plain_seconds=${BENCH_PLAIN_SECONDS:-10}
 cpu_seconds=${BENCH_CPU_SECONDS:-10}

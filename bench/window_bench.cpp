@@ -19,7 +19,7 @@
 namespace {
 
 struct Settings {
-    std::vector<double> rates{5000, 10000, 15000, 20000, 25000, 30000, 40000};
+    std::vector<double> rates{5000, 10000, 15000, 20000, 25000, 30000, 35000, 40000};
     double seconds = 10;
     std::uint64_t floodCount = 300000;
     double idleSeconds = 5;
