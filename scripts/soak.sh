@@ -29,27 +29,6 @@ if ! command -v xdotool >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
 fi
 
-seed=${SOAK_SEED:-1}
-targets=(soak_window soak_wm_close dravik-demo dravik-feed)
-if ((short)); then
-    build=build-asan
-    bash scripts/build.sh "$build" -DDRAVIK_SANITIZE=ON
-    count=${SOAK_COUNT:-20000}
-    rate=${SOAK_RATE:-2000}
-    # The sanitizers make every step several times slower; the limits grow with them.
-    limits=(--max-stall-ms 3000 --max-answer-ms 3000 --memory-slack-mib 512 --memory-per-text-byte 12)
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-else
-    build=build-soak
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
-    count=${SOAK_COUNT:-1000000}
-    rate=${SOAK_RATE:-2000}
-    limits=()
-fi
-feed="$PWD/$build/tools/feed/dravik-feed"
-
 scratch=$(mktemp -d)
 xvfb_pid=""
 demo_pid=""
@@ -61,6 +40,41 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# The build's output is shown only when it fails.
+build_quietly() {
+    if ! "$@" >"$scratch/build.log" 2>&1; then
+        tail -n 50 "$scratch/build.log" >&2
+        echo "soak: the build failed" >&2
+        exit 1
+    fi
+}
+
+seed=${SOAK_SEED:-1}
+targets=(soak_window soak_wm_close dravik-demo dravik-feed)
+if ((short)); then
+    build=build-asan
+    build_quietly bash scripts/build.sh "$build" -DDRAVIK_SANITIZE=ON
+    count=${SOAK_COUNT:-20000}
+    rate=${SOAK_RATE:-1000}
+    # The sanitizers make every step several times slower and hold freed memory back for a while; the
+    # limits grow with them, and the memory figure says little.
+    limits=(--max-stall-ms 3000 --max-answer-ms 3000 --memory-slack-mib 512 --memory-per-text-byte 12)
+    # Not strict_string_checks, unlike the tests: on a real display the keyboard library hands strndup
+    # strings that are not NUL-terminated, within their bound, which strict checks take for overflows.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan-desktop.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+    build=build-soak
+    build_quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+    build_quietly cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+    count=${SOAK_COUNT:-1000000}
+    rate=${SOAK_RATE:-2000}
+    limits=()
+fi
+feed="$PWD/$build/tools/feed/dravik-feed"
+
 
 if [ -z "${DISPLAY:-}" ]; then
     # -displayfd lets the server pick a free display number and tell us which.

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QWindow>
 
@@ -143,6 +144,17 @@ std::vector<std::string> SplitAtLineBreaks(const std::string& text)
     return lines;
 }
 
+// The first `lines` lines of the history, each with its line break: a flood leaves far too much history
+// to copy all of it as one text.
+QString TopOfHistory(const QTextDocument& history, int lines)
+{
+    QString top;
+    QTextBlock block = history.begin();
+    for (int line = 0; line < lines && block.isValid(); ++line, block = block.next())
+        top += block.text() + u'\n';
+    return top;
+}
+
 // What the sender prints last: "N datagrams sent (B bytes), F failed, ...".
 struct SenderSummary {
     bool found = false;
@@ -242,6 +254,7 @@ private:
     std::uint64_t beeps_ = 0;
     long baselineKiB_ = 0;
     long peakKiB_ = 0;
+    long floodHwmKiB_ = 0;
     int peakLogLines_ = 0;
     int finalLogLines_ = 0;
     long long historyCharacters_ = 0;
@@ -254,6 +267,9 @@ private:
     std::uint64_t floodAppends_ = 0;
     long lost_ = 0;
     double floodSeconds_ = 0;
+    double worstStallMs_ = 0;
+    double p99LatenessMs_ = 0;
+    double worstAnswerMs_ = 0;
 
     QProcess closeFlood_;
     bool closeFloodRunning_ = false;
@@ -293,7 +309,6 @@ void Soak::Run()
 
     if (StartListening()) {
         Flood();
-        Drain();
         if (options_.tally)
             CheckTally();
         CheckFinalDatagrams();
@@ -377,6 +392,17 @@ void Soak::Flood()
     lost_ = soak::UdpSocketOnPort(port_).drops - dropsBefore;
     floodBeeps_ = beeps_;
     floodAppends_ = LogAppends() - appendsBefore;
+    worstStallMs_ = probe_->WorstMilliseconds();
+    p99LatenessMs_ = probe_->P99Milliseconds();
+    worstAnswerMs_ = watchdog_->WorstAnswerMilliseconds();
+    report_.Check(worstStallMs_ <= options_.maxStallMs,
+                  "the UI thread was never kept from its loop for more than " +
+                      Printf("%.0f ms", options_.maxStallMs) + " (worst " + Printf("%.1f ms", worstStallMs_) +
+                      ")");
+    report_.Check(worstAnswerMs_ <= options_.maxAnswerMs,
+                  "queued calls from another thread were answered within " +
+                      Printf("%.0f ms", options_.maxAnswerMs) + " during the flood (slowest " +
+                      Printf("%.1f ms", worstAnswerMs_) + ")");
     CheckMemory();
 }
 
@@ -392,8 +418,11 @@ void Soak::CheckMemory()
     // What the views must hold: the history as UTF-16, the log as 8-bit lines.
     const double textKiB = (double(historyCharacters_) * 2 + double(logBytes)) / 1024;
     const double allowedKiB = options_.memorySlackMiB * 1024 + options_.memoryPerTextByte * textKiB;
-    const double growthKiB = double(peakKiB_ - baselineKiB_);
-    report_.Figure("resident memory idle / peak", MiB(baselineKiB_) + " / " + MiB(peakKiB_));
+    // The high-water mark catches what the samples miss between them.
+    floodHwmKiB_ = soak::StatusKiB("VmHWM");
+    const double growthKiB = double(std::max(peakKiB_, floodHwmKiB_) - baselineKiB_);
+    report_.Figure("resident memory idle / peak / VmHWM",
+                   MiB(baselineKiB_) + " / " + MiB(peakKiB_) + " / " + MiB(floodHwmKiB_));
     report_.Figure("text held by the views", Printf("%.1f MiB", textKiB / 1024));
     report_.Check(growthKiB <= allowedKiB, "resident memory grew by " + Printf("%.1f MiB", growthKiB / 1024) +
                                                ", within " + Printf("%.0f MiB", options_.memorySlackMiB) +
@@ -476,8 +505,8 @@ void Soak::CheckFinalDatagrams()
                   "the one bulletin beeps once (" + Number(beeps_ - beepsBefore) + ")");
     report_.Check(form.RealTimeMarquee1->Items()[0].Text() == feed::DecodeWindows1252(expectedBulletin),
                   "the ticker shows the rewritten bulletin");
-    const QString history = form.Memo2->toPlainText();
-    report_.Check(history.startsWith(feed::ForMultiLineView(expectedBulletin) + "\n\n"),
+    const QString historyTop = feed::ForMultiLineView(expectedBulletin) + "\n\n";
+    report_.Check(TopOfHistory(*form.Memo2->document(), int(historyTop.count(u'\n'))) == historyTop,
                   "the history starts with the rewritten bulletin and an empty line");
 
     report_.Check(LogAppends() - appendsBefore == 1, "only the \"!\" datagram reaches the log (" +
@@ -575,12 +604,12 @@ int Soak::Finish()
     std::printf("  taken           %lld (sent less lost)\n", static_cast<long long>(sent_.sent) - lost_);
     std::printf("  seen in views   %llu beeps, %llu log entries\n",
                 static_cast<unsigned long long>(floodBeeps_), static_cast<unsigned long long>(floodAppends_));
-    if (probe_ != nullptr)
-        std::printf(
-            "  UI thread       worst stall %.1f ms, p99 lateness %.1f ms, slowest queued call %.1f ms\n",
-            probe_->WorstMilliseconds(), probe_->P99Milliseconds(), watchdog_->WorstAnswerMilliseconds());
-    std::printf("  memory          idle %s, peak VmRSS %s, VmHWM %s\n", MiB(baselineKiB_).c_str(),
-                MiB(peakKiB_).c_str(), MiB(hwm).c_str());
+    std::printf("  UI thread       worst stall %.1f ms, p99 lateness %.1f ms, slowest queued call %.1f ms\n",
+                worstStallMs_, p99LatenessMs_, worstAnswerMs_);
+    std::printf(
+        "  memory          idle %s; during the flood: peak VmRSS %s (sampled), VmHWM %s; VmHWM at the "
+        "end %s\n",
+        MiB(baselineKiB_).c_str(), MiB(peakKiB_).c_str(), MiB(floodHwmKiB_).c_str(), MiB(hwm).c_str());
     std::printf("  socket queue    at most %ld bytes waiting\n", peakQueuedBytes_);
     std::printf("  log             %d lines at the end, %d at most\n", finalLogLines_, peakLogLines_);
     std::printf("  history         %lld characters in %d blocks\n", historyCharacters_, historyBlocks_);
