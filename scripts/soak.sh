@@ -33,9 +33,12 @@ scratch=$(mktemp -d)
 xvfb_pid=""
 demo_pid=""
 flood_pid=""
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
     for pid in "$flood_pid" "$demo_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+        fi
     done
     rm -rf "$scratch"
 }
@@ -53,7 +56,7 @@ build_quietly() {
 seed=${SOAK_SEED:-1}
 targets=(soak_window soak_wm_close dravik-demo dravik-feed)
 if ((short)); then
-    build=build-asan
+    build="build-asan"
     build_quietly bash scripts/build.sh "$build" -DDRAVIK_SANITIZE=ON
     count=${SOAK_COUNT:-20000}
     rate=${SOAK_RATE:-1000}
@@ -66,7 +69,7 @@ if ((short)); then
     export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan-desktop.supp:print_suppressions=0"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-    build=build-soak
+    build="build-soak"
     build_quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
     build_quietly cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
     count=${SOAK_COUNT:-1000000}
@@ -89,7 +92,8 @@ if [ -z "${DISPLAY:-}" ]; then
         cat "$scratch/xvfb.log" >&2
         exit 1
     fi
-    export DISPLAY=":$(head -n 1 "$scratch/display")"
+    DISPLAY=":$(head -n 1 "$scratch/display")"
+    export DISPLAY
 fi
 
 echo "soak: $count random datagrams, seed $seed, rate $rate/s ($([ "$rate" = 0 ] && echo "as fast as the sender goes" || echo paced)), build $build, display $DISPLAY"
@@ -100,7 +104,7 @@ DRAVIK_FEED="$feed" "$build/tests/soak/soak_window" --seed "$seed" --count "$cou
 # ---- The real program: a flood, then a close through its window ----
 
 failed=0
-check() { # check OK|FAIL text
+check() { # check PASS|FAIL text
     echo "soak: $1 real program: $2"
     [ "$1" = PASS ] || failed=1
 }
@@ -152,9 +156,13 @@ else
         flood_pid=$!
         sleep 5
         rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$demo_pid/status" 2>/dev/null || echo 0)
-        kill -0 "$demo_pid" 2>/dev/null && check PASS "alive after 5 s of flood ($((rss / 1024)) MiB resident, $(drops "$port") dropped)" ||
+        if kill -0 "$demo_pid" 2>/dev/null; then
+            check PASS "alive after 5 s of flood ($((rss / 1024)) MiB resident, $(drops "$port") dropped so far)"
+        else
             check FAIL "died under the flood"
+        fi
 
+        refused=$(drops "$port")
         "$build/tests/soak/soak_wm_close" "$window" || check FAIL "the close message could not be sent"
         for _ in $(seq 300); do
             kill -0 "$demo_pid" 2>/dev/null || break
@@ -167,14 +175,21 @@ else
             code=0
             wait "$demo_pid" || code=$?
             demo_pid=""
-            [ "$code" = 0 ] && check PASS "a close through the window ends it with code 0 (flood still pouring: $still_pouring)" ||
+            if [ "$code" = 0 ]; then
+                check PASS "a close through the window ends it with code 0 (flood still pouring: $still_pouring)"
+            else
                 check FAIL "a close through the window ended it with code $code"
-            bound "$port" && check FAIL "port $port is still bound after the exit" || check PASS "port $port is free again"
+            fi
+            if bound "$port"; then
+                check FAIL "port $port is still bound after the exit"
+            else
+                check PASS "port $port is free again"
+            fi
         fi
         kill "$flood_pid" 2>/dev/null || true
         wait "$flood_pid" 2>/dev/null || true
         flood_pid=""
-        echo "soak: flood: $(tail -n 1 "$scratch/flood.log")"
+        echo "soak: flood: $(tail -n 1 "$scratch/flood.log"); refused by the program's full queue until the close: $refused"
     fi
 fi
 if [ -n "$demo_pid" ]; then
