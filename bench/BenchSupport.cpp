@@ -250,7 +250,10 @@ void LatenessProbe::Tick()
     const double late =
         std::max(0.0, std::chrono::duration<double, std::milli>(now - last_).count() - double(kPeriodMs));
     last_ = now;
-    worst_ = std::max(worst_, late);
+    if (late > worst_) {
+        worst_ = late;
+        worstAt_ = now;
+    }
     ++ticks_;
     ++histogram_[std::size_t(std::min(kHistogramSteps, int(late * 10)))];
 }

@@ -86,6 +86,7 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
     const double worst = probe.WorstMilliseconds();
     const double p99 = probe.P99Milliseconds();
+    const double worstAt = probe.WorstEndedAt();
     const double steps = double(form.RealTimeMarquee1->Snapshot().steps - stepsBefore) / seconds;
     const double frames = double(form.RichEdit1->FramesPainted() - framesBefore) / seconds;
 
@@ -103,11 +104,13 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
 
     std::printf(
         "rate %6.0f/s: sent %8llu at %7.0f/s (%llu failed), handled %8llu, lost %7lld (kernel drops %ld), "
-        "bulletins %6lld, log %d lines, worst stall %6.1f ms (p99 %5.1f), ticker %5.1f steps/s, "
+        "bulletins %6lld, log %d lines, worst stall %6.1f ms (p99 %5.1f, ended at %.3f s), ticker %5.1f "
+        "steps/s, "
         "log view %5.1f frames/s\n",
         rate, static_cast<unsigned long long>(feed.sent), outcome.achieved,
         static_cast<unsigned long long>(feed.failed), static_cast<unsigned long long>(window.tally.datagrams),
-        outcome.lost, drops, window.bulletins, form.RichEdit1->LineCount(), worst, p99, steps, frames);
+        outcome.lost, drops, window.bulletins, form.RichEdit1->LineCount(), worst, p99, worstAt, steps,
+        frames);
     bench::Figure(Key(rate, "achieved"), outcome.achieved);
     bench::Figure(Key(rate, "lost"), double(outcome.lost));
     bench::Figure(Key(rate, "stall_ms"), worst);
