@@ -7,7 +7,7 @@
 #include "TRealTimeMarquee.h"
 #include "TSplitter.h"
 #include "TUDPServer.h"
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -54,8 +54,8 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const QFont& font, bool wordWrap)
 
 namespace {
 
-// The echo box and the history catch up with the datagrams at most this often.
-constexpr int kFrameMilliseconds = 30;
+// The echo box catches up with the datagrams at most this often.
+constexpr int kFrameMilliseconds = 40;
 
 } // namespace
 
@@ -126,7 +126,9 @@ void TForm1::CreateControls()
 
     Panel2 = new TPanel(QStringLiteral("Panel2"), this);
 
-    Memo2 = MakeMemo(Panel2, design.Font(kConsoleFace, 20, false), true);
+    Memo2 = new ConsoleView(Panel2);
+    Memo2->setFont(design.Font(kConsoleFace, 20, false));
+    Memo2->SetWordWrap(true);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     Splitter1 = new TSplitter(Memo2, 40, Panel2);
@@ -139,7 +141,7 @@ void TForm1::CreateControls()
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->hide();
 
-    RichEdit1 = new TrafficLogView(Panel2);
+    RichEdit1 = new ConsoleView(Panel2);
     RichEdit1->setFont(design.Font(kConsoleFace, 17, false));
     SetColours(RichEdit1, Qt::green, Qt::black);
     RichEdit1->setPlainText(QStringLiteral("RichEdit1\n"));

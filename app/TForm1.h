@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QCheckBox;
 class QFontDialog;
@@ -22,7 +21,7 @@ class QStatusBar;
 class TPanel;
 class TRealTimeMarquee;
 class TSplitter;
-class TrafficLogView;
+class ConsoleView;
 class ControlLayout;
 
 namespace udp {
@@ -51,10 +50,10 @@ public:
     TRealTimeMarquee* RealTimeMarquee1 = nullptr;
     QCheckBox* CheckBox2 = nullptr;
     TPanel* Panel2 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    ConsoleView* Memo2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     TSplitter* Splitter1 = nullptr;
-    TrafficLogView* RichEdit1 = nullptr;
+    ConsoleView* RichEdit1 = nullptr;
 
     void Edit1Change(QObject* sender);
     void Button1Click(QObject* sender);
@@ -97,10 +96,9 @@ private:
 
     SocketApiFactory socketApi_;
     std::unique_ptr<udp::TUDPServer> Server;
-    // What the echo box and the history are to show at the next frame.
+    // What the echo box is to show at the next frame.
     std::string pendingEcho_;
     bool echoPending_ = false;
-    std::vector<std::string> pendingBulletins_;
     QTimer frame_;
     std::unique_ptr<ControlLayout> layout_;
     std::function<void()> beep_;

@@ -2,11 +2,10 @@
 
 #include "TForm1.h"
 
-#include "BulletinHistory.h"
 #include "FeedText.h"
 #include "TRealTimeMarquee.h"
 #include "TUDPServer.h"
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,8 +28,8 @@ void TForm1::ShowBulletin(const std::string& bulletin)
 {
     beep_();
     RealTimeMarquee1->Items()[0].SetText(feed::DecodeWindows1252(bulletin));
-    pendingBulletins_.push_back(bulletin);
-    RequestFrame();
+    // The bulletin's own line break, then the one that ends its line: one empty line between entries.
+    Memo2->InsertAtTop(bulletin + "\r\n\r\n");
 }
 
 void TForm1::Echo(std::string_view datagram)
@@ -48,11 +47,7 @@ void TForm1::RequestFrame()
 
 void TForm1::PresentFrame()
 {
-    // Only the last echo of a frame could ever be seen; the history takes all of the frame's bulletins.
-    if (!pendingBulletins_.empty()) {
-        feed::InsertBulletins(*Memo2, pendingBulletins_);
-        pendingBulletins_.clear();
-    }
+    // Only the last echo of a frame could ever be seen.
     if (std::exchange(echoPending_, false))
         Edit2->setText(feed::ForSingleLineView(pendingEcho_));
 }

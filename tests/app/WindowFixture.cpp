@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "FeedText.h"
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -4,7 +4,7 @@
 // port in its port box and a counter in place of the beep.
 
 #include "TForm1.h"
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 #include "UdpTestSupport.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
-// The traffic log's rules on its lines, and its view: editing, the caret, and drawing once per frame.
+// The traffic log's rules on its lines, and the console view that shows the log and the history:
+// editing, the caret, wrapping, insertion at the top, and drawing once per frame.
 
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 #include "log/LogLines.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ QByteArray Bytes(const std::string& text)
 
 } // namespace
 
-class TrafficLogTest : public QObject {
+class ConsoleViewTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -52,9 +53,12 @@ private slots:
     void viewCountsTypedLines();
     void viewShowsControlsAsSymbols();
     void viewPaintsOncePerFrameNotPerAppend();
+    void viewDrawsEveryCharacterItHolds();
+    void wrappedLinesMoveTheCaretByRows();
+    void insertingAtTheTopKeepsWhatTheOperatorHas();
 };
 
-void TrafficLogTest::countsLinesLikeTheView_data()
+void ConsoleViewTest::countsLinesLikeTheView_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("lines");
@@ -69,14 +73,14 @@ void TrafficLogTest::countsLinesLikeTheView_data()
     QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << 4;
 }
 
-void TrafficLogTest::countsLinesLikeTheView()
+void ConsoleViewTest::countsLinesLikeTheView()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, lines);
     QCOMPARE(feed::LogLines(View(text)).LineCount(), lines);
 }
 
-void TrafficLogTest::appendStartsAnEntryOnALineOfItsOwn_data()
+void ConsoleViewTest::appendStartsAnEntryOnALineOfItsOwn_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("entry");
@@ -94,7 +98,7 @@ void TrafficLogTest::appendStartsAnEntryOnALineOfItsOwn_data()
                                                 << QByteArray("a\0b\n", 4);
 }
 
-void TrafficLogTest::appendStartsAnEntryOnALineOfItsOwn()
+void ConsoleViewTest::appendStartsAnEntryOnALineOfItsOwn()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, entry);
@@ -104,7 +108,7 @@ void TrafficLogTest::appendStartsAnEntryOnALineOfItsOwn()
     QCOMPARE(Bytes(log.Text("\n")), after);
 }
 
-void TrafficLogTest::settlesAt10001LinesWithOneLineEntries()
+void ConsoleViewTest::settlesAt10001LinesWithOneLineEntries()
 {
     feed::LogLines log(NumberedLines(10000));
     QCOMPARE(log.Append("first append"), 0);
@@ -117,7 +121,7 @@ void TrafficLogTest::settlesAt10001LinesWithOneLineEntries()
     QCOMPARE(log.Line(10000), "second append"s);
 }
 
-void TrafficLogTest::multiLineEntriesCannotGrowTheLogWithoutBound()
+void ConsoleViewTest::multiLineEntriesCannotGrowTheLogWithoutBound()
 {
     feed::LogLines log(NumberedLines(10001));
     // Two CR LF pairs: three lines in, the log trimmed to the threshold first.
@@ -129,7 +133,7 @@ void TrafficLogTest::multiLineEntriesCannotGrowTheLogWithoutBound()
     QCOMPARE(log.LineCount(), 10003);
 }
 
-void TrafficLogTest::editsReplaceRangesAcrossLines_data()
+void ConsoleViewTest::editsReplaceRangesAcrossLines_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QPoint>("from"); // x = column, y = line
@@ -156,7 +160,7 @@ void TrafficLogTest::editsReplaceRangesAcrossLines_data()
                                                            << QByteArray("!") << QByteArray("ab!") << QPoint(3, 0);
 }
 
-void TrafficLogTest::editsReplaceRangesAcrossLines()
+void ConsoleViewTest::editsReplaceRangesAcrossLines()
 {
     QFETCH(QByteArray, before);
     QFETCH(QPoint, from);
@@ -170,7 +174,7 @@ void TrafficLogTest::editsReplaceRangesAcrossLines()
     QCOMPARE(QPoint(end.column, end.line), caret);
 }
 
-void TrafficLogTest::knowsItsWidestLine()
+void ConsoleViewTest::knowsItsWidestLine()
 {
     feed::LogLines log("ab\n\tx\n"s);
     QCOMPARE(log.WidestLine(), 9); // a tab runs to column 8
@@ -184,9 +188,9 @@ void TrafficLogTest::knowsItsWidestLine()
     QCOMPARE(full.WidestLine(), 30);
 }
 
-void TrafficLogTest::viewFollowsAppendsAndGivesUpTheSelection()
+void ConsoleViewTest::viewFollowsAppendsAndGivesUpTheSelection()
 {
-    TrafficLogView view;
+    ConsoleView view;
     view.resize(300, 120);
     view.setPlainText(QString::fromStdString(NumberedLines(200)));
     view.show();
@@ -203,9 +207,9 @@ void TrafficLogTest::viewFollowsAppendsAndGivesUpTheSelection()
     QVERIFY(view.verticalScrollBar()->value() > 0);
 }
 
-void TrafficLogTest::viewCountsTypedLines()
+void ConsoleViewTest::viewCountsTypedLines()
 {
-    TrafficLogView view;
+    ConsoleView view;
     view.setPlainText(QStringLiteral("RichEdit1\n"));
     view.show();
     view.setFocus();
@@ -228,9 +232,9 @@ void TrafficLogTest::viewCountsTypedLines()
     QCOMPARE(view.LineCount(), 3);
 }
 
-void TrafficLogTest::viewShowsControlsAsSymbols()
+void ConsoleViewTest::viewShowsControlsAsSymbols()
 {
-    TrafficLogView view;
+    ConsoleView view;
     view.setPlainText(QString());
     view.Append("a\0b\x01<b>x</b>"s);
     view.Append("next");
@@ -238,9 +242,9 @@ void TrafficLogTest::viewShowsControlsAsSymbols()
     QCOMPARE(view.LineCount(), 2);
 }
 
-void TrafficLogTest::viewPaintsOncePerFrameNotPerAppend()
+void ConsoleViewTest::viewPaintsOncePerFrameNotPerAppend()
 {
-    TrafficLogView view;
+    ConsoleView view;
     view.resize(300, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -256,5 +260,78 @@ void TrafficLogTest::viewPaintsOncePerFrameNotPerAppend()
     QCOMPARE(view.LineCount(), 5000);
 }
 
-QTEST_MAIN(TrafficLogTest)
-#include "tst_trafficlog.moc"
+void ConsoleViewTest::viewDrawsEveryCharacterItHolds()
+{
+    ConsoleView view;
+    view.resize(300, 120);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Text, Qt::green);
+    view.setPalette(palette);
+    // Letters, a symbol for a control character and a NUL, each on its own line.
+    view.setPlainText(QString());
+    view.Append("WWWW");
+    view.Append("\x01");
+    view.Append("\0"s);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(100);
+    const QImage shot = view.viewport()->grab().toImage();
+    const int lineHeight = QFontMetrics(view.font()).lineSpacing();
+    for (int line = 0; line < 3; ++line) {
+        int lit = 0;
+        for (int y = 3 + line * lineHeight; y < 3 + (line + 1) * lineHeight; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                lit += shot.pixelColor(x, y).green() > 100 ? 1 : 0;
+        QVERIFY2(lit > 3, qPrintable(QStringLiteral("line %1 drew nothing").arg(line)));
+    }
+}
+
+void ConsoleViewTest::wrappedLinesMoveTheCaretByRows()
+{
+    ConsoleView view;
+    view.SetWordWrap(true);
+    const int cell = QFontMetrics(view.font()).horizontalAdvance(QLatin1Char('0'));
+    view.resize(12 * cell + 40, 200);
+    view.setPlainText(QString::fromLatin1(QByteArray(30, 'a') + " bbb ccc"));
+    view.show();
+    view.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+
+    // A word wider than the view breaks where the view ends; the next row starts there.
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.Caret().line, 0);
+    QVERIFY(view.Caret().column > 0 && view.Caret().column < 30);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Up);
+    QCOMPARE(view.Caret().line, 0);
+    QVERIFY(view.Caret().column < 38);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(view.Caret(), feed::LogPosition{});
+}
+
+void ConsoleViewTest::insertingAtTheTopKeepsWhatTheOperatorHas()
+{
+    ConsoleView view;
+    view.resize(300, 100);
+    view.setPlainText(QString());
+    view.InsertAtTop("one\r\n\r\n");
+    view.InsertAtTop("two\r\n\r\n");
+    QCOMPARE(view.toPlainText(), QStringLiteral("two\n\none\n\n"));
+
+    // A caret on "one" stays on it when a newer entry comes in above.
+    view.SelectAll();
+    view.InsertText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm"));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.verticalScrollBar()->setValue(5);
+    const feed::LogPosition caret = view.Caret();
+    view.InsertAtTop("new\r\n\r\n");
+    QCOMPARE(view.Caret(), (feed::LogPosition{caret.line + 2, caret.column}));
+    QTRY_COMPARE(view.verticalScrollBar()->value(), 7);
+    QVERIFY(view.toPlainText().startsWith(QStringLiteral("new\n\na\nb")));
+}
+
+QTEST_MAIN(ConsoleViewTest)
+#include "tst_consoleview.moc"
