@@ -144,14 +144,44 @@ std::vector<std::string> SplitAtLineBreaks(const std::string& text)
     return lines;
 }
 
-// The first `lines` lines of the history, each with its line break: a flood leaves far too much history
-// to copy all of it as one text.
-QString TopOfHistory(const QTextDocument& history, int lines)
+// The history's size, and its first `lines` lines each with its line break: a flood leaves far too much
+// history to copy all of it as one text. The history may be a text document's view or a view of 8-bit
+// lines like the log; either is read as it is.
+struct HistorySize {
+    long long characters = 0;
+    long long lines = 0;
+    long long bytes = 0; // what the characters take as the view keeps them
+};
+
+template <class View> HistorySize SizeOfHistory(const View& history)
+{
+    HistorySize size;
+    if constexpr (requires { history.document(); }) {
+        size.characters = history.document()->characterCount();
+        size.lines = history.document()->blockCount();
+        size.bytes = size.characters * 2;
+    } else {
+        const feed::LogLines& lines = history.Lines();
+        size.lines = lines.ShownLines();
+        for (int line = 0; line < lines.ShownLines(); ++line)
+            size.characters += static_cast<long long>(lines.Line(line).size()) + 1;
+        size.bytes = size.characters;
+    }
+    return size;
+}
+
+template <class View> QString TopOfHistory(const View& history, int lines)
 {
     QString top;
-    QTextBlock block = history.begin();
-    for (int line = 0; line < lines && block.isValid(); ++line, block = block.next())
-        top += block.text() + u'\n';
+    if constexpr (requires { history.document(); }) {
+        QTextBlock block = history.document()->begin();
+        for (int line = 0; line < lines && block.isValid(); ++line, block = block.next())
+            top += block.text() + u'\n';
+    } else {
+        const feed::LogLines& text = history.Lines();
+        for (int line = 0; line < lines && line < text.ShownLines(); ++line)
+            top += feed::ForMultiLineView(text.Line(line)) + u'\n';
+    }
     return top;
 }
 
@@ -258,7 +288,7 @@ private:
     int peakLogLines_ = 0;
     int finalLogLines_ = 0;
     long long historyCharacters_ = 0;
-    int historyBlocks_ = 0;
+    long long historyLines_ = 0;
     long peakQueuedBytes_ = 0;
 
     // The flood's figures.
@@ -408,15 +438,15 @@ void Soak::Flood()
 
 void Soak::CheckMemory()
 {
-    const QTextDocument& history = *form_->Memo2->document();
-    historyCharacters_ = history.characterCount();
-    historyBlocks_ = history.blockCount();
+    const HistorySize history = SizeOfHistory(*form_->Memo2);
+    historyCharacters_ = history.characters;
+    historyLines_ = history.lines;
     const feed::LogLines& log = form_->RichEdit1->Lines();
     long long logBytes = 0;
     for (int line = 0; line < log.ShownLines(); ++line)
         logBytes += static_cast<long long>(log.Line(line).size()) + 1;
-    // What the views must hold: the history as UTF-16, the log as 8-bit lines.
-    const double textKiB = (double(historyCharacters_) * 2 + double(logBytes)) / 1024;
+    // What the views must hold: the history as its view keeps it, the log as 8-bit lines.
+    const double textKiB = (double(history.bytes) + double(logBytes)) / 1024;
     const double allowedKiB = options_.memorySlackMiB * 1024 + options_.memoryPerTextByte * textKiB;
     // The high-water mark catches what the samples miss between them.
     floodHwmKiB_ = soak::StatusKiB("VmHWM");
@@ -506,7 +536,7 @@ void Soak::CheckFinalDatagrams()
     report_.Check(form.RealTimeMarquee1->Items()[0].Text() == feed::DecodeWindows1252(expectedBulletin),
                   "the ticker shows the rewritten bulletin");
     const QString historyTop = feed::ForMultiLineView(expectedBulletin) + "\n\n";
-    report_.Check(TopOfHistory(*form.Memo2->document(), int(historyTop.count(u'\n'))) == historyTop,
+    report_.Check(TopOfHistory(*form.Memo2, int(historyTop.count(u'\n'))) == historyTop,
                   "the history starts with the rewritten bulletin and an empty line");
 
     report_.Check(LogAppends() - appendsBefore == 1, "only the \"!\" datagram reaches the log (" +
@@ -612,7 +642,7 @@ int Soak::Finish()
         MiB(baselineKiB_).c_str(), MiB(peakKiB_).c_str(), MiB(floodHwmKiB_).c_str(), MiB(hwm).c_str());
     std::printf("  socket queue    at most %ld bytes waiting\n", peakQueuedBytes_);
     std::printf("  log             %d lines at the end, %d at most\n", finalLogLines_, peakLogLines_);
-    std::printf("  history         %lld characters in %d blocks\n", historyCharacters_, historyBlocks_);
+    std::printf("  history         %lld characters in %lld lines\n", historyCharacters_, historyLines_);
     std::printf("  checks          %d of %d passed\n", report_.Checks() - report_.Failed(), report_.Checks());
     std::fflush(stdout);
     return report_.Failed() == 0 ? 0 : 1;
