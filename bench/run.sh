@@ -19,6 +19,18 @@ cpu_seconds=${BENCH_CPU_SECONDS:-10}
 
 bash scripts/install-deps.sh
 build=build-bench
+mkdir -p "$build"
+# Two runs at once would share the build, the logs and the two cores, and spoil each other's figures.
+exec 9>"$build/.bench.lock"
+if ! flock -n 9; then
+    echo "bench: another run is using $build; waiting for it" >&2
+    flock 9
+fi
+# What is measured is the working tree as it is built now: name it, changes and all.
+source_state=${BENCH_SOURCE:-$(git rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")}
+changed=$(git status --porcelain --untracked-files=no -- app processing platform tools CMakeLists.txt 2>/dev/null |
+    awk '{ print $2 }' | paste -sd' ' -)
+[ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
     bench_memory bench_cpu >/dev/null
@@ -139,6 +151,7 @@ cores=$(nproc)
 model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo
 echo "Machine: $cores cores, ${model:-unknown CPU}; load (1 min) before-after each run: ${loads[*]}"
+echo "Source: $source_state"
 echo "Display: $DISPLAY$([ -n "$xvfb_pid" ] && echo " (Xvfb)"); $repeats runs; median, then lowest-highest of the runs"
 echo
 printf '%s\n' "${rows[@]}" | awk -F'|' -v figures="$figures" -v runs="$repeats" '
