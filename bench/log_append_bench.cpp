@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 #include "log/LogLines.h"
 
 #include <QApplication>
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     }
     {
         // The view as the window holds it, not shown: an append's own work, not the frames it leads to.
-        TrafficLogView view;
+        ConsoleView view;
         view.resize(473, 435);
         const QString smallText = QString::fromLatin1(small);
         const QString fullText = QString::fromLatin1(full);
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         if (view.LineCount() != kCapLines)
             std::fprintf(stderr, "bench_log_append: the view holds %d lines, not %d\n", view.LineCount(),
                          kCapLines);
-        Report("TrafficLogView::Append", "log_append.view", smallCost, fullCost);
+        Report("ConsoleView::Append (log)", "log_append.view", smallCost, fullCost);
     }
     return 0;
 }

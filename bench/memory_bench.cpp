@@ -6,12 +6,9 @@
 
 #include "BenchSupport.h"
 
+#include "ConsoleView.h"
 #include "TApplication.h"
 #include "TForm1.h"
-#include "TrafficLogView.h"
-
-#include <QPlainTextEdit>
-#include <QTextDocument>
 
 #include <malloc.h>
 
@@ -30,11 +27,11 @@ long HeapInUseKiB()
     return long((info.uordblks + info.hblkhd) / 1024);
 }
 
-long long LogCharacters(const TrafficLogView& log)
+long long Characters(const ConsoleView& view)
 {
     // Counted in place: a copy of the text would itself raise the peak being measured.
     long long characters = 0;
-    const feed::LogLines& lines = log.Lines();
+    const feed::LogLines& lines = view.Lines();
     for (int line = 0; line < lines.ShownLines(); ++line)
         characters += static_cast<long long>(lines.Line(line).size()) + 1;
     return characters;
@@ -94,7 +91,7 @@ int main(int argc, char** argv)
     }
     const long withLog = bench::StatusKiB("VmHWM");
     const long logHeap = HeapInUseKiB();
-    const long long logCharacters = LogCharacters(*form.RichEdit1);
+    const long long logCharacters = Characters(*form.RichEdit1);
 
     if (!SendUntil(
             port, rate, [&] { return bulletins; }, kBulletins, 1, tally)) {
@@ -104,8 +101,8 @@ int main(int argc, char** argv)
     const long full = bench::StatusKiB("VmHWM");
     const long fullRss = bench::StatusKiB("VmRSS");
     const long fullHeap = HeapInUseKiB();
-    const long long historyCharacters = form.Memo2->document()->characterCount();
-    const long long logNow = LogCharacters(*form.RichEdit1);
+    const long long historyCharacters = Characters(*form.Memo2);
+    const long long logNow = Characters(*form.RichEdit1);
 
     const double textKiB = double(logNow + historyCharacters) * 2 / 1024;
     const double logKiB = double(logCharacters) * 2 / 1024;
@@ -121,8 +118,8 @@ int main(int argc, char** argv)
                 "history +%ld KiB = %.2fx\n",
                 bulletins, historyCharacters, historyKiB, full, fullRss, full - withLog,
                 double(full - withLog) / historyKiB);
-    std::printf("heap in use: +%ld KiB with the log, +%ld KiB more with the history (%d blocks)\n",
-                logHeap - idleHeap, fullHeap - logHeap, form.Memo2->document()->blockCount());
+    std::printf("heap in use: +%ld KiB with the log, +%ld KiB more with the history (%d lines)\n",
+                logHeap - idleHeap, fullHeap - logHeap, form.Memo2->Lines().ShownLines());
     std::printf("all: +%.0f KiB for %.0f KiB of text = %.2fx (%llu datagrams handled)\n", growth, textKiB,
                 growth / textKiB, static_cast<unsigned long long>(tally.datagrams));
     bench::Figure("memory.idle_kib", double(idle));

@@ -5,10 +5,10 @@
 
 #include "BenchSupport.h"
 
+#include "ConsoleView.h"
 #include "TApplication.h"
 #include "TForm1.h"
 #include "TRealTimeMarquee.h"
-#include "TrafficLogView.h"
 
 #include <cstdio>
 #include <cstring>
