@@ -52,19 +52,10 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const QFont& font, bool wordWrap)
 
 } // namespace
 
-namespace {
-
-// The echo box catches up with the datagrams at most this often.
-constexpr int kFrameMilliseconds = 40;
-
-} // namespace
-
 TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent) : QWidget(parent), socketApi_(std::move(socketApi))
 {
     beep_ = &QApplication::beep;
-    frame_.setSingleShot(true);
-    frame_.setInterval(kFrameMilliseconds);
-    connect(&frame_, &QTimer::timeout, this, &TForm1::PresentFrame);
+    connect(&frame_, &FramePacer::Tick, this, &TForm1::PresentFrame);
     CreateControls();
     NameControls();
     ArrangeControls();

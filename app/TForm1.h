@@ -4,8 +4,8 @@
 // the views that each received datagram feeds.
 
 #include "DatagramIntake.h"
+#include "FramePacer.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -85,7 +85,6 @@ private:
     void ServerError(int error, const std::string& msg);
     void ServerData(int socket);
     void SetStatusText(std::string_view text);
-    void RequestFrame();
     void PresentFrame();
 
     // Views of a datagram.
@@ -99,7 +98,7 @@ private:
     // What the echo box is to show at the next frame.
     std::string pendingEcho_;
     bool echoPending_ = false;
-    QTimer frame_;
+    FramePacer frame_;
     std::unique_ptr<ControlLayout> layout_;
     std::function<void()> beep_;
     bool shownOnce_ = false;

@@ -36,13 +36,7 @@ void TForm1::Echo(std::string_view datagram)
 {
     pendingEcho_.assign(datagram);
     echoPending_ = true;
-    RequestFrame();
-}
-
-void TForm1::RequestFrame()
-{
-    if (!frame_.isActive())
-        frame_.start();
+    frame_.Request();
 }
 
 void TForm1::PresentFrame()

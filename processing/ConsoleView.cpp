@@ -21,9 +21,6 @@ namespace {
 
 using feed::LogPosition;
 
-// At most this often the view catches up with the program's changes: often enough to look live,
-// seldom enough that a fast feed costs little to draw.
-constexpr int kFrameMilliseconds = 40;
 constexpr int kMargin = 3;
 
 int NextColumn(char byte, int column)
@@ -53,9 +50,7 @@ ConsoleView::ConsoleView(QWidget* parent) : QAbstractScrollArea(parent)
     // Every pixel is painted, so nothing needs clearing first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    frame_.setSingleShot(true);
-    frame_.setInterval(kFrameMilliseconds);
-    connect(&frame_, &QTimer::timeout, this, &ConsoleView::PresentFrame);
+    connect(&frame_, &FramePacer::Tick, this, &ConsoleView::PresentFrame);
     changeEvent(nullptr);
     static std::once_flag accessible;
     std::call_once(accessible, [] { QAccessible::installFactory(&ConsoleViewAccessible); });
@@ -76,7 +71,7 @@ void ConsoleView::Append(std::string_view entry)
     // The caret follows every append: a selection of the operator's is given up.
     caret_ = anchor_ = lines_.End();
     followCaret_ = true;
-    RequestFrame();
+    frame_.Request();
 }
 
 void ConsoleView::InsertAtTop(std::string_view text)
@@ -96,13 +91,7 @@ void ConsoleView::InsertAtTop(std::string_view text)
         vertical->setMaximum(vertical->maximum() + added);
         vertical->setValue(vertical->value() + added);
     }
-    RequestFrame();
-}
-
-void ConsoleView::RequestFrame()
-{
-    if (!frame_.isActive())
-        frame_.start();
+    frame_.Request();
 }
 
 void ConsoleView::PresentFrame()

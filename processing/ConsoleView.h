@@ -5,12 +5,12 @@
 // blanks, and only what is visible is drawn, so neither the amount of text nor the length of its lines
 // costs anything per change. Changes made by the program are repainted at most once per frame.
 
+#include "FramePacer.h"
 #include "log/LogLines.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QRawFont>
-#include <QTimer>
 
 #include <string_view>
 #include <vector>
@@ -71,7 +71,6 @@ private:
         int end;
     };
 
-    void RequestFrame();
     void PresentFrame();
     void ChangedByUser();
     void UpdateScrollBars();
@@ -97,7 +96,7 @@ private:
     feed::LogPosition caret_;
     feed::LogPosition anchor_;
     bool wordWrap_ = false;
-    QTimer frame_;
+    FramePacer frame_;
     bool followCaret_ = false;
     QBasicTimer blink_;
     bool caretShown_ = true;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/utsname.h>
@@ -35,7 +36,8 @@ public:
 
     int OpenSocket(int& socket) override
     {
-        socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        // Not inherited by programs started meanwhile, which would otherwise hold the port after a close.
+        socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
         return socket >= 0 ? 0 : errno;
     }
 
@@ -80,6 +82,16 @@ public:
     {
         socklen_t size = sizeof error;
         return ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? 0 : errno;
+    }
+
+    int PollReadable(int socket, bool& readable) override
+    {
+        pollfd watched{socket, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, 0);
+        if (ready < 0)
+            return errno;
+        readable = ready > 0 && (watched.revents & (POLLIN | POLLERR)) != 0;
+        return 0;
     }
 
     int Close(int socket) override { return ::close(socket) == 0 ? 0 : errno; }

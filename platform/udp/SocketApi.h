@@ -43,6 +43,8 @@ public:
     virtual int Receive(int socket, char* buffer, std::size_t capacity, Received& received) = 0;
     /// Reads and clears the error pending on the socket (0 when there is none).
     virtual int TakePendingError(int socket, int& error) = 0;
+    /// Whether a datagram (or an error) waits on the socket, without waiting for one.
+    virtual int PollReadable(int socket, bool& readable) = 0;
     virtual int Close(int socket) = 0;
 
     virtual int HostName(std::string& name) = 0;

@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 namespace udp {
@@ -17,6 +19,11 @@ constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
 // Bounds the work of a close under a flood; the close itself drops whatever is still queued.
 constexpr int kMaxDrainReads = 1'000'000;
+
+// How long one wakeup may go on handling datagrams, and how long the notifier rests once the queue is
+// empty.
+constexpr std::chrono::milliseconds kDrainSlice(4);
+constexpr std::chrono::milliseconds kRearmDelay(8);
 
 bool WouldBlock(int error)
 {
@@ -40,6 +47,7 @@ TUDPServer::~TUDPServer()
 {
     CloseListener();
     if (socket_ >= 0) {
+        rearm_.reset();
         notifier_.reset();
         if (const int error = api_->Close(socket_); error != 0)
             ReportErrno(error);
@@ -94,6 +102,7 @@ void TUDPServer::CloseListener()
     if (state_ != TSocketState::Listening)
         return;
     // The notifier goes first: it must never watch a descriptor that is closed or reused.
+    rearm_.reset();
     notifier_.reset();
     if (const int error = DrainQueue(); error != 0) {
         ReportErrno(error);
@@ -148,6 +157,10 @@ int TUDPServer::PrepareSocket(std::uint16_t port)
     if (const int error = api_->SetNonBlocking(socket_); error != 0)
         return error;
     notifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
+    rearm_ = std::make_unique<QTimer>();
+    rearm_->setSingleShot(true);
+    rearm_->setInterval(kRearmDelay);
+    QObject::connect(rearm_.get(), &QTimer::timeout, notifier_.get(), [this] { notifier_->setEnabled(true); });
     // The notifier as context: the connection dies with it, so a closed listener hears nothing.
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { HandleReadNotification(); });
@@ -173,27 +186,47 @@ int TUDPServer::DrainQueue()
 
 void TUDPServer::HandleReadNotification()
 {
+    // One wakeup serves every datagram that waits, within a slice that keeps the window responsive;
+    // what is left over brings the next wakeup straight after the window's other events.
+    const auto deadline = std::chrono::steady_clock::now() + kDrainSlice;
+    for (;;) {
+        if (!DeliverOne() || std::chrono::steady_clock::now() >= deadline)
+            return;
+        bool readable = false;
+        if (api_->PollReadable(socket_, readable) != 0 || !readable)
+            break;
+    }
+    // The queue ran dry: a steady feed then wakes the thread a few hundred times a second rather than
+    // once per datagram, at the price of a few milliseconds' delay.
+    notifier_->setEnabled(false);
+    rearm_->start();
+}
+
+bool TUDPServer::DeliverOne()
+{
     if (state_ != TSocketState::Listening)
-        return;
+        return false;
     int pending = 0;
     if (const int error = api_->TakePendingError(socket_, pending); error != 0) {
         ReportErrno(error);
-        return;
+        return false;
     }
     if (pending != 0) {
         ReportErrno(pending);
-        return;
+        return false;
     }
-    if (OnData) {
+    if (OnData)
         OnData(*this, socket_);
-        return;
-    }
-    // The notifier is level-triggered: without a reader the same datagram would wake us forever.
-    static_cast<void>(ReadDatagram(socket_));
+    else
+        // The notifier is level-triggered: without a reader the same datagram would wake us forever.
+        static_cast<void>(ReadDatagram(socket_));
+    // A handler may have closed the listener.
+    return state_ == TSocketState::Listening;
 }
 
 void TUDPServer::ReleaseSocket()
 {
+    rearm_.reset();
     notifier_.reset();
     // The failure of the open is what matters to the operator; a failed close here would only hide it.
     static_cast<void>(api_->Close(socket_));

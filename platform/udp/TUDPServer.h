@@ -14,6 +14,7 @@
 #include <utility>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace udp {
 
@@ -71,6 +72,8 @@ private:
     /// Reads and discards queued datagrams until none waits; 0 or the errno of a failed read.
     int DrainQueue();
     void HandleReadNotification();
+    /// Hands one waiting datagram to OnData; false when an error was reported or the listener closed.
+    bool DeliverOne();
     /// Stops notifications and closes the socket after a failed open, whatever the close says.
     void ReleaseSocket();
 
@@ -80,6 +83,7 @@ private:
     std::string port_;
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> rearm_;
     char buffer_[BufferSize];
 };
 

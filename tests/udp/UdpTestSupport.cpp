@@ -95,6 +95,7 @@ public:
         }
         return real_->TakePendingError(socket, error);
     }
+    int PollReadable(int socket, bool& readable) override { return real_->PollReadable(socket, readable); }
     int Close(int socket) override
     {
         if (const auto error = Injected(Call::Close))

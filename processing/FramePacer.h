@@ -1,0 +1,30 @@
+#pragma once
+
+// Paces the drawing of views that the program changes faster than anyone can watch: after a change,
+// Tick comes at the next frame of a steady cadence, so a stream of changes is drawn at the frame rate
+// and no faster, and a late frame does not push the ones after it back.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class FramePacer : public QObject {
+    Q_OBJECT
+
+public:
+    /// Milliseconds between frames: 22 a second.
+    static constexpr int FrameMilliseconds = 45;
+
+    explicit FramePacer(QObject* parent = nullptr);
+
+    /// Something changed: Tick comes at the next frame, once however often this is called before it.
+    void Request();
+
+signals:
+    void Tick();
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 due_ = 0;
+};
