@@ -198,6 +198,7 @@ public:
         return error;
     }
     int TakePendingError(int socket, int& error) override { return real_->TakePendingError(socket, error); }
+    int PollReadable(int socket, bool& readable) override { return real_->PollReadable(socket, readable); }
     int Close(int socket) override { return real_->Close(socket); }
     int HostName(std::string& name) override { return real_->HostName(name); }
     std::optional<std::string> FirstIPv4Address(const std::string& host) override
