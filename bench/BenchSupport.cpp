@@ -2,7 +2,7 @@
 
 #include "TForm1.h"
 #include "TUDPServer.h"
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 
 #include <QCoreApplication>
 #include <QDir>

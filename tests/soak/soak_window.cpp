@@ -11,7 +11,7 @@
 #include "TApplication.h"
 #include "TForm1.h"
 #include "TRealTimeMarquee.h"
-#include "TrafficLogView.h"
+#include "ConsoleView.h"
 #include "text/TextRules.h"
 
 #include <QDir>
