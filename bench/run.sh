@@ -12,7 +12,7 @@ if ! [[ $repeats =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 # Knobs for shorter trial runs; the defaults are the ones the table in bench/README.md was made with.
-window_rates=${BENCH_WINDOW_RATES:-5000,10000,15000,20000,25000,30000,35000,40000}
+window_rates=${BENCH_WINDOW_RATES:-5000,10000,15000,20000,25000,30000,35000,40000,50000,60000}
 window_seconds=${BENCH_WINDOW_SECONDS:-10}
 plain_seconds=${BENCH_PLAIN_SECONDS:-10}
 cpu_seconds=${BENCH_CPU_SECONDS:-10}
@@ -110,6 +110,7 @@ rows=(
     "Plain loop: unpaced flood, received (/s)|plain.flood_received_per_s|%.0f|-"
     "Plain loop: unpaced flood, sent (/s)|plain.flood_sent_per_s|%.0f|-"
     "Window: highest paced rate with no loss (/s)|window.zero_loss_rate|%.0f|-"
+    "Window: no loss even at the top rate (1 = yes)|window.top_rate_clean|%.0f|-"
     "Window / plain loop, no-loss rates|ratio.window_vs_plain|%.2f|-"
     "Window: unpaced flood, handled (/s)|window.flood.handled_per_s|%.0f|-"
     "Window idle: worst UI stall (ms)|window.idle.stall_ms|%.1f|-"

@@ -19,7 +19,7 @@
 namespace {
 
 struct Settings {
-    std::vector<double> rates{5000, 10000, 15000, 20000, 25000, 30000, 35000, 40000};
+    std::vector<double> rates{5000, 10000, 15000, 20000, 25000, 30000, 35000, 40000, 50000, 60000};
     double seconds = 10;
     std::uint64_t floodCount = 300000;
     double idleSeconds = 5;
@@ -197,8 +197,10 @@ int main(int argc, char** argv)
         if (stillClean)
             zeroLoss = rate;
     }
-    std::printf("highest rate with no loss at it or below: %.0f/s\n", zeroLoss);
+    std::printf("highest rate with no loss at it or below: %.0f/s%s\n", zeroLoss,
+                stillClean ? " (the top of the sweep: a lower bound)" : "");
     bench::Figure("window.zero_loss_rate", zeroLoss);
+    bench::Figure("window.top_rate_clean", stillClean ? 1 : 0);
 
     if (settings.floodCount > 0)
         RunFlood(settings);
