@@ -29,15 +29,25 @@ int DisplayColumns(std::string_view line)
     return columns;
 }
 
-LogLines::LogLines(std::string_view text) : lines_(SplitLines(text))
+LogLines::LogLines(std::string_view text) : lines_(Store(SplitLines(text)))
 {
-    for (const std::string& line : lines_)
+    for (const Stored& line : lines_)
         Count(line, +1);
 }
 
-void LogLines::Count(const std::string& line, int change)
+std::deque<LogLines::Stored> LogLines::Store(std::deque<std::string> parts)
 {
-    const auto it = widths_.try_emplace(DisplayColumns(line), 0).first;
+    std::deque<Stored> stored;
+    for (std::string& part : parts) {
+        const int columns = DisplayColumns(part);
+        stored.push_back({std::move(part), columns});
+    }
+    return stored;
+}
+
+void LogLines::Count(const Stored& line, int change)
+{
+    const auto it = widths_.try_emplace(line.columns, 0).first;
     it->second += change;
     if (it->second == 0)
         widths_.erase(it);
@@ -45,7 +55,7 @@ void LogLines::Count(const std::string& line, int change)
 
 int LogLines::LineCount() const
 {
-    return ShownLines() - (lines_.back().empty() ? 1 : 0);
+    return ShownLines() - (lines_.back().text.empty() ? 1 : 0);
 }
 
 std::string LogLines::Text(std::string_view lineBreak) const
@@ -55,7 +65,7 @@ std::string LogLines::Text(std::string_view lineBreak) const
 
 LogPosition LogLines::End() const
 {
-    return {ShownLines() - 1, int(lines_.back().size())};
+    return {ShownLines() - 1, int(lines_.back().text.size())};
 }
 
 int LogLines::Append(std::string_view entry)
@@ -64,16 +74,16 @@ int LogLines::Append(std::string_view entry)
     const int trimmed = std::max(0, LineCount() - TrimThreshold);
     EraseFront(trimmed);
 
-    std::deque<std::string> parts = SplitLines(entry);
-    for (const std::string& part : parts)
+    std::deque<Stored> parts = Store(SplitLines(entry));
+    for (const Stored& part : parts)
         Count(part, +1);
-    if (lines_.back().empty()) {
+    if (lines_.back().text.empty()) {
         // The text ends with a line break: the entry and a break of its own follow.
         Count(lines_.back(), -1);
         lines_.back() = std::move(parts.front());
         lines_.insert(lines_.end(), std::make_move_iterator(std::next(parts.begin())),
                       std::make_move_iterator(parts.end()));
-        lines_.emplace_back();
+        lines_.push_back({std::string(), 0});
         Count(lines_.back(), +1);
     } else {
         // Typed text ends the log without a break: a break first, then the entry.
@@ -105,18 +115,19 @@ LogPosition LogLines::Replace(LogPosition from, LogPosition to, std::string_view
     const LogPosition after{from.line + int(parts.size()) - 1, int(parts.back().size() - suffixLength)};
 
     for (int line = from.line; line <= to.line; ++line)
-        Count(Line(line), -1);
-    for (const std::string& part : parts)
+        Count(lines_[std::size_t(line)], -1);
+    std::deque<Stored> stored = Store(std::move(parts));
+    for (const Stored& part : stored)
         Count(part, +1);
     const auto first = lines_.begin() + from.line;
     const auto pastLast = lines_.begin() + to.line + 1;
-    const auto kept = std::min(std::distance(first, pastLast), std::ptrdiff_t(parts.size()));
-    std::move(parts.begin(), parts.begin() + kept, first);
+    const auto kept = std::min(std::distance(first, pastLast), std::ptrdiff_t(stored.size()));
+    std::move(stored.begin(), stored.begin() + kept, first);
     const auto rest = lines_.erase(first + kept, pastLast);
     // Not even an empty insert: the standard library's deque moves elements onto themselves for it,
     // which leaves them unspecified.
-    if (std::size_t(kept) < parts.size())
-        lines_.insert(rest, std::make_move_iterator(parts.begin() + kept), std::make_move_iterator(parts.end()));
+    if (std::size_t(kept) < stored.size())
+        lines_.insert(rest, std::make_move_iterator(stored.begin() + kept), std::make_move_iterator(stored.end()));
 
     ++revision_;
     return after;
@@ -150,7 +161,7 @@ void LogLines::EraseFront(int count)
     if (count <= 0)
         return;
     for (int line = 0; line < count; ++line)
-        Count(Line(line), -1);
+        Count(lines_[std::size_t(line)], -1);
     lines_.erase(lines_.begin(), lines_.begin() + count);
 }
 

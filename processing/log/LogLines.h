@@ -34,7 +34,7 @@ public:
     int LineCount() const;
     /// Lines as shown, the empty last line included; never less than one.
     int ShownLines() const { return int(lines_.size()); }
-    const std::string& Line(int index) const { return lines_[std::size_t(index)]; }
+    const std::string& Line(int index) const { return lines_[std::size_t(index)].text; }
     /// The whole text, lines joined by `lineBreak`.
     std::string Text(std::string_view lineBreak = "\r\n") const;
     LogPosition End() const;
@@ -57,10 +57,17 @@ public:
     int WidestLine() const;
 
 private:
-    void Count(const std::string& line, int change);
+    // A line and its width, so that trimming never has to read the text it throws away.
+    struct Stored {
+        std::string text;
+        int columns;
+    };
+
+    static std::deque<Stored> Store(std::deque<std::string> parts);
+    void Count(const Stored& line, int change);
     void EraseFront(int count);
 
-    std::deque<std::string> lines_;
+    std::deque<Stored> lines_;
     std::uint64_t revision_ = 0;
     // How many lines there are of each width, so the widest is known without a scan.
     std::map<int, int> widths_;
