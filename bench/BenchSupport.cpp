@@ -1,8 +1,8 @@
 #include "BenchSupport.h"
 
+#include "ConsoleView.h"
 #include "TForm1.h"
 #include "TUDPServer.h"
-#include "ConsoleView.h"
 
 #include <QCoreApplication>
 #include <QDir>
