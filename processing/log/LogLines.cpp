@@ -74,20 +74,28 @@ int LogLines::Append(std::string_view entry)
     const int trimmed = std::max(0, LineCount() - TrimThreshold);
     EraseFront(trimmed);
 
-    std::deque<Stored> parts = Store(SplitLines(entry));
-    for (const Stored& part : parts)
-        Count(part, +1);
-    if (lines_.back().text.empty()) {
-        // The text ends with a line break: the entry and a break of its own follow.
+    // The text ends with a line break: the entry takes the empty last line and a break of its own
+    // follows. Typed text ends the log without a break: a break comes first, then the entry.
+    const bool endsWithBreak = lines_.back().text.empty();
+    if (endsWithBreak) {
         Count(lines_.back(), -1);
-        lines_.back() = std::move(parts.front());
-        lines_.insert(lines_.end(), std::make_move_iterator(std::next(parts.begin())),
-                      std::make_move_iterator(parts.end()));
+        lines_.pop_back();
+    }
+    // Split straight into the log: an entry is nearly always one line, and this is the per-datagram path.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= entry.size(); ++i) {
+        if (i < entry.size() && entry[i] != '\r' && entry[i] != '\n')
+            continue;
+        const std::string_view part = entry.substr(start, i - start);
+        lines_.push_back({std::string(part), DisplayColumns(part)});
+        Count(lines_.back(), +1);
+        if (i + 1 < entry.size() && entry[i] == '\r' && entry[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (endsWithBreak) {
         lines_.push_back({std::string(), 0});
         Count(lines_.back(), +1);
-    } else {
-        // Typed text ends the log without a break: a break first, then the entry.
-        lines_.insert(lines_.end(), std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
     }
     ++revision_;
     return trimmed;
