@@ -18,8 +18,11 @@ namespace {
 std::string NumberedLines(int count)
 {
     std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "L" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < count; ++i) {
+        text += 'L';
+        text += std::to_string(i);
+        text += "\r\n";
+    }
     return text;
 }
 

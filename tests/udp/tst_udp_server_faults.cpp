@@ -405,7 +405,9 @@ void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists()
 
     Rig rig;
     rig.server->SetPort(ToString(text));
-    const std::string expected = "'" + ToString(text) + "' is not a valid integer value";
+    std::string expected(1, '\'');
+    expected += ToString(text);
+    expected += "' is not a valid integer value";
     try {
         rig.server->OpenListener();
         QFAIL("OpenListener returned without raising EConvertError");
