@@ -1,6 +1,7 @@
 #include "ConsoleView.h"
 
 #include "FeedText.h"
+#include "SteadyScrollBar.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -46,6 +47,8 @@ QAccessibleInterface* ConsoleViewAccessible(const QString& className, QObject* o
 ConsoleView::ConsoleView(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal));
     viewport()->setCursor(Qt::IBeamCursor);
     // Every pixel is painted, so nothing needs clearing first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);

@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -59,7 +60,8 @@ QString VisibleMarqueeText(const QString& text)
     return shown;
 }
 
-MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle& style)
+MarqueeItemLayout::MarqueeItemLayout(const QString& text, const MarqueeItemStyle& style)
+    : style_(style), layout_(VisibleMarqueeText(text), style.font)
 {
     const QFontMetrics metrics(style.font);
     const int averageChar = metrics.averageCharWidth();
@@ -67,12 +69,10 @@ MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(TabStopInAverageChars * averageChar);
-
-    QTextLayout layout(VisibleMarqueeText(text), style.font);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
+    layout_.setTextOption(option);
+    layout_.setCacheEnabled(true);
+    layout_.beginLayout();
+    QTextLine line = layout_.createLine();
     qreal advance = 0;
     qreal lineAscent = 0;
     if (line.isValid()) {
@@ -81,22 +81,32 @@ MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle
         advance = line.horizontalAdvance();
         lineAscent = line.ascent();
     }
-    layout.endLayout();
+    layout_.endLayout();
 
-    const QSize box(static_cast<int>(std::ceil(advance)) + averageChar, metrics.height());
-    const qreal ratio = style.pixelRatio > 0 ? style.pixelRatio : 1.0;
-    QImage image(QSize(static_cast<int>(std::ceil(box.width() * ratio)),
-                       static_cast<int>(std::ceil(box.height() * ratio))),
+    box_ = QSize(static_cast<int>(std::ceil(advance)) + averageChar, metrics.height());
+    // A fallback font with a taller ascent must not push the baseline below the font's own.
+    textAt_ = QPointF(averageChar / 2, QFontMetricsF(style.font).ascent() - lineAscent);
+}
+
+QImage MarqueeItemLayout::Render(int left, int width) const
+{
+    const qreal ratio = style_.pixelRatio > 0 ? style_.pixelRatio : 1.0;
+    QImage image(QSize(static_cast<int>(std::ceil(std::max(0, width) * ratio)),
+                       static_cast<int>(std::ceil(box_.height() * ratio))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(style.background);
+    image.fill(style_.background);
 
     QPainter painter(&image);
-    painter.setPen(style.text);
-    // A fallback font with a taller ascent must not push the baseline below the font's own.
-    const qreal baselineShift = QFontMetricsF(style.font).ascent() - lineAscent;
-    layout.draw(&painter, QPointF(averageChar / 2, baselineShift));
-    painter.end();
+    painter.setPen(style_.text);
+    // The clip lets the paint engine pass over the glyphs outside the stretch.
+    painter.setClipRect(QRect(0, 0, width, box_.height()));
+    layout_.draw(&painter, textAt_ - QPointF(left, 0));
+    return image;
+}
 
-    return {box, std::move(image)};
+MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle& style)
+{
+    const MarqueeItemLayout layout(text, style);
+    return {layout.Box(), layout.Render(0, layout.Box().width())};
 }

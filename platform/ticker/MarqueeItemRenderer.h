@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QTextLayout>
 
 /// How the item looks. The font should be a copy owned by the thread that renders.
 struct MarqueeItemStyle {
@@ -30,6 +31,28 @@ QFont IndependentFontCopy(const QFont& font);
 /// nothing can break the line. Tabs stay, to advance to the next tab stop.
 QString VisibleMarqueeText(const QString& text);
 
+/// The item's text shaped once, so that any stretch of it can be drawn later without shaping it again: a
+/// long text is drawn only where it shows.
+///
 /// Width: the whole text on one line plus the font's average character width, half of it on either side.
 /// Height: the font's line height. Tab stops lie every eight average character widths; nothing is clipped.
+class MarqueeItemLayout {
+public:
+    MarqueeItemLayout(const QString& text, const MarqueeItemStyle& style);
+    MarqueeItemLayout(const MarqueeItemLayout&) = delete;
+    MarqueeItemLayout& operator=(const MarqueeItemLayout&) = delete;
+
+    /// In logical pixels.
+    QSize Box() const { return box_; }
+    /// The item's columns from `left` on, `width` logical pixels wide, at the style's pixel ratio.
+    QImage Render(int left, int width) const;
+
+private:
+    MarqueeItemStyle style_;
+    QTextLayout layout_;
+    QSize box_;
+    QPointF textAt_;
+};
+
+/// The whole item at once.
 MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle& style);

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,7 +39,8 @@ struct TRealTimeMarquee::Engine {
 
     void Run();
     void Step();
-    void RenderLocked();
+    void LayOutLocked();
+    void EnsurePictureLocked();
     QRect ItemRectLocked() const;
     void RequestRepaintLocked(QRect area);
 
@@ -50,7 +52,11 @@ struct TRealTimeMarquee::Engine {
     QString text;
     bool dirty = true;
     MarqueeItemStyle style;
+    std::unique_ptr<MarqueeItemLayout> layout;
+    // The stretch of the item drawn so far: its columns from pictureLeft on.
     QImage picture;
+    int pictureLeft = 0;
+    int pictureWidth = 0;
     long long renders = 0;
     QRect pendingRepaint;
     bool repaintPosted = false;
@@ -129,18 +135,35 @@ void TRealTimeMarquee::Engine::Step()
     }
     QRect changed = ItemRectLocked();
     if (dirty)
-        RenderLocked();
+        LayOutLocked();
     motion.Advance();
+    EnsurePictureLocked();
     RequestRepaintLocked(changed | ItemRectLocked());
 }
 
-void TRealTimeMarquee::Engine::RenderLocked()
+void TRealTimeMarquee::Engine::LayOutLocked()
 {
-    MarqueeItemPicture rendered = RenderMarqueeItem(text, style);
-    picture = std::move(rendered.image);
-    motion.SetItemSize(rendered.box.width(), rendered.box.height());
+    layout = std::make_unique<MarqueeItemLayout>(text, style);
+    motion.SetItemSize(layout->Box().width(), layout->Box().height());
+    picture = QImage();
+    pictureLeft = pictureWidth = 0;
     dirty = false;
     ++renders;
+}
+
+void TRealTimeMarquee::Engine::EnsurePictureLocked()
+{
+    if (!layout)
+        return;
+    // The item's columns now inside the ticker.
+    const int first = std::max(0, -motion.ItemLeft());
+    const int end = std::min(motion.ItemWidth(), motion.TickerWidth() - motion.ItemLeft());
+    if (first >= end || (first >= pictureLeft && end <= pictureLeft + pictureWidth && !picture.isNull()))
+        return;
+    // A ticker's width beyond what shows: the item travels that far before the next stretch is drawn.
+    pictureLeft = first;
+    pictureWidth = std::min(motion.ItemWidth(), first + 2 * motion.TickerWidth()) - first;
+    picture = layout->Render(pictureLeft, pictureWidth);
 }
 
 QRect TRealTimeMarquee::Engine::ItemRectLocked() const
@@ -257,10 +280,13 @@ void TRealTimeMarquee::paintEvent(QPaintEvent* event)
             engine_->dirty = true;
         }
         // With no timer thread there is no next step to render a change.
-        if (engine_->dirty && !engine_->Running())
-            engine_->RenderLocked();
+        if (!engine_->Running()) {
+            if (engine_->dirty)
+                engine_->LayOutLocked();
+            engine_->EnsurePictureLocked();
+        }
         picture = engine_->picture;
-        at = QPoint(engine_->motion.ItemLeft(), engine_->motion.ItemTop());
+        at = QPoint(engine_->motion.ItemLeft() + engine_->pictureLeft, engine_->motion.ItemTop());
     }
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(backgroundRole()));

@@ -160,7 +160,7 @@ int TUDPServer::PrepareSocket(std::uint16_t port)
     rearm_ = std::make_unique<QTimer>();
     rearm_->setSingleShot(true);
     rearm_->setInterval(kRearmDelay);
-    QObject::connect(rearm_.get(), &QTimer::timeout, notifier_.get(), [this] { notifier_->setEnabled(true); });
+    QObject::connect(rearm_.get(), &QTimer::timeout, notifier_.get(), [this] { EndRest(); });
     // The notifier as context: the connection dies with it, so a closed listener hears nothing.
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { HandleReadNotification(); });
@@ -200,6 +200,16 @@ void TUDPServer::HandleReadNotification()
     // once per datagram, at the price of a few milliseconds' delay.
     notifier_->setEnabled(false);
     rearm_->start();
+}
+
+void TUDPServer::EndRest()
+{
+    notifier_->setEnabled(true);
+    // What arrived during the rest is served now rather than after another trip through the event loop,
+    // so a steady feed wakes the thread once per rest instead of twice.
+    bool readable = false;
+    if (api_->PollReadable(socket_, readable) == 0 && readable)
+        HandleReadNotification();
 }
 
 bool TUDPServer::DeliverOne()

@@ -72,6 +72,8 @@ private:
     /// Reads and discards queued datagrams until none waits; 0 or the errno of a failed read.
     int DrainQueue();
     void HandleReadNotification();
+    /// The notifier's rest after the queue ran dry is over.
+    void EndRest();
     /// Hands one waiting datagram to OnData; false when an error was reported or the listener closed.
     bool DeliverOne();
     /// Stops notifications and closes the socket after a failed open, whatever the close says.

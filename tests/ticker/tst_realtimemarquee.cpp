@@ -23,6 +23,7 @@ private slots:
     void movesOnlyWhileShownAndActive();
     void stepsGoOnWhileUiThreadIsBlocked();
     void pictureAfterStallShowsCurrentPosition();
+    void longTextShowsTheStretchUnderTheTicker();
     void changesWhileMovingKeepTheMotionWhole();
     void destructionWhileMovingIsClean();
     void clickOnlyEmitsOnClick();
@@ -290,6 +291,34 @@ void TestRealTimeMarquee::pictureAfterStallShowsCurrentPosition()
             QStringLiteral("ink at %1, expected %2 to %3").arg(screenInk.left()).arg(earliest).arg(latest)));
     QCOMPARE(screenInk.width(), itemInk.width());
     QCOMPARE(screenInk.top(), (TickerHeight - item.box.height()) / 2 + itemInk.top());
+}
+
+void TestRealTimeMarquee::longTextShowsTheStretchUnderTheTicker()
+{
+    // Many ticker widths long, so the stretch drawn at the start has long been replaced.
+    QString text;
+    for (int i = 0; text.size() < 600; ++i)
+        text += QStringLiteral("KivoNews %1 /").arg(i);
+    auto ticker = MakeTicker(text, 5);
+    ticker->SetStep(97);
+    ticker->show();
+    const MarqueeItemPicture item = RenderMarqueeItem(text, StyleOf(*ticker));
+    QVERIFY(item.box.width() > 6 * TickerWidth);
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 4 * TickerWidth || ticker->Snapshot().passes > 0,
+                             WaitMs);
+    ticker->SetActive(false);
+    const TMarqueeSnapshot stopped = ticker->Snapshot();
+    QCOMPARE(stopped.passes, 0);
+
+    const QImage screen = ticker->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = item.image
+                                .copy(stopped.distance - TickerWidth, -(TickerHeight - item.box.height()) / 2,
+                                      TickerWidth, TickerHeight)
+                                .convertToFormat(QImage::Format_RGB32);
+    // Outside the item's box the copy is black, the ticker white: compare the box's rows only.
+    const int top = (TickerHeight - item.box.height()) / 2;
+    QCOMPARE(screen.copy(0, top, TickerWidth, item.box.height()),
+             expected.copy(0, top, TickerWidth, item.box.height()));
 }
 
 void TestRealTimeMarquee::changesWhileMovingKeepTheMotionWhole()

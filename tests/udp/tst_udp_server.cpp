@@ -46,6 +46,7 @@ private slots:
     void portHeldElsewhereReportsAddressInUse();
     void closeDropsQueuedDatagramsAndNotifications();
     void closeFromInsideOnDataStopsDelivery();
+    void trickleBetweenRestsIsServedInOrder();
     void openAndCloseOnlyActInTheirState();
     void destructionReleasesThePort();
 };
@@ -234,6 +235,39 @@ void TestUdpServer::closeFromInsideOnDataStopsDelivery()
     QTRY_COMPARE(server.State(), TSocketState::Closed);
     QCoreApplication::processEvents();
     QCOMPARE(recorder.datagrams, std::vector<std::string>{"one"});
+    QVERIFY(recorder.errors.empty());
+}
+
+void TestUdpServer::trickleBetweenRestsIsServedInOrder()
+{
+    // Each datagram finds the queue dry behind it, so the listener rests after it and the next one
+    // waits for the rest to end; the last one closes the listener from inside its own delivery.
+    const std::uint16_t port = FreeUdpPort();
+    TUDPServer server;
+    Recorder recorder;
+    recorder.Attach(server);
+    const std::string last = "closes";
+    server.OnData = [&recorder, &last](TUDPServer& sender, int socket) {
+        recorder.datagrams.push_back(sender.ReadDatagram(socket));
+        if (recorder.datagrams.back() == last)
+            sender.CloseListener();
+    };
+    server.SetPort(std::to_string(port));
+    server.OpenListener();
+
+    Sender sender;
+    std::vector<std::string> sent;
+    for (int i = 0; i < 30; ++i) {
+        sent.push_back("trickle " + std::to_string(i));
+        QVERIFY(sender.Send(port, sent.back()));
+        QTest::qWait(i % 3 == 0 ? 1 : 5);
+    }
+    QVERIFY(sender.Send(port, last));
+    sent.push_back(last);
+    QVERIFY(sender.Send(port, "after the close"));
+    QTRY_COMPARE(server.State(), TSocketState::Closed);
+    QTest::qWait(30);
+    QCOMPARE(recorder.datagrams, sent);
     QVERIFY(recorder.errors.empty());
 }
 
