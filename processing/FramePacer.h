@@ -2,9 +2,9 @@
 
 // Paces the drawing of views that the program changes faster than anyone can watch: after a change,
 // Tick comes at the next frame of a steady cadence, so a stream of changes is drawn at the frame rate
-// and no faster, and a late frame does not push the ones after it back.
+// and no faster, and a late frame does not push the ones after it back. Every pacer's frames fall on the
+// same grid of the monotonic clock, so views changed together are drawn together, in one pass.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -25,6 +25,6 @@ signals:
 
 private:
     QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 due_ = 0;
+    qint64 due_ = 0; // milliseconds of the monotonic clock
+
 };
