@@ -3,6 +3,7 @@
 #include "ConsoleView.h"
 #include "TForm1.h"
 #include "TUDPServer.h"
+#include "UdpSocketTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,9 +14,7 @@
 #include <QRegularExpression>
 #include <QWindow>
 
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,17 +39,6 @@ void ChoosePlatform()
     const char* display = std::getenv("DISPLAY");
     if ((display == nullptr || *display == '\0') && std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
-
-long StatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(field) + ':';
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    }
-    return -1;
 }
 
 namespace {
@@ -129,40 +117,8 @@ std::vector<std::pair<std::string, double>> ThreadCpuSeconds()
 
 long UdpDrops(int port)
 {
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    std::getline(table, line); // the column names
-    char local[16];
-    std::snprintf(local, sizeof local, ":%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot;
-        std::string address;
-        fields >> slot >> address;
-        if (address.size() < 5 || address.compare(address.size() - 5, 5, local) != 0)
-            continue;
-        // The drop count is the last column.
-        const auto end = line.find_last_not_of(" \n");
-        const auto start = line.find_last_of(' ', end);
-        return std::strtol(line.c_str() + start + 1, nullptr, 10);
-    }
-    return -1;
-}
-
-int FreeUdpPort()
-{
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (probe >= 0)
-        close(probe);
-    return port;
+    const load::UdpSocketState state = load::UdpSocketOnPort(port);
+    return state.found ? state.drops : -1;
 }
 
 namespace {
@@ -220,80 +176,6 @@ private:
 std::function<std::unique_ptr<udp::SocketApi>()> CountingSocketApi(ReceiveTally& tally)
 {
     return [&tally] { return std::make_unique<Counting>(udp::MakePosixSocketApi(), tally); };
-}
-
-namespace {
-
-constexpr int kHistogramSteps = 10000; // 0.1 ms each: up to a second, the rest in the last step
-
-} // namespace
-
-LatenessProbe::LatenessProbe(QObject* parent) : QObject(parent), histogram_(kHistogramSteps + 1, 0)
-{
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(kPeriodMs);
-    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-    timer_.start();
-    Reset();
-}
-
-void LatenessProbe::Reset()
-{
-    last_ = Clock::now();
-    worst_ = 0;
-    ticks_ = 0;
-    std::fill(histogram_.begin(), histogram_.end(), 0);
-}
-
-void LatenessProbe::Tick()
-{
-    const auto now = Clock::now();
-    const double late =
-        std::max(0.0, std::chrono::duration<double, std::milli>(now - last_).count() - double(kPeriodMs));
-    last_ = now;
-    if (late > worst_) {
-        worst_ = late;
-        worstAt_ = now;
-    }
-    ++ticks_;
-    ++histogram_[std::size_t(std::min(kHistogramSteps, int(late * 10)))];
-}
-
-double LatenessProbe::P99Milliseconds() const
-{
-    const long long within = ticks_ - ticks_ / 100;
-    long long seen = 0;
-    for (std::size_t step = 0; step < histogram_.size(); ++step) {
-        seen += histogram_[step];
-        if (seen >= within)
-            return double(step + 1) / 10.0;
-    }
-    return worst_;
-}
-
-bool RunUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(10);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || Clock::now() >= deadline)
-            loop.quit();
-    });
-    if (done())
-        return true;
-    check.start();
-    loop.exec();
-    return done();
-}
-
-void RunFor(int ms)
-{
-    // One timer and no polling, so a run of the idle window adds no wake-ups of its own.
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void RunUntilQuiet(const std::uint64_t& count, int quietMs, int timeoutMs)

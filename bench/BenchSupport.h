@@ -3,7 +3,11 @@
 // What the window benchmarks share: reading the process's own figures, a probe of the UI thread's
 // lateness, a receive counter slipped in through the window's socket seam, and runs of the sender.
 
+#include "EventLoopWaits.h"
+#include "LatenessProbe.h"
+#include "ProcessStatus.h"
 #include "SocketApi.h"
+#include "UdpTestSupport.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +27,11 @@ class TForm1;
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+using load::LatenessProbe;
+using load::RunFor;
+using load::RunUntil;
+using load::StatusKiB;
+using udptest::FreeUdpPort;
 
 /// Prints a figure as "FIGURE key value", the form bench/run.sh collects.
 void Figure(const std::string& key, double value);
@@ -30,8 +39,6 @@ void Figure(const std::string& key, double value);
 /// Picks the offscreen platform when there is no display; call before the application object exists.
 void ChoosePlatform();
 
-/// A field of /proc/self/status in KiB (VmHWM, VmRSS), or -1.
-long StatusKiB(const char* field);
 /// CPU time of the whole process, every thread, user and system, in seconds.
 double ProcessCpuSeconds();
 /// CPU time of another process from /proc/PID/stat, in seconds; negative when it cannot be read.
@@ -42,8 +49,6 @@ std::vector<std::pair<std::string, double>> ThreadCpuSeconds();
 /// The kernel's count of datagrams dropped on a full receive queue of the UDP socket bound to `port`,
 /// or -1 when no such socket is listed.
 long UdpDrops(int port);
-/// A UDP port that nothing was bound to a moment ago.
-int FreeUdpPort();
 
 /// What the counting socket seam saw; touched on the UI thread only.
 struct ReceiveTally {
@@ -58,36 +63,6 @@ struct ReceiveTally {
 /// handled, and counting at the seam needs nothing from the window itself.
 std::function<std::unique_ptr<udp::SocketApi>()> CountingSocketApi(ReceiveTally& tally);
 
-/// A timer on the UI thread that wants to run every 5 ms and records how late it runs: the longest
-/// time the thread was kept from its event loop, to within the timer's own precision.
-class LatenessProbe : public QObject {
-public:
-    explicit LatenessProbe(QObject* parent = nullptr);
-    void Reset();
-    double WorstMilliseconds() const { return worst_; }
-    /// When the worst lateness ended, in seconds of the monotonic clock that perf can also stamp with.
-    double WorstEndedAt() const { return std::chrono::duration<double>(worstAt_.time_since_epoch()).count(); }
-    /// The lateness that all but one tick in a hundred stay under.
-    double P99Milliseconds() const;
-    long long Ticks() const { return ticks_; }
-
-private:
-    void Tick();
-
-    static constexpr int kPeriodMs = 5;
-    QTimer timer_;
-    Clock::time_point last_{};
-    double worst_ = 0;
-    Clock::time_point worstAt_{};
-    long long ticks_ = 0;
-    std::vector<long long> histogram_; // ticks by lateness in 0.1 ms steps, the last one open-ended
-};
-
-/// Runs the event loop until `done` holds, checking every 10 ms, or until `timeoutMs` has passed;
-/// returns whether `done` held.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs);
-/// Runs the event loop for `ms`.
-void RunFor(int ms);
 /// Runs the event loop until `count` has not changed for `quietMs`, or at most `timeoutMs`.
 void RunUntilQuiet(const std::uint64_t& count, int quietMs, int timeoutMs);
 

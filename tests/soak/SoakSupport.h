@@ -3,6 +3,12 @@
 // What the soak harness measures from outside the window: the process's memory, the kernel's view of
 // the window's socket, the UI thread's lateness and whether it answers at all.
 
+#include "EventLoopWaits.h"
+#include "LatenessProbe.h"
+#include "ProcessStatus.h"
+#include "UdpSocketTable.h"
+#include "UdpTestSupport.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -19,50 +25,19 @@
 namespace soak {
 
 using Clock = std::chrono::steady_clock;
+using load::LatenessProbe;
+using load::RunFor;
+using load::RunUntil;
+using load::StatusKiB;
+using load::UdpSocketOnPort;
+using load::UdpSocketState;
+using udptest::FreeUdpPort;
+using LoopbackSender = udptest::Sender;
 
 double MillisecondsSince(Clock::time_point start);
 
-/// A field of /proc/self/status in KiB (VmRSS, VmHWM), or -1.
-long StatusKiB(const char* field);
-
-/// The kernel's record of the UDP socket bound to a local port: what waits in its receive queue and how
-/// many datagrams it refused because the queue was full.
-struct UdpSocketState {
-    bool found = false;
-    long queuedBytes = 0;
-    long drops = 0;
-    unsigned long inode = 0;
-};
-UdpSocketState UdpSocketOnPort(int port);
-
 /// This process's descriptor of the UDP socket bound to `port`, or -1.
 int DescriptorOfUdpPort(int port);
-
-/// Runs the event loop until `done` holds or `timeoutMs` has passed; returns whether `done` held.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs);
-void RunFor(int ms);
-
-/// A timer on the UI thread that wants to run every few milliseconds and records how late it runs: the
-/// longest time the thread was kept from its event loop.
-class LatenessProbe : public QObject {
-public:
-    explicit LatenessProbe(QObject* parent = nullptr);
-    void Reset();
-    double WorstMilliseconds() const { return worst_; }
-    /// The lateness that all but one tick in a hundred stay under.
-    double P99Milliseconds() const;
-    long long Ticks() const { return ticks_; }
-
-private:
-    void Tick();
-
-    static constexpr int kPeriodMs = 5;
-    QTimer timer_;
-    Clock::time_point last_{};
-    double worst_ = 0;
-    long long ticks_ = 0;
-    std::vector<long long> histogram_; // ticks by lateness in 0.1 ms steps, the last one open-ended
-};
 
 /// A thread that keeps posting calls to the UI thread and times their answers, so a thread that never
 /// comes back to its loop is noticed, which a timer on that thread cannot do. When an answer is
@@ -97,22 +72,5 @@ private:
     std::string deadlineWhat_;
     std::thread thread_;
 };
-
-/// Sends datagrams to 127.0.0.1 from a socket of its own.
-class LoopbackSender {
-public:
-    LoopbackSender();
-    ~LoopbackSender();
-    LoopbackSender(const LoopbackSender&) = delete;
-    LoopbackSender& operator=(const LoopbackSender&) = delete;
-
-    bool Send(int port, const std::string& datagram);
-
-private:
-    int socket_ = -1;
-};
-
-/// A UDP port that nothing was bound to a moment ago.
-int FreeUdpPort();
 
 } // namespace soak
