@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +55,26 @@ struct Step {
     double busySeconds = 0; // first to last datagram received
     int granted = 0;
 };
+
+// The sender's summary: "... N datagrams sent (B bytes), F failed, to HOST:PORT in S s ...".
+bool ParseSummary(const std::string& said, std::uint64_t& sent, double& seconds)
+{
+    const auto sentAt = said.find(" datagrams sent (");
+    if (sentAt == std::string::npos || sentAt == 0)
+        return false;
+    const auto before = said.find_last_not_of("0123456789", sentAt - 1);
+    const auto digits = before == std::string::npos ? 0 : before + 1;
+    if (digits == sentAt)
+        return false;
+    sent = std::strtoull(said.c_str() + digits, nullptr, 10);
+    const auto inAt = said.rfind(" in ");
+    if (inAt == std::string::npos || inAt < sentAt)
+        return false;
+    const char* number = said.c_str() + inAt + 4;
+    char* end = nullptr;
+    seconds = std::strtod(number, &end);
+    return end != number && std::strncmp(end, " s", 2) == 0;
+}
 
 std::string DefaultFeed()
 {
@@ -162,14 +181,10 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
         said.append(buffer, std::size_t(got));
     close(summary[0]);
 
-    static const std::regex pattern(R"((\d+) datagrams sent \(\d+ bytes\), (\d+) failed, .* in ([0-9.]+) s)");
-    std::smatch match;
-    if (!std::regex_search(said, match, pattern)) {
+    if (!ParseSummary(said, step.sent, step.senderSeconds)) {
         std::fprintf(stderr, "bench_receive_limit: the sender said: %s\n", said.c_str());
         return step;
     }
-    step.sent = std::stoull(match[1]);
-    step.senderSeconds = std::stod(match[3]);
     step.busySeconds = std::chrono::duration<double>(last - first).count();
     step.ok = WIFEXITED(status);
     return step;
