@@ -44,19 +44,12 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-    # -displayfd lets the server pick a free display number and tell us which.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$scratch/display" ] && break
-        sleep 0.1
-    done
-    if ! [ -s "$scratch/display" ]; then
-        echo "bench: Xvfb did not start:" >&2
-        cat "$scratch/xvfb.log" >&2
-        exit 1
-    fi
-    export DISPLAY=":$(head -n 1 "$scratch/display")"
+    # shellcheck source=scripts/xvfb.sh
+    source scripts/xvfb.sh
+    started=0
+    start_xvfb bench "$scratch" || started=$?
+    xvfb_pid=${XVFB_PID:-}
+    [ "$started" -eq 0 ] || exit 1
     export BENCH_XSERVER_PID=$xvfb_pid
 fi
 export DRAVIK_FEED="$PWD/$build/tools/feed/dravik-feed"
