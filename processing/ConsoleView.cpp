@@ -247,22 +247,32 @@ LogPosition ConsoleView::PositionAt(QPoint point) const
     return {row.line, ColumnAt(row, point.x() + horizontalScrollBar()->value())};
 }
 
-void ConsoleView::UpdateScrollBars()
+int ConsoleView::RowsFitting() const
 {
-    // The vertical bar counts lines; the last one may come as far up as still fills the view.
-    const int fitting = std::max(1, (viewport()->height() - kMargin) / lineHeight_);
-    int rows = 0;
-    int lastFirst = lines_.ShownLines();
-    while (lastFirst > 0) {
-        const int more = int(RowsOf(lastFirst - 1).size());
+    return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
+}
+
+int ConsoleView::FirstLineFitting(int line, int rows) const
+{
+    const int fitting = RowsFitting();
+    int first = line;
+    while (first > 0) {
+        const int more = int(RowsOf(first - 1).size());
         if (rows + more > fitting)
             break;
         rows += more;
-        --lastFirst;
+        --first;
     }
+    return first;
+}
+
+void ConsoleView::UpdateScrollBars()
+{
+    // The vertical bar counts lines; the last one may come as far up as still fills the view.
+    const int lastFirst = FirstLineFitting(lines_.ShownLines(), 0);
     QScrollBar* vertical = verticalScrollBar();
     vertical->setRange(0, std::min(lastFirst, lines_.ShownLines() - 1));
-    vertical->setPageStep(fitting);
+    vertical->setPageStep(RowsFitting());
     vertical->setSingleStep(1);
 
     QScrollBar* horizontal = horizontalScrollBar();
@@ -281,16 +291,7 @@ void ConsoleView::EnsureCaretVisible()
         vertical->setValue(caret_.line);
     } else {
         // The lowest first line that still shows the caret's row.
-        const int fitting = std::max(1, (viewport()->height() - kMargin) / lineHeight_);
-        int rows = caretRow + 1;
-        int first = caret_.line;
-        while (first > 0) {
-            const int more = int(RowsOf(first - 1).size());
-            if (rows + more > fitting)
-                break;
-            rows += more;
-            --first;
-        }
+        const int first = FirstLineFitting(caret_.line, caretRow + 1);
         if (vertical->value() < first)
             vertical->setValue(first);
     }
@@ -491,7 +492,7 @@ void ConsoleView::keyPressEvent(QKeyEvent* event)
             --column;
         return column == caret.column ? previous : LogPosition{caret.line, column};
     };
-    const int page = std::max(1, (viewport()->height() - kMargin) / lineHeight_);
+    const int page = RowsFitting();
 
     struct Vertical {
         Key::StandardKey move;

@@ -86,6 +86,11 @@ private:
     std::vector<Row> RowsOf(int line) const;
     /// The rows from the first shown line down, as many as fill the view (and one more).
     std::vector<Row> VisibleRows() const;
+    /// Whole rows the view holds, at least one.
+    int RowsFitting() const;
+    /// The highest line the view may start at and still show `rows` rows from the top of `line` on:
+    /// the lines above it are taken in while they fit.
+    int FirstLineFitting(int line, int rows) const;
     int RowHoldingCaret(const std::vector<Row>& rows, feed::LogPosition position) const;
     int XOf(const Row& row, int column) const;
     int ColumnAt(const Row& row, int x) const;
