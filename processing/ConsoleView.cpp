@@ -21,13 +21,9 @@
 namespace {
 
 using feed::LogPosition;
+using feed::NextColumn;
 
 constexpr int kMargin = 3;
-
-int NextColumn(char byte, int column)
-{
-    return byte == '\t' ? (column / feed::TabColumns + 1) * feed::TabColumns : column + 1;
-}
 
 bool IsBlank(char c)
 {

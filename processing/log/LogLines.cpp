@@ -5,19 +5,29 @@
 
 namespace feed {
 
-std::deque<std::string> SplitLines(std::string_view text)
+namespace {
+
+// Hands `take` each line of `text` in turn: n breaks (CR LF, LF or CR) give n + 1 lines.
+template <typename Take> void ForEachLine(std::string_view text, Take take)
 {
-    std::deque<std::string> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
             continue;
-        parts.emplace_back(text.substr(start, i - start));
+        take(text.substr(start, i - start));
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
-    parts.emplace_back(text.substr(start));
+    take(text.substr(start));
+}
+
+} // namespace
+
+std::deque<std::string> SplitLines(std::string_view text)
+{
+    std::deque<std::string> parts;
+    ForEachLine(text, [&parts](std::string_view part) { parts.emplace_back(part); });
     return parts;
 }
 
@@ -25,7 +35,7 @@ int DisplayColumns(std::string_view line)
 {
     int columns = 0;
     for (const char c : line)
-        columns = c == '\t' ? (columns / TabColumns + 1) * TabColumns : columns + 1;
+        columns = NextColumn(c, columns);
     return columns;
 }
 
@@ -82,17 +92,10 @@ int LogLines::Append(std::string_view entry)
         lines_.pop_back();
     }
     // Split straight into the log: an entry is nearly always one line, and this is the per-datagram path.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= entry.size(); ++i) {
-        if (i < entry.size() && entry[i] != '\r' && entry[i] != '\n')
-            continue;
-        const std::string_view part = entry.substr(start, i - start);
+    ForEachLine(entry, [this](std::string_view part) {
         lines_.push_back({std::string(part), DisplayColumns(part)});
         Count(lines_.back(), +1);
-        if (i + 1 < entry.size() && entry[i] == '\r' && entry[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
+    });
     if (endsWithBreak) {
         lines_.push_back({std::string(), 0});
         Count(lines_.back(), +1);

@@ -75,6 +75,11 @@ private:
 
 /// Tab stops lie every this many columns.
 constexpr int TabColumns = 8;
+/// The column after `byte` when it starts at `column`: one on, or for a tab to the next tab stop.
+constexpr int NextColumn(char byte, int column)
+{
+    return byte == '\t' ? (column / TabColumns + 1) * TabColumns : column + 1;
+}
 /// The columns a line takes when every character is one column and a tab runs to the next tab stop.
 int DisplayColumns(std::string_view line);
 

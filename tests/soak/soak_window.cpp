@@ -16,12 +16,9 @@
 
 #include <QDir>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QWindow>
 
 #include <unistd.h>
@@ -145,43 +142,30 @@ std::vector<std::string> SplitAtLineBreaks(const std::string& text)
 }
 
 // The history's size, and its first `lines` lines each with its line break: a flood leaves far too much
-// history to copy all of it as one text. The history may be a text document's view or a view of 8-bit
-// lines like the log; either is read as it is.
+// history to copy all of it as one text.
 struct HistorySize {
     long long characters = 0;
     long long lines = 0;
-    long long bytes = 0; // what the characters take as the view keeps them
+    long long bytes = 0; // what the characters take as the view keeps them: one byte each
 };
 
-template <class View> HistorySize SizeOfHistory(const View& history)
+HistorySize SizeOfHistory(const ConsoleView& history)
 {
     HistorySize size;
-    if constexpr (requires { history.document(); }) {
-        size.characters = history.document()->characterCount();
-        size.lines = history.document()->blockCount();
-        size.bytes = size.characters * 2;
-    } else {
-        const feed::LogLines& lines = history.Lines();
-        size.lines = lines.ShownLines();
-        for (int line = 0; line < lines.ShownLines(); ++line)
-            size.characters += static_cast<long long>(lines.Line(line).size()) + 1;
-        size.bytes = size.characters;
-    }
+    const feed::LogLines& lines = history.Lines();
+    size.lines = lines.ShownLines();
+    for (int line = 0; line < lines.ShownLines(); ++line)
+        size.characters += static_cast<long long>(lines.Line(line).size()) + 1;
+    size.bytes = size.characters;
     return size;
 }
 
-template <class View> QString TopOfHistory(const View& history, int lines)
+QString TopOfHistory(const ConsoleView& history, int lines)
 {
     QString top;
-    if constexpr (requires { history.document(); }) {
-        QTextBlock block = history.document()->begin();
-        for (int line = 0; line < lines && block.isValid(); ++line, block = block.next())
-            top += block.text() + u'\n';
-    } else {
-        const feed::LogLines& text = history.Lines();
-        for (int line = 0; line < lines && line < text.ShownLines(); ++line)
-            top += feed::ForMultiLineView(text.Line(line)) + u'\n';
-    }
+    const feed::LogLines& text = history.Lines();
+    for (int line = 0; line < lines && line < text.ShownLines(); ++line)
+        top += feed::ForMultiLineView(text.Line(line)) + u'\n';
     return top;
 }
 
