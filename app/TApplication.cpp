@@ -1,8 +1,10 @@
-#include "TApplication.h"
+#include "app/TApplication.h"
 
-#include "FeedText.h"
+#include "widgets/FeedText.h"
 
 #include <QMessageBox>
+
+namespace app {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -27,11 +29,14 @@ void TApplication::RunHandler(const std::function<void()>& handler)
 
 void TApplication::ShowException(const std::exception& error)
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, Title(), feed::ForSingleLineView(error.what()) + u'.',
-                                QMessageBox::Ok, QApplication::activeWindow());
+    auto* box =
+        new QMessageBox(QMessageBox::Critical, Title(), widgets::ForSingleLineView(error.what()) + u'.',
+                        QMessageBox::Ok, QApplication::activeWindow());
     // The message may quote what the operator typed: it is shown as typed, never as markup.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
 }
+
+} // namespace app

@@ -7,6 +7,8 @@
 #include <exception>
 #include <functional>
 
+namespace app {
+
 class TApplication : public QApplication {
     Q_OBJECT
 
@@ -24,3 +26,5 @@ public:
     /// caption. Application-modal but not blocking, so the handler that raised it returns at once.
     static void ShowException(const std::exception& error);
 };
+
+} // namespace app

@@ -1,13 +1,13 @@
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "ControlLayout.h"
-#include "Mnemonics.h"
-#include "TApplication.h"
-#include "TPanel.h"
-#include "TRealTimeMarquee.h"
-#include "TSplitter.h"
-#include "TUDPServer.h"
-#include "ConsoleView.h"
+#include "app/TApplication.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "platform/udp/TUDPServer.h"
+#include "widgets/ConsoleView.h"
+#include "widgets/ControlLayout.h"
+#include "widgets/Mnemonics.h"
+#include "widgets/TPanel.h"
+#include "widgets/TSplitter.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -18,7 +18,13 @@
 
 #include <limits>
 
-TForm1* Form1 = nullptr;
+namespace app {
+
+using widgets::Align;
+using widgets::ConsoleView;
+using widgets::ControlLayout;
+using widgets::TPanel;
+using widgets::TSplitter;
 
 namespace {
 
@@ -38,37 +44,26 @@ void SetColours(QWidget* control, QColor text, QColor background)
     control->setPalette(palette);
 }
 
-QPlainTextEdit* MakeMemo(QWidget* parent, const QFont& font, bool wordWrap)
-{
-    auto* memo = new QPlainTextEdit(parent);
-    memo->setFont(font);
-    memo->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    // Tab moves the focus on, as in every other control of the window.
-    memo->setTabChangesFocus(true);
-    // Appends and trims made by the program must not pile up as undo history.
-    memo->setUndoRedoEnabled(false);
-    return memo;
-}
-
 } // namespace
 
-TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent) : QWidget(parent), socketApi_(std::move(socketApi))
+TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent)
+    : QWidget(parent), socketApi_(std::move(socketApi))
 {
     beep_ = &QApplication::beep;
-    connect(&frame_, &FramePacer::Tick, this, &TForm1::PresentFrame);
+    connect(&frame_, &widgets::FramePacer::tick, this, &TForm1::PresentFrame);
     CreateControls();
     NameControls();
     ArrangeControls();
     SetTabOrder();
     WireEvents();
     // Last, as the designer's toolkit does: every control exists with its settings.
-    FormCreate(this);
+    FormCreate();
 }
 
 TForm1::~TForm1()
 {
     // Runs while the controls still exist, so an error raised by freeing the listener has somewhere to go.
-    FormDestroy(this);
+    FormDestroy();
 }
 
 void TForm1::CreateControls()
@@ -82,134 +77,152 @@ void TForm1::CreateControls()
     resize(kDesignClientSize);
 
     // Created in the window's control order, which is also the stacking order, back to front.
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setFont(QApplication::font(StatusBar1));
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setFont(QApplication::font(statusBar_));
 
-    Panel1 = new TPanel(QString(), this);
+    topPanel_ = new TPanel(QString(), this);
 
-    Button1 = new QPushButton(QStringLiteral("Start &Listen"), Panel1);
-    Button2 = new QPushButton(QStringLiteral("&Stop Listen"), Panel1);
-    Button2->setEnabled(false);
-    for (QPushButton* button : {Button1, Button2}) {
+    startButton_ = new QPushButton(QStringLiteral("Start &Listen"), topPanel_);
+    stopButton_ = new QPushButton(QStringLiteral("&Stop Listen"), topPanel_);
+    stopButton_->setEnabled(false);
+    for (QPushButton* button : {startButton_, stopButton_}) {
         // Enter clicks a button only while it has the focus; there is no default button.
         button->setAutoDefault(true);
         button->setDefault(false);
     }
 
-    Edit1 = new QLineEdit(QStringLiteral("5555"), Panel1);
-    Edit1->setMaxLength(std::numeric_limits<int>::max());
+    portEdit_ = new QLineEdit(QStringLiteral("5555"), topPanel_);
+    portEdit_->setMaxLength(std::numeric_limits<int>::max());
 
-    Edit2 = new QLineEdit(QStringLiteral("wait for kivo "), Panel1);
-    Edit2->setReadOnly(true);
-    Edit2->setFont(design.Font(kConsoleFace, 17, true));
-    SetColours(Edit2, Qt::green, Qt::black);
+    echoEdit_ = new QLineEdit(QStringLiteral("wait for kivo "), topPanel_);
+    echoEdit_->setReadOnly(true);
+    echoEdit_->setFont(design.Font(kConsoleFace, 17, true));
+    SetColours(echoEdit_, Qt::green, Qt::black);
 
-    CheckBox1 = new QCheckBox(QStringLiteral("&LF"), Panel1);
+    lfBox_ = new QCheckBox(QStringLiteral("&LF"), topPanel_);
 
-    RealTimeMarquee1 = new TRealTimeMarquee(this);
-    RealTimeMarquee1->setFont(design.Font(kWindowFace, 20, true));
-    RealTimeMarquee1->SetInterval(25);
-    RealTimeMarquee1->Items()[0].SetText(QStringLiteral("..."));
-    RealTimeMarquee1->SetActive(true);
+    ticker_ = new ticker::TRealTimeMarquee(this);
+    ticker_->setFont(design.Font(kWindowFace, 20, true));
+    ticker_->SetInterval(25);
+    ticker_->Items()[0].SetText(QStringLiteral("..."));
+    ticker_->SetActive(true);
 
-    CheckBox2 = new QCheckBox(QStringLiteral("&Pause"), Panel1);
+    pauseBox_ = new QCheckBox(QStringLiteral("&Pause"), topPanel_);
 
-    Panel2 = new TPanel(QStringLiteral("Panel2"), this);
+    bottomPanel_ = new TPanel(QStringLiteral("Panel2"), this);
 
-    Memo2 = new ConsoleView(Panel2);
-    Memo2->setFont(design.Font(kConsoleFace, 20, false));
-    Memo2->SetWordWrap(true);
-    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    history_ = new ConsoleView(bottomPanel_);
+    history_->setFont(design.Font(kConsoleFace, 20, false));
+    history_->SetWordWrap(true);
+    history_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Splitter1 = new TSplitter(Memo2, 40, Panel2);
-    Splitter1->lower();
+    splitter_ = new TSplitter(history_, 40, bottomPanel_);
+    splitter_->lower();
 
-    Memo1 = MakeMemo(Panel2, design.Font(kConsoleFace, 23, false), true);
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    SetColours(Memo1, Qt::green, Qt::black);
-    Memo1->setFocusPolicy(Qt::NoFocus);
-    Memo1->hide();
+    hiddenMemo_ = new QPlainTextEdit(bottomPanel_);
+    hiddenMemo_->setFont(design.Font(kConsoleFace, 23, false));
+    hiddenMemo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    hiddenMemo_->setTabChangesFocus(true);
+    hiddenMemo_->setUndoRedoEnabled(false);
+    hiddenMemo_->setReadOnly(true);
+    hiddenMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetColours(hiddenMemo_, Qt::green, Qt::black);
+    hiddenMemo_->setFocusPolicy(Qt::NoFocus);
+    hiddenMemo_->hide();
 
-    RichEdit1 = new ConsoleView(Panel2);
-    RichEdit1->setFont(design.Font(kConsoleFace, 17, false));
-    SetColours(RichEdit1, Qt::green, Qt::black);
-    RichEdit1->setPlainText(QStringLiteral("RichEdit1\n"));
+    trafficLog_ = new ConsoleView(bottomPanel_);
+    trafficLog_->setFont(design.Font(kConsoleFace, 17, false));
+    SetColours(trafficLog_, Qt::green, Qt::black);
+    trafficLog_->setPlainText(QStringLiteral("RichEdit1\n"));
 }
 
 void TForm1::NameControls()
 {
+    // The designer's names, by which anything outside the window finds a control.
+    const std::pair<QObject*, const char*> designNames[] = {
+        {statusBar_, "StatusBar1"}, {topPanel_, "Panel1"},         {startButton_, "Button1"},
+        {stopButton_, "Button2"},   {portEdit_, "Edit1"},          {echoEdit_, "Edit2"},
+        {lfBox_, "CheckBox1"},      {ticker_, "RealTimeMarquee1"}, {pauseBox_, "CheckBox2"},
+        {bottomPanel_, "Panel2"},   {history_, "Memo2"},           {hiddenMemo_, "Memo1"},
+        {splitter_, "Splitter1"},   {trafficLog_, "RichEdit1"},
+    };
+    for (const auto& [control, name] : designNames)
+        control->setObjectName(QLatin1String(name));
+    setObjectName(QStringLiteral("Form1"));
+
     // What assistive technology reads for each control. The status bar has none of its own, so its
     // message is what is read.
-    Edit1->setAccessibleName(tr("Port"));
-    Button1->setAccessibleName(tr("Start listening"));
-    Button2->setAccessibleName(tr("Stop listening"));
-    CheckBox2->setAccessibleName(tr("Pause the traffic log"));
-    CheckBox1->setAccessibleName(tr("Keep pairs of line feeds"));
-    Edit2->setAccessibleName(tr("Raw datagram"));
-    RealTimeMarquee1->setAccessibleName(tr("News ticker"));
-    RichEdit1->setAccessibleName(tr("Traffic log"));
-    Memo2->setAccessibleName(tr("Bulletin history"));
-    StatusBar1->setAccessibleDescription(tr("Status"));
+    portEdit_->setAccessibleName(tr("Port"));
+    startButton_->setAccessibleName(tr("Start listening"));
+    stopButton_->setAccessibleName(tr("Stop listening"));
+    pauseBox_->setAccessibleName(tr("Pause the traffic log"));
+    lfBox_->setAccessibleName(tr("Keep pairs of line feeds"));
+    echoEdit_->setAccessibleName(tr("Raw datagram"));
+    ticker_->setAccessibleName(tr("News ticker"));
+    trafficLog_->setAccessibleName(tr("Traffic log"));
+    history_->setAccessibleName(tr("Bulletin history"));
+    statusBar_->setAccessibleDescription(tr("Status"));
 }
 
 void TForm1::ArrangeControls()
 {
     ControlLayout& design = *layout_;
     design.AddParent(this, kDesignClientSize);
-    design.AddParent(Panel1, {782, 73}, {1, 1, 1, 1});
-    design.AddParent(Panel2, {782, 437}, {1, 1, 1, 1});
+    design.AddParent(topPanel_, {782, 73}, {1, 1, 1, 1});
+    design.AddParent(bottomPanel_, {782, 437}, {1, 1, 1, 1});
 
+    using namespace widgets;
     constexpr unsigned kLeftBottom = AnchorLeft | AnchorBottom;
-    design.Place(StatusBar1, {0, 510, 782, 19}, Align::Bottom);
-    design.Place(Panel1, {0, 0, 782, 73}, Align::Top);
-    design.Place(Button1, {70, 40, 91, 23}, Align::None, kLeftBottom);
-    design.Place(Button2, {168, 40, 81, 23}, Align::None, kLeftBottom);
-    design.Place(Edit1, {10, 38, 55, 24}, Align::None, kLeftBottom);
-    design.Place(Edit2, {408, 40, 375, 28}, Align::None, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
-    design.Place(CheckBox1, {336, 40, 65, 25}, Align::None, kLeftBottom);
-    design.Place(RealTimeMarquee1, {8, 8, 920, 25}, Align::None, AnchorLeft | AnchorTop | AnchorRight);
-    design.Place(CheckBox2, {256, 40, 65, 25}, Align::None, kLeftBottom);
-    design.Place(Panel2, {0, 73, 782, 437}, Align::Client);
-    design.Place(Memo2, {477, 1, 304, 435}, Align::Right);
-    design.Place(Memo1, {120, 1, 728, 435}, Align::None);
-    design.Place(Splitter1, {474, 1, 3, 435}, Align::Right);
-    design.Place(RichEdit1, {1, 1, 473, 435}, Align::Client);
+    design.Place(statusBar_, {0, 510, 782, 19}, Align::Bottom);
+    design.Place(topPanel_, {0, 0, 782, 73}, Align::Top);
+    design.Place(startButton_, {70, 40, 91, 23}, Align::None, kLeftBottom);
+    design.Place(stopButton_, {168, 40, 81, 23}, Align::None, kLeftBottom);
+    design.Place(portEdit_, {10, 38, 55, 24}, Align::None, kLeftBottom);
+    design.Place(echoEdit_, {408, 40, 375, 28}, Align::None,
+                 AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+    design.Place(lfBox_, {336, 40, 65, 25}, Align::None, kLeftBottom);
+    design.Place(ticker_, {8, 8, 920, 25}, Align::None, AnchorLeft | AnchorTop | AnchorRight);
+    design.Place(pauseBox_, {256, 40, 65, 25}, Align::None, kLeftBottom);
+    design.Place(bottomPanel_, {0, 73, 782, 437}, Align::Client);
+    design.Place(history_, {477, 1, 304, 435}, Align::Right);
+    design.Place(hiddenMemo_, {120, 1, 728, 435}, Align::None);
+    design.Place(splitter_, {474, 1, 3, 435}, Align::Right);
+    design.Place(trafficLog_, {1, 1, 473, 435}, Align::Client);
 
-    for (QWidget* parent : {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Panel2)})
+    for (QWidget* parent :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(topPanel_), static_cast<QWidget*>(bottomPanel_)})
         design.Apply(parent);
 }
 
 void TForm1::SetTabOrder()
 {
-    QWidget* order[] = {Button1, Button2, Edit1, Edit2, CheckBox1, CheckBox2, Memo2, RichEdit1};
+    QWidget* order[] = {startButton_, stopButton_, portEdit_, echoEdit_,
+                        lfBox_,       pauseBox_,   history_,  trafficLog_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    Button1->setFocus(Qt::OtherFocusReason);
+    startButton_->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::WireEvents()
 {
     // Every handler runs through the application object, which shows what escapes it.
-    auto wire = [this](auto* source, auto signal, void (TForm1::*handler)(QObject*)) {
-        connect(source, signal, this, [this, source, handler] {
-            TApplication::RunHandler([this, source, handler] { (this->*handler)(source); });
-        });
+    auto wire = [this](auto* source, auto signal, void (TForm1::*handler)()) {
+        connect(source, signal, this,
+                [this, handler] { TApplication::RunHandler([this, handler] { (this->*handler)(); }); });
     };
-    wire(Edit1, &QLineEdit::textChanged, &TForm1::Edit1Change);
-    wire(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    wire(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    wire(CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);
-    wire(CheckBox2, &QCheckBox::clicked, &TForm1::CheckBox1Click);
-    wire(RealTimeMarquee1, &TRealTimeMarquee::OnClick, &TForm1::RealTimeMarquee1Click);
+    wire(portEdit_, &QLineEdit::textChanged, &TForm1::PortTextChanged);
+    wire(startButton_, &QPushButton::clicked, &TForm1::StartListen);
+    wire(stopButton_, &QPushButton::clicked, &TForm1::StopListen);
+    wire(lfBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
+    wire(pauseBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
 
-    connect(Splitter1, &TSplitter::Moved, this, [this](int width) {
-        layout_->SetAlignedWidth(Memo2, width);
-        layout_->Apply(Panel2);
+    connect(splitter_, &TSplitter::moved, this, [this](int width) {
+        layout_->SetAlignedWidth(history_, width);
+        layout_->Apply(bottomPanel_);
     });
 
-    new Mnemonics(this, {Button1, Button2, CheckBox1, CheckBox2});
+    new widgets::Mnemonics(this, {startButton_, stopButton_, lfBox_, pauseBox_});
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -232,3 +245,5 @@ void TForm1::FitOuterSize()
         move(outer.topLeft());
     }
 }
+
+} // namespace app

@@ -1,35 +1,43 @@
 // What the window does with each datagram, and the option boxes that shape the traffic log.
 
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "FeedText.h"
-#include "TRealTimeMarquee.h"
-#include "TUDPServer.h"
-#include "ConsoleView.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "platform/udp/TUDPServer.h"
+#include "widgets/ConsoleView.h"
+#include "widgets/FeedText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStatusBar>
+
+namespace app {
 
 void TForm1::ServerData(int socket)
 {
     SetStatusText("");
-    const std::string datagram = Server->ReadDatagram(socket);
-    feed::HandleDatagram(datagram, *this);
+    const std::string datagram = server_->ReadDatagram(socket);
+    // The boxes are read afresh for every datagram.
+    const core::DatagramOutcome outcome =
+        core::HandleDatagram(datagram, {lfBox_->isChecked(), pauseBox_->isChecked()});
+    if (!outcome.bulletin.empty())
+        ShowBulletin(outcome.bulletin);
+    Echo(datagram);
+    if (outcome.logEntry)
+        AddToLog(*outcome.logEntry);
 }
 
 void TForm1::AddToLog(std::string_view text)
 {
-    RichEdit1->Append(text);
+    trafficLog_->Append(text);
 }
 
 void TForm1::ShowBulletin(const std::string& bulletin)
 {
     beep_();
-    RealTimeMarquee1->Items()[0].SetText(feed::DecodeWindows1252(bulletin));
+    ticker_->Items()[0].SetText(widgets::DecodeWindows1252(bulletin));
     // The bulletin's own line break, then the one that ends its line: one empty line between entries.
-    Memo2->InsertAtTop(bulletin + "\r\n\r\n");
+    history_->InsertAtTop(bulletin + "\r\n\r\n");
 }
 
 void TForm1::Echo(std::string_view datagram)
@@ -43,22 +51,12 @@ void TForm1::PresentFrame()
 {
     // Only the last echo of a frame could ever be seen.
     if (std::exchange(echoPending_, false))
-        Edit2->setText(feed::ForSingleLineView(pendingEcho_));
+        echoEdit_->setText(widgets::ForSingleLineView(pendingEcho_));
 }
 
-bool TForm1::KeepLineFeedPairs() const
+void TForm1::LogOptionClicked()
 {
-    return CheckBox1->isChecked();
+    hiddenMemo_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-bool TForm1::LogPaused() const
-{
-    return CheckBox2->isChecked();
-}
-
-void TForm1::CheckBox1Click(QObject*)
-{
-    Memo1->setLineWrapMode(CheckBox1->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-}
-
-void TForm1::RealTimeMarquee1Click(QObject*) {}
+} // namespace app

@@ -1,9 +1,9 @@
 // The listener's life: creation and the start-up report, Start and Stop, the port box and the status line.
 
-#include "TForm1.h"
+#include "app/TForm1.h"
 
-#include "FeedText.h"
-#include "TUDPServer.h"
+#include "platform/udp/TUDPServer.h"
+#include "widgets/FeedText.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -11,73 +11,77 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-void TForm1::FormCreate(QObject*)
-{
-    Server = std::make_unique<udp::TUDPServer>(socketApi_ ? socketApi_() : udp::MakePosixSocketApi());
-    Server->OnError = [this](udp::TUDPServer&, int error, const std::string& msg) { ServerError(error, msg); };
-    Server->OnData = [this](udp::TUDPServer&, int socket) { ServerData(socket); };
+namespace app {
 
-    AddToLog("WinSocket Version: " + Server->Version());
-    AddToLog("Description: " + Server->Description());
-    AddToLog("SystemStatus: " + Server->SystemStatus());
+void TForm1::FormCreate()
+{
+    server_ = std::make_unique<udp::TUDPServer>(socketApi_ ? socketApi_() : udp::MakePosixSocketApi());
+    server_->OnError = [this](udp::TUDPServer&, int, const std::string& msg) { ServerError(msg); };
+    server_->OnData = [this](udp::TUDPServer&, int socket) { ServerData(socket); };
+
+    AddToLog("WinSocket Version: " + server_->Version());
+    AddToLog("Description: " + server_->Description());
+    AddToLog("SystemStatus: " + server_->SystemStatus());
     AddToLog("");
-    AddToLog("Local Host Name: " + Server->LocalHostName());
-    AddToLog("Local Host Address: " + Server->LocalHostAddress());
+    AddToLog("Local Host Name: " + server_->LocalHostName());
+    AddToLog("Local Host Address: " + server_->LocalHostAddress());
     AddToLog("");
 }
 
-void TForm1::FormDestroy(QObject*)
+void TForm1::FormDestroy()
 {
-    Server.reset();
+    server_.reset();
 }
 
-void TForm1::Edit1Change(QObject*)
+void TForm1::PortTextChanged()
 {
-    Button1->setEnabled(!Edit1->text().isEmpty());
+    startButton_->setEnabled(!portEdit_->text().isEmpty());
 }
 
-void TForm1::Button1Click(QObject*)
+void TForm1::StartListen()
 {
-    Server->SetPort(feed::EncodeWindows1252(Edit1->text()));
-    Server->OpenListener();
-    if (Server->State() != udp::TSocketState::Listening)
+    server_->SetPort(widgets::EncodeWindows1252(portEdit_->text()));
+    server_->OpenListener();
+    if (server_->State() != udp::TSocketState::Listening)
         return;
-    Memo1->clear();
-    SetStatusText(Server->LocalHostAddress() + " Listening on port: " + Server->Port());
-    Edit1->setEnabled(false);
-    Button1->setEnabled(false);
-    Button2->setEnabled(true);
+    hiddenMemo_->clear();
+    SetStatusText(server_->LocalHostAddress() + " Listening on port: " + server_->Port());
+    portEdit_->setEnabled(false);
+    startButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
 }
 
-void TForm1::Button2Click(QObject*)
+void TForm1::StopListen()
 {
-    Server->CloseListener();
-    Edit1->setEnabled(true);
-    Button1->setEnabled(true);
-    Button2->setEnabled(false);
-    Memo1->clear();
+    server_->CloseListener();
+    portEdit_->setEnabled(true);
+    startButton_->setEnabled(true);
+    stopButton_->setEnabled(false);
+    hiddenMemo_->clear();
     SetStatusText("");
 }
 
-void TForm1::ServerError(int, const std::string& msg)
+void TForm1::ServerError(const std::string& msg)
 {
     SetStatusText(msg);
 }
 
 void TForm1::SetStatusText(std::string_view text)
 {
-    const QString message = feed::ForSingleLineView(text);
-    if (message == StatusBar1->currentMessage())
+    const QString message = widgets::ForSingleLineView(text);
+    if (message == statusBar_->currentMessage())
         return;
-    StatusBar1->showMessage(message);
+    statusBar_->showMessage(message);
     // The message is the status bar's accessible name, and Qt does not announce its change.
     if (QAccessible::isActive()) {
-        QAccessibleEvent changed(StatusBar1, QAccessible::NameChanged);
+        QAccessibleEvent changed(statusBar_, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
     }
 }
 
 QString TForm1::StatusText() const
 {
-    return StatusBar1->currentMessage();
+    return statusBar_->currentMessage();
 }
+
+} // namespace app

@@ -1,13 +1,10 @@
-#include "TApplication.h"
-#include "TForm1.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
 
 int main(int argc, char** argv)
 {
-    TApplication application(argc, argv);
-    TForm1 form;
-    Form1 = &form;
+    app::TApplication application(argc, argv);
+    app::TForm1 form;
     form.show();
-    const int code = TApplication::exec();
-    Form1 = nullptr;
-    return code;
+    return app::TApplication::exec();
 }

@@ -1,9 +1,10 @@
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "ConsoleView.h"
-#include "TForm1.h"
-#include "TUDPServer.h"
-#include "UdpSocketTable.h"
+#include "app/TForm1.h"
+#include "platform/udp/TUDPServer.h"
+#include "tests/app/WindowControls.h"
+#include "tests/support/UdpSocketTable.h"
+#include "widgets/ConsoleView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+using app::TForm1;
 
 namespace bench {
 
@@ -256,6 +259,7 @@ QStringList GeneratedTraffic(int port, double rate, std::uint64_t count, int bul
 
 void ShowAndSettle(TForm1& form)
 {
+    const WindowControls ui(form);
     form.show();
     RunUntil([&form] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }, 5000);
     RunFor(500);
@@ -263,7 +267,8 @@ void ShowAndSettle(TForm1& form)
 
 void FillLogToCap(TForm1& form)
 {
-    constexpr int kLines = feed::LogLines::TrimThreshold + 1;
+    const WindowControls ui(form);
+    constexpr int kLines = core::LogLines::TrimThreshold + 1;
     constexpr int kWidth = 512;
     const QString filler =
         QStringLiteral("A12 km 14 traffic steady, 80 km/h; harbour tunnel open; ").repeated(kWidth / 50 + 1);
@@ -275,14 +280,15 @@ void FillLogToCap(TForm1& form)
         text += entry;
         text += QLatin1Char('\n');
     }
-    form.RichEdit1->setPlainText(text);
+    ui.trafficLog->setPlainText(text);
     RunFor(100);
 }
 
 bool StartListening(TForm1& form, int port)
 {
-    form.Edit1->setText(QString::number(port));
-    form.Button1->click();
+    const WindowControls ui(form);
+    ui.portEdit->setText(QString::number(port));
+    ui.startButton->click();
     return form.Listener() != nullptr && form.Listener()->State() == udp::TSocketState::Listening;
 }
 

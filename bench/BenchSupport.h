@@ -3,11 +3,11 @@
 // What the window benchmarks share: reading the process's own figures, a probe of the UI thread's
 // lateness, a receive counter slipped in through the window's socket seam, and runs of the sender.
 
-#include "EventLoopWaits.h"
-#include "LatenessProbe.h"
-#include "ProcessStatus.h"
-#include "SocketApi.h"
-#include "UdpTestSupport.h"
+#include "platform/udp/SocketApi.h"
+#include "tests/support/EventLoopWaits.h"
+#include "tests/support/LatenessProbe.h"
+#include "tests/support/ProcessStatus.h"
+#include "tests/udp/UdpTestSupport.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+namespace app {
 class TForm1;
+}
 
 namespace bench {
 
@@ -87,10 +89,10 @@ QStringList GeneratedTraffic(int port, double rate, std::uint64_t count, int bul
                              int size = 600);
 
 /// Shows `form`, waits until it is on screen, and gives it a moment to settle.
-void ShowAndSettle(TForm1& form);
+void ShowAndSettle(app::TForm1& form);
 /// Fills the traffic log to its cap with lines of 512 characters, as the feed's tails are.
-void FillLogToCap(TForm1& form);
+void FillLogToCap(app::TForm1& form);
 /// Puts `port` into the port box and clicks Start; false when the window does not listen.
-bool StartListening(TForm1& form, int port);
+bool StartListening(app::TForm1& form, int port);
 
 } // namespace bench

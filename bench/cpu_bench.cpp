@@ -5,12 +5,13 @@
 //
 //   bench_cpu [--seconds S] [--rate N]
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "ConsoleView.h"
-#include "TApplication.h"
-#include "TForm1.h"
-#include "TRealTimeMarquee.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/app/WindowControls.h"
+#include "widgets/ConsoleView.h"
 
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+
+using app::TApplication;
+using app::TForm1;
 
 namespace {
 
@@ -87,15 +91,16 @@ int main(int argc, char** argv)
 
     bench::ReceiveTally tally;
     TForm1 form(bench::CountingSocketApi(tally));
+    const WindowControls ui(form);
     bench::ShowAndSettle(form);
     bench::RunFor(2000); // start-up work is over before the idle window is measured
 
     CpuWindow cpu;
-    const long long stepsBefore = form.RealTimeMarquee1->Snapshot().steps;
+    const long long stepsBefore = ui.ticker->Snapshot().steps;
     cpu.Start();
     bench::RunFor(int(seconds * 1000));
     const double idle = cpu.Stop("idle, ticker moving");
-    const double steps = double(form.RealTimeMarquee1->Snapshot().steps - stepsBefore) / seconds;
+    const double steps = double(ui.ticker->Snapshot().steps - stepsBefore) / seconds;
     std::printf("  ticker %.1f steps/s\n", steps);
     bench::Figure("cpu.idle_percent", idle);
     bench::Figure("cpu.idle_ticker_steps_per_s", steps);
@@ -117,7 +122,7 @@ int main(int argc, char** argv)
     bench::RunUntilQuiet(tally.datagrams, 500, 30000);
     std::printf("  sender (not counted) %.2f%%; sent %llu, handled %llu, log %d lines\n",
                 100 * feed.senderCpuSeconds / feed.wallSeconds, static_cast<unsigned long long>(feed.sent),
-                static_cast<unsigned long long>(tally.datagrams), form.RichEdit1->LineCount());
+                static_cast<unsigned long long>(tally.datagrams), ui.trafficLog->LineCount());
     bench::Figure("cpu.load_percent", loaded);
     bench::Figure("cpu.load_lost", double(feed.sent) - double(tally.datagrams));
     return feed.ok ? 0 : 1;

@@ -2,10 +2,10 @@
 // every append also trims a line from the top. A log that costs more per append the fuller it gets would
 // fall behind exactly when the feed has been running longest.
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "ConsoleView.h"
-#include "log/LogLines.h"
+#include "core/LogLines.h"
+#include "widgets/ConsoleView.h"
 
 #include <QApplication>
 
@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kLineWidth = 512;
 constexpr int kSmallLog = 10;
-constexpr int kCapLines = feed::LogLines::TrimThreshold + 1;
+constexpr int kCapLines = core::LogLines::TrimThreshold + 1;
 // Appends timed together: enough that the clock's own cost is small beside them, few enough that the
 // small log stays small.
 constexpr int kBatch = 8;
@@ -100,10 +100,10 @@ int main(int argc, char** argv)
     const std::string full = Lines(kCapLines, entries);
 
     {
-        feed::LogLines lines;
+        core::LogLines lines;
         const Cost smallCost = Measure(
-            entries, [&] { lines = feed::LogLines(small); }, [&](const std::string& e) { lines.Append(e); });
-        lines = feed::LogLines(full);
+            entries, [&] { lines = core::LogLines(small); }, [&](const std::string& e) { lines.Append(e); });
+        lines = core::LogLines(full);
         const Cost fullCost = Measure(
             entries, [] {}, [&](const std::string& e) { lines.Append(e); });
         if (lines.LineCount() != kCapLines)
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     }
     {
         // The view as the window holds it, not shown: an append's own work, not the frames it leads to.
-        ConsoleView view;
+        widgets::ConsoleView view;
         view.resize(473, 435);
         const QString smallText = QString::fromLatin1(small);
         const QString fullText = QString::fromLatin1(full);

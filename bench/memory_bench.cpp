@@ -4,21 +4,25 @@
 //
 //   bench_memory [--rate N]
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "ConsoleView.h"
-#include "TApplication.h"
-#include "TForm1.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
+#include "tests/app/WindowControls.h"
+#include "widgets/ConsoleView.h"
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
 
+using app::TApplication;
+using app::TForm1;
+
 namespace {
 
 constexpr int kBulletins = 10000;
-constexpr int kLogLines = feed::LogLines::TrimThreshold + 1;
+constexpr int kLogLines = core::LogLines::TrimThreshold + 1;
 
 /// Bytes the allocator has handed out and not had back, in KiB: the live share of the resident size.
 long HeapInUseKiB()
@@ -27,11 +31,11 @@ long HeapInUseKiB()
     return long((info.uordblks + info.hblkhd) / 1024);
 }
 
-long long Characters(const ConsoleView& view)
+long long Characters(const widgets::ConsoleView& view)
 {
     // Counted in place: a copy of the text would itself raise the peak being measured.
     long long characters = 0;
-    const feed::LogLines& lines = view.Lines();
+    const core::LogLines& lines = view.Lines();
     for (int line = 0; line < lines.ShownLines(); ++line)
         characters += static_cast<long long>(lines.Line(line).size()) + 1;
     return characters;
@@ -68,6 +72,7 @@ int main(int argc, char** argv)
     bench::ReceiveTally tally;
     long long bulletins = 0;
     TForm1 form(bench::CountingSocketApi(tally));
+    const WindowControls ui(form);
     form.SetBeep([&bulletins] {
         ++bulletins;
         QApplication::beep();
@@ -85,13 +90,13 @@ int main(int argc, char** argv)
     }
     // Every generated datagram carries a log tail, so the log's own count says how many arrived.
     const auto logged = [&tally] { return static_cast<long long>(tally.datagrams); };
-    if (!SendUntil(port, rate, logged, kLogLines, 0, tally) || form.RichEdit1->LineCount() < kLogLines) {
-        std::fprintf(stderr, "bench_memory: the log did not fill (%d lines)\n", form.RichEdit1->LineCount());
+    if (!SendUntil(port, rate, logged, kLogLines, 0, tally) || ui.trafficLog->LineCount() < kLogLines) {
+        std::fprintf(stderr, "bench_memory: the log did not fill (%d lines)\n", ui.trafficLog->LineCount());
         return 1;
     }
     const long withLog = bench::StatusKiB("VmHWM");
     const long logHeap = HeapInUseKiB();
-    const long long logCharacters = Characters(*form.RichEdit1);
+    const long long logCharacters = Characters(*ui.trafficLog);
 
     if (!SendUntil(
             port, rate, [&] { return bulletins; }, kBulletins, 1, tally)) {
@@ -101,8 +106,8 @@ int main(int argc, char** argv)
     const long full = bench::StatusKiB("VmHWM");
     const long fullRss = bench::StatusKiB("VmRSS");
     const long fullHeap = HeapInUseKiB();
-    const long long historyCharacters = Characters(*form.Memo2);
-    const long long logNow = Characters(*form.RichEdit1);
+    const long long historyCharacters = Characters(*ui.history);
+    const long long logNow = Characters(*ui.trafficLog);
 
     const double textKiB = double(logNow + historyCharacters) * 2 / 1024;
     const double logKiB = double(logCharacters) * 2 / 1024;
@@ -112,14 +117,14 @@ int main(int argc, char** argv)
                 idleHeap);
     std::printf(
         "log at cap (%d lines, %lld characters = %.0f KiB as UTF-16): peak %ld KiB, +%ld KiB = %.2fx\n",
-        form.RichEdit1->LineCount(), logCharacters, logKiB, withLog, withLog - idle,
+        ui.trafficLog->LineCount(), logCharacters, logKiB, withLog, withLog - idle,
         double(withLog - idle) / logKiB);
     std::printf("and %lld bulletins (%lld characters = %.0f KiB as UTF-16): peak %ld KiB (resident %ld KiB), "
                 "history +%ld KiB = %.2fx\n",
                 bulletins, historyCharacters, historyKiB, full, fullRss, full - withLog,
                 double(full - withLog) / historyKiB);
     std::printf("heap in use: +%ld KiB with the log, +%ld KiB more with the history (%d lines)\n",
-                logHeap - idleHeap, fullHeap - logHeap, form.Memo2->Lines().ShownLines());
+                logHeap - idleHeap, fullHeap - logHeap, ui.history->Lines().ShownLines());
     std::printf("all: +%.0f KiB for %.0f KiB of text = %.2fx (%llu datagrams handled)\n", growth, textKiB,
                 growth / textKiB, static_cast<unsigned long long>(tally.datagrams));
     bench::Figure("memory.idle_kib", double(idle));

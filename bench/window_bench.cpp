@@ -3,18 +3,22 @@
 //
 //   bench_window [--rates 5000,10000,...] [--seconds S] [--flood COUNT] [--idle S]
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "ConsoleView.h"
-#include "TApplication.h"
-#include "TForm1.h"
-#include "TRealTimeMarquee.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/app/WindowControls.h"
+#include "widgets/ConsoleView.h"
 
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
+
+using app::TApplication;
+using app::TForm1;
 
 namespace {
 
@@ -37,11 +41,13 @@ struct LoadedWindow {
     bench::ReceiveTally tally;
     long long bulletins = 0;
     std::unique_ptr<TForm1> form;
+    std::optional<WindowControls> ui;
     int port = 0;
 
     bool Open()
     {
         form = std::make_unique<TForm1>(bench::CountingSocketApi(tally));
+        ui.emplace(*form);
         // Counted on the way to the real beep, so the bulletin path costs what it does in the program.
         form->SetBeep([this] {
             ++bulletins;
@@ -71,7 +77,6 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     LoadedWindow window;
     if (!window.Open())
         return outcome;
-    TForm1& form = *window.form;
 
     const auto count = static_cast<std::uint64_t>(rate * settings.seconds);
     bench::Clock::time_point start;
@@ -79,16 +84,16 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     long long framesBefore = 0;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, rate, count), [&] {
         start = bench::Clock::now();
-        stepsBefore = form.RealTimeMarquee1->Snapshot().steps;
-        framesBefore = form.RichEdit1->FramesPainted();
+        stepsBefore = window.ui->ticker->Snapshot().steps;
+        framesBefore = window.ui->trafficLog->FramesPainted();
         probe.Reset();
     });
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
     const double worst = probe.WorstMilliseconds();
     const double p99 = probe.P99Milliseconds();
     const double worstAt = probe.WorstEndedAt();
-    const double steps = double(form.RealTimeMarquee1->Snapshot().steps - stepsBefore) / seconds;
-    const double frames = double(form.RichEdit1->FramesPainted() - framesBefore) / seconds;
+    const double steps = double(window.ui->ticker->Snapshot().steps - stepsBefore) / seconds;
+    const double frames = double(window.ui->trafficLog->FramesPainted() - framesBefore) / seconds;
 
     // What is still queued is not lost: it is handled once the feed stops.
     bench::RunUntilQuiet(window.tally.datagrams, 500, 60000);
@@ -109,7 +114,7 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
         "log view %5.1f frames/s\n",
         rate, static_cast<unsigned long long>(feed.sent), outcome.achieved,
         static_cast<unsigned long long>(feed.failed), static_cast<unsigned long long>(window.tally.datagrams),
-        outcome.lost, drops, window.bulletins, form.RichEdit1->LineCount(), worst, p99, worstAt, steps,
+        outcome.lost, drops, window.bulletins, window.ui->trafficLog->LineCount(), worst, p99, worstAt, steps,
         frames);
     bench::Figure(Key(rate, "achieved"), outcome.achieved);
     bench::Figure(Key(rate, "lost"), double(outcome.lost));
@@ -125,12 +130,12 @@ void RunIdle(const Settings& settings, bench::LatenessProbe& probe)
     LoadedWindow window;
     if (!window.Open())
         return;
-    const long long stepsBefore = window.form->RealTimeMarquee1->Snapshot().steps;
+    const long long stepsBefore = window.ui->ticker->Snapshot().steps;
     probe.Reset();
     const auto start = bench::Clock::now();
     bench::RunFor(int(settings.idleSeconds * 1000));
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
-    const double steps = double(window.form->RealTimeMarquee1->Snapshot().steps - stepsBefore) / seconds;
+    const double steps = double(window.ui->ticker->Snapshot().steps - stepsBefore) / seconds;
     std::printf("idle: worst stall %.1f ms (p99 %.1f), ticker %.1f steps/s, receive queue %d bytes granted\n",
                 probe.WorstMilliseconds(), probe.P99Milliseconds(), steps, window.tally.grantedReceiveBuffer);
     bench::Figure("window.idle.stall_ms", probe.WorstMilliseconds());

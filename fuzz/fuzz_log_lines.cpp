@@ -1,8 +1,8 @@
 // The traffic log's lines: its line count, the trim before each append, and the operator's edits,
 // against a plain-string model of the same rules.
 
-#include "log/LogLines.h"
-#include "support/FuzzCheck.h"
+#include "core/LogLines.h"
+#include "fuzz/support/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kThreshold = feed::LogLines::TrimThreshold;
+constexpr int kThreshold = core::LogLines::TrimThreshold;
 
 // Every line break (CR LF, CR or LF) as one LF.
 std::string Canonical(std::string_view text)
@@ -81,7 +81,8 @@ struct PlainLog {
         std::size_t start = 0;
         for (;;) {
             const std::size_t end = std::min(text.find('\n', start), text.size());
-            widest = std::max(widest, feed::DisplayColumns(std::string_view(text).substr(start, end - start)));
+            widest =
+                std::max(widest, core::DisplayColumns(std::string_view(text).substr(start, end - start)));
             if (end == text.size())
                 return widest;
             start = end + 1;
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     const std::string initial = input.ConsumeRandomLengthString(64);
-    feed::LogLines log(initial);
+    core::LogLines log(initial);
     PlainLog plain{Canonical(initial)};
     const std::string_view whole(reinterpret_cast<const char*>(data), size);
 
@@ -109,25 +110,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 repeated += entry;
             const int before = log.LineCount();
             const int trimmed = log.Append(repeated);
-            fuzz::Require(trimmed == plain.Append(repeated), "the trim takes exactly the lines above the threshold",
-                          whole);
-            fuzz::Require(trimmed == std::max(0, before - kThreshold), "only a log above the threshold is trimmed",
-                          whole);
-            const int entryLines = int(feed::SplitLines(repeated).size());
+            fuzz::Require(trimmed == plain.Append(repeated),
+                          "the trim takes exactly the lines above the threshold", whole);
+            fuzz::Require(trimmed == std::max(0, before - kThreshold),
+                          "only a log above the threshold is trimmed", whole);
+            const int entryLines = int(core::SplitLines(repeated).size());
             fuzz::Require(log.LineCount() <= kThreshold + entryLines,
-                          "the log never counts more than the threshold plus the newest entry's lines", whole);
+                          "the log never counts more than the threshold plus the newest entry's lines",
+                          whole);
         } else {
             const int fromLine = input.ConsumeIntegralInRange(-2, log.ShownLines() + 2);
             const int fromColumn = input.ConsumeIntegralInRange(-2, 600);
             const int toLine = input.ConsumeIntegralInRange(-2, log.ShownLines() + 2);
             const int toColumn = input.ConsumeIntegralInRange(-2, 600);
             const std::string inserted = input.ConsumeRandomLengthString(64);
-            const feed::LogPosition end = log.Replace({fromLine, fromColumn}, {toLine, toColumn}, inserted);
+            const core::LogPosition end = log.Replace({fromLine, fromColumn}, {toLine, toColumn}, inserted);
             plain.Replace(fromLine, fromColumn, toLine, toColumn, inserted);
             fuzz::Require(end == log.Clamp(end), "an edit leaves the caret inside the text", whole);
         }
         fuzz::Require(log.Text("\n") == plain.text, "the lines hold the text the rules make", whole);
-        fuzz::Require(log.LineCount() == plain.Count(), "the line count skips only an empty last line", whole);
+        fuzz::Require(log.LineCount() == plain.Count(), "the line count skips only an empty last line",
+                      whole);
         fuzz::Require(log.ShownLines() == plain.Shown(), "every line is shown", whole);
         fuzz::Require(log.WidestLine() == plain.Widest(), "the widest line is known without a scan", whole);
     }

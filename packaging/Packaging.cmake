@@ -1,8 +1,7 @@
 # Install rules and the Debian package.
 include(GNUInstallDirs)
 
-# dravik-demo installs itself from app/.
-install(TARGETS dravik-feed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The two programs install themselves from app/ and tools/feed/.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.svg

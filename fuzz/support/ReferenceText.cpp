@@ -1,4 +1,4 @@
-#include "ReferenceText.h"
+#include "fuzz/support/ReferenceText.h"
 
 namespace fuzz {
 

@@ -1,17 +1,21 @@
-#include "MarqueeAccessibility.h"
+#include "platform/ticker/MarqueeAccessibility.h"
 
-#include "TRealTimeMarquee.h"
+#include "platform/ticker/TRealTimeMarquee.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 
 #include <mutex>
 
+namespace ticker {
+
 namespace {
 
 class MarqueeAccessible : public QAccessibleWidget {
 public:
-    explicit MarqueeAccessible(TRealTimeMarquee* ticker) : QAccessibleWidget(ticker, QAccessible::StaticText) {}
+    explicit MarqueeAccessible(TRealTimeMarquee* ticker) : QAccessibleWidget(ticker, QAccessible::StaticText)
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -27,7 +31,7 @@ public:
 
 QAccessibleInterface* MarqueeFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("TRealTimeMarquee"))
+    if (className == QLatin1String(TRealTimeMarquee::staticMetaObject.className()))
         return new MarqueeAccessible(static_cast<TRealTimeMarquee*>(object));
     return nullptr;
 }
@@ -49,3 +53,5 @@ void NotifyMarqueeTextChanged(TRealTimeMarquee& ticker)
     QAccessibleEvent description(&ticker, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&description);
 }
+
+} // namespace ticker

@@ -3,6 +3,8 @@
 // What assistive technology sees of the ticker: static text named for what it is, whose value and
 // description are the text now scrolling.
 
+namespace ticker {
+
 class TRealTimeMarquee;
 
 /// Makes Qt's accessibility use the ticker's own interface; safe to call more than once.
@@ -10,3 +12,5 @@ void InstallMarqueeAccessibility();
 
 /// Tells assistive technology that the ticker's text has changed.
 void NotifyMarqueeTextChanged(TRealTimeMarquee& ticker);
+
+} // namespace ticker

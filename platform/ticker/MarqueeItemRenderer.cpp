@@ -1,4 +1,4 @@
-#include "MarqueeItemRenderer.h"
+#include "platform/ticker/MarqueeItemRenderer.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
+namespace ticker {
 
 namespace {
 
@@ -110,3 +112,5 @@ MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle
     const MarqueeItemLayout layout(text, style);
     return {layout.Box(), layout.Render(0, layout.Box().width())};
 }
+
+} // namespace ticker

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTextLayout>
 
+namespace ticker {
+
 /// How the item looks. The font should be a copy owned by the thread that renders.
 struct MarqueeItemStyle {
     QFont font;
@@ -56,3 +58,5 @@ private:
 
 /// The whole item at once.
 MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle& style);
+
+} // namespace ticker

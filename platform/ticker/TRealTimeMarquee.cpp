@@ -1,11 +1,10 @@
-#include "TRealTimeMarquee.h"
+#include "platform/ticker/TRealTimeMarquee.h"
 
-#include "MarqueeAccessibility.h"
-#include "MarqueeItemRenderer.h"
-#include "MarqueeMotion.h"
+#include "core/MarqueeMotion.h"
+#include "platform/ticker/MarqueeAccessibility.h"
+#include "platform/ticker/MarqueeItemRenderer.h"
 
 #include <QMetaObject>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -17,6 +16,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+namespace ticker {
 
 namespace {
 
@@ -48,7 +49,7 @@ struct TRealTimeMarquee::Engine {
 
     mutable std::mutex mutex;
     // guarded:
-    MarqueeMotion motion;
+    core::MarqueeMotion motion;
     QString text;
     bool dirty = true;
     MarqueeItemStyle style;
@@ -256,7 +257,7 @@ void TRealTimeMarquee::SetLoopSpacing(int percent)
 TMarqueeSnapshot TRealTimeMarquee::Snapshot() const
 {
     const std::lock_guard lock(engine_->mutex);
-    const MarqueeMotion& motion = engine_->motion;
+    const core::MarqueeMotion& motion = engine_->motion;
     TMarqueeSnapshot snapshot;
     snapshot.tickerWidth = motion.TickerWidth();
     snapshot.loopGap = motion.LoopGap();
@@ -325,13 +326,6 @@ void TRealTimeMarquee::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
-void TRealTimeMarquee::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit OnClick();
-    event->accept();
-}
-
 QString TRealTimeMarquee::ItemText() const
 {
     const std::lock_guard lock(engine_->mutex);
@@ -372,3 +366,5 @@ void TRealTimeMarquee::FlushRepaint()
     }
     update(area);
 }
+
+} // namespace ticker

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace ticker {
+
 class TRealTimeMarquee;
 
 /// The ticker's single item.
@@ -27,7 +29,6 @@ private:
 /// The ticker's items: exactly one, created with the ticker.
 class TMarqueeCollection {
 public:
-    int Count() const { return 1; }
     TMarqueeItem& operator[](int index);
 
 private:
@@ -69,15 +70,11 @@ public:
 
     TMarqueeSnapshot Snapshot() const;
 
-signals:
-    void OnClick();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     friend class TMarqueeItem;
@@ -92,3 +89,5 @@ private:
     std::unique_ptr<Engine> engine_;
     TMarqueeCollection items_;
 };
+
+} // namespace ticker

@@ -1,4 +1,4 @@
-#include "SocketApi.h"
+#include "platform/udp/SocketApi.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "TUDPServer.h"
+#include "platform/udp/TUDPServer.h"
 
-#include "WinsockErrors.h"
+#include "core/WinsockErrors.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -58,7 +58,7 @@ TUDPServer::~TUDPServer()
 std::string TUDPServer::LocalHostName()
 {
     if (state_ == TSocketState::NotStarted) {
-        ReportError(WsaNotInitialised);
+        ReportError(core::WsaNotInitialised);
         return {};
     }
     std::string name;
@@ -125,7 +125,7 @@ std::string TUDPServer::ReadDatagram(int socket)
         return {};
     }
     if (received.length > BufferSize) {
-        ReportError(WsaEMsgSize);
+        ReportError(core::WsaEMsgSize);
         return {};
     }
     return std::string(buffer_, received.length);
@@ -134,21 +134,21 @@ std::string TUDPServer::ReadDatagram(int socket)
 void TUDPServer::ReportError(int code)
 {
     if (OnError)
-        OnError(*this, code, std::string(WinsockErrorText(code)));
+        OnError(*this, code, std::string(core::WinsockErrorText(code)));
 }
 
 void TUDPServer::ReportErrno(int error)
 {
-    ReportError(WinsockCodeFromErrno(error));
+    ReportError(core::WinsockCodeFromErrno(error));
 }
 
 std::uint16_t TUDPServer::ResolvePort() const
 {
     if (const auto service = api_->UdpServicePort(port_))
         return *service;
-    const auto value = ParsePortInteger(port_);
+    const auto value = core::ParsePortInteger(port_);
     if (!value)
-        throw EConvertError(port_);
+        throw core::EConvertError(port_);
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
 }
 

@@ -2,11 +2,11 @@
 
 // The UDP server component: one datagram socket on 0.0.0.0 with broadcast reception, notified on the
 // thread that created the component (the UI thread), on which every member is called. Failures travel as the
-// OnError event, never as exceptions; the one exception is EConvertError from OpenListener for a port text
-// that is no number.
+// OnError event, never as exceptions; the one exception is core::EConvertError from OpenListener for a port
+// text that is no number.
 
-#include "PortText.h"
-#include "SocketApi.h"
+#include "core/PortText.h"
+#include "platform/udp/SocketApi.h"
 
 #include <functional>
 #include <memory>
@@ -53,7 +53,7 @@ public:
     std::string LocalHostAddress();
 
     /// Resolves Port (UDP service name first, then an integer) and starts listening. Throws
-    /// EConvertError when Port is neither; every other failure goes through OnError.
+    /// core::EConvertError when Port is neither; every other failure goes through OnError.
     void OpenListener();
     /// Stops notifications, throws away queued datagrams and closes the socket.
     void CloseListener();
@@ -65,7 +65,7 @@ private:
     /// Calls OnError, when assigned, with a Windows Sockets code and its text.
     void ReportError(int code);
     void ReportErrno(int error);
-    /// The port that Port names; throws EConvertError when it names none.
+    /// The port that Port names; throws core::EConvertError when it names none.
     std::uint16_t ResolvePort() const;
     /// The steps of an open after the socket exists; 0 or the errno of the step that failed.
     int PrepareSocket(std::uint16_t port);

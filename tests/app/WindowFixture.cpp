@@ -1,21 +1,30 @@
-#include "WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
-#include "FeedText.h"
-#include "ConsoleView.h"
+#include "widgets/ConsoleView.h"
+#include "widgets/FeedText.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
-WindowFixture::WindowFixture(std::shared_ptr<udptest::Faults> faults) : port_(udptest::FreeUdpPort())
+namespace {
+
+app::TForm1::SocketApiFactory FactoryFor(std::shared_ptr<udptest::Faults> faults)
 {
-    TForm1::SocketApiFactory factory;
-    if (faults)
-        factory = [faults] { return udptest::MakeFaultyApi(faults); };
-    form_ = std::make_unique<TForm1>(factory);
+    if (!faults)
+        return {};
+    return [faults] { return udptest::MakeFaultyApi(faults); };
+}
+
+} // namespace
+
+WindowFixture::WindowFixture(std::shared_ptr<udptest::Faults> faults)
+    : form_(std::make_unique<app::TForm1>(FactoryFor(std::move(faults)))), ui_(*form_),
+      port_(udptest::FreeUdpPort())
+{
     form_->SetBeep([this] { ++beeps_; });
-    form_->Edit1->setText(QString::number(port_));
+    ui_.portEdit->setText(QString::number(port_));
     form_->show();
     form_->activateWindow();
     // Keys reach the window only once it is active; without a window manager that takes a moment.
@@ -27,8 +36,8 @@ WindowFixture::~WindowFixture() = default;
 
 bool WindowFixture::Start()
 {
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    return form_->Button2->isEnabled();
+    QTest::mouseClick(ui_.startButton, Qt::LeftButton);
+    return ui_.stopButton->isEnabled();
 }
 
 bool WindowFixture::Send(std::string_view datagram)
@@ -39,10 +48,11 @@ bool WindowFixture::Send(std::string_view datagram)
 bool WindowFixture::Deliver(std::string_view datagram)
 {
     // A marker the datagram under test cannot produce, so its own echo is told apart from the last one.
-    form_->Edit2->setText(QStringLiteral("\u2014pending\u2014"));
+    ui_.echoEdit->setText(QStringLiteral("\u2014pending\u2014"));
     if (!Send(datagram))
         return false;
-    return QTest::qWaitFor([this] { return form_->Edit2->text() != QStringLiteral("\u2014pending\u2014"); }, 5000);
+    return QTest::qWaitFor([this] { return ui_.echoEdit->text() != QStringLiteral("\u2014pending\u2014"); },
+                           5000);
 }
 
 QString WindowFixture::LogAfter(int skipLines) const
@@ -52,5 +62,5 @@ QString WindowFixture::LogAfter(int skipLines) const
 
 QStringList WindowFixture::LogLines() const
 {
-    return form_->RichEdit1->toPlainText().split(u'\n');
+    return ui_.trafficLog->toPlainText().split(u'\n');
 }

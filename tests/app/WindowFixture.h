@@ -3,9 +3,10 @@
 // The real main window for tests: shown offscreen, activated so keys reach it, with a free loopback
 // port in its port box and a counter in place of the beep.
 
-#include "TForm1.h"
-#include "ConsoleView.h"
-#include "UdpTestSupport.h"
+#include "app/TForm1.h"
+#include "tests/app/WindowControls.h"
+#include "tests/udp/UdpTestSupport.h"
+#include "widgets/ConsoleView.h"
 
 #include <QString>
 
@@ -19,7 +20,8 @@ public:
     explicit WindowFixture(std::shared_ptr<udptest::Faults> faults = nullptr);
     ~WindowFixture();
 
-    TForm1& form() { return *form_; }
+    app::TForm1& form() { return *form_; }
+    const WindowControls& ui() const { return ui_; }
     std::uint16_t port() const { return port_; }
     int beeps() const { return beeps_; }
 
@@ -36,7 +38,8 @@ public:
     QStringList LogLines() const;
 
 private:
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<app::TForm1> form_;
+    WindowControls ui_;
     udptest::Sender sender_;
     std::uint16_t port_;
     int beeps_ = 0;

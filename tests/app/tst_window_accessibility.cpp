@@ -1,7 +1,7 @@
 // What assistive technology sees of the window: names, roles, and the texts that change.
 
-#include "TRealTimeMarquee.h"
-#include "WindowFixture.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+
+using app::TForm1;
 
 // Change events only flow while a screen reader's bridge is active, which the offscreen platform never
 // has; the tests read the interfaces as a screen reader would after a change.
@@ -38,15 +40,24 @@ void WindowAccessibilityTest::everyControlSaysWhatItIsFor_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
-    QTest::newRow("port") << "Edit1" << "Port" << int(QAccessible::EditableText);
-    QTest::newRow("start") << "Button1" << "Start listening" << int(QAccessible::PushButton);
-    QTest::newRow("stop") << "Button2" << "Stop listening" << int(QAccessible::PushButton);
-    QTest::newRow("pause") << "CheckBox2" << "Pause the traffic log" << int(QAccessible::CheckBox);
-    QTest::newRow("line feeds") << "CheckBox1" << "Keep pairs of line feeds" << int(QAccessible::CheckBox);
-    QTest::newRow("raw datagram") << "Edit2" << "Raw datagram" << int(QAccessible::EditableText);
-    QTest::newRow("traffic log") << "RichEdit1" << "Traffic log" << int(QAccessible::EditableText);
-    QTest::newRow("bulletin history") << "Memo2" << "Bulletin history" << int(QAccessible::EditableText);
-    QTest::newRow("ticker") << "RealTimeMarquee1" << "News ticker" << int(QAccessible::StaticText);
+    QTest::newRow("port") << "Edit1"
+                          << "Port" << int(QAccessible::EditableText);
+    QTest::newRow("start") << "Button1"
+                           << "Start listening" << int(QAccessible::PushButton);
+    QTest::newRow("stop") << "Button2"
+                          << "Stop listening" << int(QAccessible::PushButton);
+    QTest::newRow("pause") << "CheckBox2"
+                           << "Pause the traffic log" << int(QAccessible::CheckBox);
+    QTest::newRow("line feeds") << "CheckBox1"
+                                << "Keep pairs of line feeds" << int(QAccessible::CheckBox);
+    QTest::newRow("raw datagram") << "Edit2"
+                                  << "Raw datagram" << int(QAccessible::EditableText);
+    QTest::newRow("traffic log") << "RichEdit1"
+                                 << "Traffic log" << int(QAccessible::EditableText);
+    QTest::newRow("bulletin history") << "Memo2"
+                                      << "Bulletin history" << int(QAccessible::EditableText);
+    QTest::newRow("ticker") << "RealTimeMarquee1"
+                            << "News ticker" << int(QAccessible::StaticText);
 }
 
 void WindowAccessibilityTest::everyControlSaysWhatItIsFor()
@@ -55,13 +66,10 @@ void WindowAccessibilityTest::everyControlSaysWhatItIsFor()
     QFETCH(QString, name);
     QFETCH(int, role);
     WindowFixture fixture;
-    TForm1& form = fixture.form();
-    const std::map<QString, QWidget*> controls = {
-        {"Edit1", form.Edit1},         {"Button1", form.Button1},     {"Button2", form.Button2},
-        {"CheckBox1", form.CheckBox1}, {"CheckBox2", form.CheckBox2}, {"Edit2", form.Edit2},
-        {"RichEdit1", form.RichEdit1}, {"Memo2", form.Memo2},         {"RealTimeMarquee1", form.RealTimeMarquee1},
-    };
-    QAccessibleInterface* accessible = Accessible(controls.at(control));
+    // Found by its designer's name, as anything outside the window finds it.
+    QWidget* found = fixture.form().findChild<QWidget*>(control);
+    QVERIFY(found);
+    QAccessibleInterface* accessible = Accessible(found);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(int(accessible->role()), role);
@@ -70,8 +78,8 @@ void WindowAccessibilityTest::everyControlSaysWhatItIsFor()
 void WindowAccessibilityTest::tickerExposesItsCurrentText()
 {
     WindowFixture fixture;
-    TForm1& form = fixture.form();
-    QAccessibleInterface* ticker = Accessible(form.RealTimeMarquee1);
+    const WindowControls& ui = fixture.ui();
+    QAccessibleInterface* ticker = Accessible(ui.ticker);
     QCOMPARE(ticker->text(QAccessible::Value), QStringLiteral("..."));
 
     QVERIFY(fixture.Start());
@@ -84,7 +92,8 @@ void WindowAccessibilityTest::statusLineIsReadAsItsMessage()
 {
     WindowFixture fixture;
     TForm1& form = fixture.form();
-    QAccessibleInterface* status = Accessible(form.StatusBar1);
+    const WindowControls& ui = fixture.ui();
+    QAccessibleInterface* status = Accessible(ui.statusBar);
     QCOMPARE(int(status->role()), int(QAccessible::StatusBar));
     QCOMPARE(status->text(QAccessible::Description), QStringLiteral("Status"));
 

@@ -1,8 +1,8 @@
 // Received datagrams through a real socket: the echo, the traffic log and its options, the status
 // line, and bulletins in the ticker and the history.
 
-#include "TRealTimeMarquee.h"
-#include "WindowFixture.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <string>
+
+using app::TForm1;
 
 using namespace std::string_literals;
 
@@ -62,8 +64,8 @@ void WindowDatagramsTest::echoesEveryDatagramAsPlainText_data()
     QTest::newRow("text") << QByteArray("wait, news") << QStringLiteral("wait, news");
     QTest::newRow("empty datagram empties the box") << QByteArray() << QString();
     QTest::newRow("markup") << QByteArray("<b>x</b><img src=y>") << QStringLiteral("<b>x</b><img src=y>");
-    QTest::newRow("controls visible, nothing cut") << QByteArray("a\0b\r\nc\td", 8)
-                                                   << QString::fromUtf16(u"a\u2400b\u240D\u240Ac\u2409d");
+    QTest::newRow("controls visible, nothing cut")
+        << QByteArray("a\0b\r\nc\td", 8) << QString::fromUtf16(u"a\u2400b\u240D\u240Ac\u2409d");
     QTest::newRow("1024 bytes whole") << QByteArray(1024, 'z') << QString(1024, u'z');
 }
 
@@ -72,7 +74,7 @@ void WindowDatagramsTest::echoesEveryDatagramAsPlainText()
     QFETCH(QByteArray, datagram);
     QFETCH(QString, echo);
     QVERIFY(fixture_->Deliver(std::string_view(datagram.constData(), std::size_t(datagram.size()))));
-    QCOMPARE(fixture_->form().Edit2->text(), echo);
+    QCOMPARE(fixture_->ui().echoEdit->text(), echo);
     QCOMPARE(fixture_->form().StatusText(), QString());
     QCOMPARE(fixture_->LogAfter(kReportLines), QString());
 }
@@ -83,14 +85,14 @@ void WindowDatagramsTest::logsTailsOfMarkedDatagrams()
     QVERIFY(fixture_->Deliver(std::string(46, '.') + "?" + std::string(20, 'x')));
     QVERIFY(fixture_->Deliver(Logged(std::string(600, 'y'))));
     QVERIFY(fixture_->Deliver(Logged("nul\0inside"s)));
-    QCOMPARE(fixture_->LogAfter(kReportLines),
-             QStringLiteral("first <i>entry</i>\n") + QString(512, u'y') + QString::fromUtf16(u"\nnul\u2400inside\n"));
+    QCOMPARE(fixture_->LogAfter(kReportLines), QStringLiteral("first <i>entry</i>\n") + QString(512, u'y') +
+                                                   QString::fromUtf16(u"\nnul\u2400inside\n"));
 }
 
 void WindowDatagramsTest::oversizeDatagramIsDiscardedWithAnError()
 {
     QVERIFY(fixture_->Deliver(Logged(std::string(1025 - 55, 'o'))));
-    QCOMPARE(fixture_->form().Edit2->text(), QString());
+    QCOMPARE(fixture_->ui().echoEdit->text(), QString());
     QCOMPARE(fixture_->form().StatusText(), QStringLiteral("Message too long"));
     QCOMPARE(fixture_->LogAfter(kReportLines), QString());
 }
@@ -108,38 +110,38 @@ void WindowDatagramsTest::nextDatagramClearsTheStatusLine()
 
 void WindowDatagramsTest::optionsAreReadForEveryDatagram()
 {
-    TForm1& form = fixture_->form();
+    const WindowControls& ui = fixture_->ui();
     const std::string pairs = Logged("a\n\n\nb");
     QVERIFY(fixture_->Deliver(pairs));
-    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(ui.lfBox, Qt::LeftButton);
     QVERIFY(fixture_->Deliver(pairs));
-    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(ui.pauseBox, Qt::LeftButton);
     QVERIFY(fixture_->Deliver(Logged("while paused")));
-    QCOMPARE(form.Edit2->text().right(12), QStringLiteral("while paused"));
-    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    QCOMPARE(ui.echoEdit->text().right(12), QStringLiteral("while paused"));
+    QTest::mouseClick(ui.pauseBox, Qt::LeftButton);
     QVERIFY(fixture_->Deliver(Logged("resumed")));
     QCOMPARE(fixture_->LogAfter(kReportLines), QStringLiteral("a\n\nb\na\n\n\nb\nresumed\n"));
 }
 
 void WindowDatagramsTest::optionClicksSetTheHiddenMemosWrap()
 {
-    TForm1& form = fixture_->form();
-    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    const WindowControls& ui = fixture_->ui();
+    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     // A click on "Pause" reads "LF", which is unchecked: wrap goes off, also the first time.
-    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
-    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
-    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(form.Memo1->isHidden());
+    QTest::mouseClick(ui.pauseBox, Qt::LeftButton);
+    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QTest::mouseClick(ui.lfBox, Qt::LeftButton);
+    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(ui.hiddenMemo->isHidden());
 }
 
 void WindowDatagramsTest::logAtItsCapTrimsOneLinePerEntry()
 {
-    TForm1& form = fixture_->form();
+    const WindowControls& ui = fixture_->ui();
     QString lines;
     for (int i = 0; i < 10001; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
-    form.RichEdit1->setPlainText(lines);
+    ui.trafficLog->setPlainText(lines);
     QVERIFY(fixture_->Deliver(Logged("newest")));
     const QStringList log = fixture_->LogLines();
     QCOMPARE(log.size(), 10002);
@@ -149,22 +151,23 @@ void WindowDatagramsTest::logAtItsCapTrimsOneLinePerEntry()
 
 void WindowDatagramsTest::bulletinsReachTickerHistoryAndBeep()
 {
-    TForm1& form = fixture_->form();
-    TMarqueeItem& item = form.RealTimeMarquee1->Items()[0];
+    const WindowControls& ui = fixture_->ui();
+    ticker::TMarqueeItem& item = ui.ticker->Items()[0];
     QCOMPARE(item.Text(), QStringLiteral("..."));
 
     QVERIFY(fixture_->Deliver("/M80 one"));
     QVERIFY(fixture_->Deliver("no marker here"));
     QVERIFY(fixture_->Deliver("/M81 two"));
-    QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("KivoNews1: two\n\nKivoNews0: one\n\n"));
+    QCOMPARE(ui.history->toPlainText(), QStringLiteral("KivoNews1: two\n\nKivoNews0: one\n\n"));
     QCOMPARE(item.Text(), QStringLiteral("KivoNews1: two"));
     QCOMPARE(fixture_->beeps(), 2);
-    QCOMPARE(form.Edit2->text(), QStringLiteral("/M81 two"));
+    QCOMPARE(ui.echoEdit->text(), QStringLiteral("/M81 two"));
 
     // Line feeds break the history's lines but not the ticker's text; a NUL does not end the text.
     QVERIFY(fixture_->Deliver("/M81/G57Goal\0!"s));
     QCOMPARE(item.Text(), QString::fromUtf16(u"KivoSports:\nGoal\u0000!", 18));
-    QVERIFY(form.Memo2->toPlainText().startsWith(QString::fromUtf16(u"KivoSports:\nGoal\u2400!\n\nKivoNews1: two")));
+    QVERIFY(ui.history->toPlainText().startsWith(
+        QString::fromUtf16(u"KivoSports:\nGoal\u2400!\n\nKivoNews1: two")));
     QCOMPARE(fixture_->beeps(), 3);
 }
 

@@ -1,9 +1,9 @@
 // The window's layout, keyboard handling and splitter, driven on the real window.
 
-#include "TRealTimeMarquee.h"
-#include "TSplitter.h"
-#include "TPanel.h"
-#include "WindowFixture.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/app/WindowFixture.h"
+#include "widgets/TPanel.h"
+#include "widgets/TSplitter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <cmath>
+
+using app::TForm1;
 
 namespace {
 
@@ -71,110 +73,118 @@ void WindowLayoutTest::cleanup()
 void WindowLayoutTest::showsTheDesignedControls()
 {
     TForm1& form = fixture_->form();
+    const WindowControls& ui = fixture_->ui();
     QCOMPARE(form.windowTitle(), QStringLiteral("Dravik Demo"));
     QCOMPARE(form.frameGeometry().size(), QSize(800, 576));
-    QCOMPARE(form.Button1->text(), QStringLiteral("Start &Listen"));
-    QCOMPARE(form.Button2->text(), QStringLiteral("&Stop Listen"));
-    QCOMPARE(form.CheckBox1->text(), QStringLiteral("&LF"));
-    QCOMPARE(form.CheckBox2->text(), QStringLiteral("&Pause"));
-    QVERIFY(!form.CheckBox1->isChecked() && !form.CheckBox2->isChecked());
-    QCOMPARE(form.Edit2->text(), QStringLiteral("wait for kivo "));
-    QVERIFY(form.Edit2->isReadOnly());
-    QCOMPARE(form.RealTimeMarquee1->Items()[0].Text(), QStringLiteral("..."));
-    QVERIFY(form.RealTimeMarquee1->Active());
-    QVERIFY(form.Memo1->isHidden());
-    QVERIFY(!form.StatusBar1->isSizeGripEnabled());
-    QCOMPARE(Focused(), form.Button1);
+    QCOMPARE(ui.startButton->text(), QStringLiteral("Start &Listen"));
+    QCOMPARE(ui.stopButton->text(), QStringLiteral("&Stop Listen"));
+    QCOMPARE(ui.lfBox->text(), QStringLiteral("&LF"));
+    QCOMPARE(ui.pauseBox->text(), QStringLiteral("&Pause"));
+    QVERIFY(!ui.lfBox->isChecked() && !ui.pauseBox->isChecked());
+    QCOMPARE(ui.echoEdit->text(), QStringLiteral("wait for kivo "));
+    QVERIFY(ui.echoEdit->isReadOnly());
+    QCOMPARE(ui.ticker->Items()[0].Text(), QStringLiteral("..."));
+    QVERIFY(ui.ticker->Active());
+    QVERIFY(ui.hiddenMemo->isHidden());
+    QVERIFY(!ui.statusBar->isSizeGripEnabled());
+    QCOMPARE(Focused(), ui.startButton);
 
     // The ticker lies in front of the top panel; the log in front of the hidden memo.
     const QObjectList top = form.children();
-    QVERIFY(top.indexOf(form.RealTimeMarquee1) > top.indexOf(form.Panel1));
-    const QObjectList inner = form.Panel2->children();
-    QVERIFY(inner.indexOf(form.RichEdit1) > inner.indexOf(form.Memo1));
+    QVERIFY(top.indexOf(ui.ticker) > top.indexOf(ui.topPanel));
+    const QObjectList inner = ui.bottomPanel->children();
+    QVERIFY(inner.indexOf(ui.trafficLog) > inner.indexOf(ui.hiddenMemo));
 
     QCOMPARE(form.font().pixelSize(), Scaled(form, 14));
-    QCOMPARE(form.Edit2->font().pixelSize(), Scaled(form, 17));
-    QVERIFY(form.Edit2->font().bold());
-    QCOMPARE(form.RichEdit1->font().pixelSize(), Scaled(form, 17));
-    QCOMPARE(form.Memo2->font().pixelSize(), Scaled(form, 20));
-    QCOMPARE(form.RealTimeMarquee1->font().pixelSize(), Scaled(form, 20));
-    QVERIFY(form.RealTimeMarquee1->font().bold());
-    QCOMPARE(form.RichEdit1->palette().color(QPalette::Text), QColor(0, 255, 0));
-    QCOMPARE(form.RichEdit1->palette().color(QPalette::Base), QColor(0, 0, 0));
+    QCOMPARE(ui.echoEdit->font().pixelSize(), Scaled(form, 17));
+    QVERIFY(ui.echoEdit->font().bold());
+    QCOMPARE(ui.trafficLog->font().pixelSize(), Scaled(form, 17));
+    QCOMPARE(ui.history->font().pixelSize(), Scaled(form, 20));
+    QCOMPARE(ui.ticker->font().pixelSize(), Scaled(form, 20));
+    QVERIFY(ui.ticker->font().bold());
+    QCOMPARE(ui.trafficLog->palette().color(QPalette::Text), QColor(0, 255, 0));
+    QCOMPARE(ui.trafficLog->palette().color(QPalette::Base), QColor(0, 0, 0));
 }
 
 void WindowLayoutTest::placesControlsAtTheScaledDesign()
 {
     TForm1& form = fixture_->form();
+    const WindowControls& ui = fixture_->ui();
     const int clientWidth = form.width();
     const int clientHeight = form.height();
 
-    QCOMPARE(form.Panel1->geometry(), QRect(0, 0, clientWidth, Scaled(form, 73)));
-    QCOMPARE(form.StatusBar1->geometry(),
+    QCOMPARE(ui.topPanel->geometry(), QRect(0, 0, clientWidth, Scaled(form, 73)));
+    QCOMPARE(ui.statusBar->geometry(),
              QRect(0, clientHeight - Scaled(form, 19), clientWidth, Scaled(form, 19)));
-    QCOMPARE(form.Panel2->geometry(), QRect(0, Scaled(form, 73), clientWidth,
-                                            clientHeight - Scaled(form, 73) - Scaled(form, 19)));
+    QCOMPARE(ui.bottomPanel->geometry(),
+             QRect(0, Scaled(form, 73), clientWidth, clientHeight - Scaled(form, 73) - Scaled(form, 19)));
 
-    QCOMPARE(form.Button1->geometry(), ScaledRect(form, 70, 40, 91, 23));
-    QCOMPARE(form.Button2->geometry(), ScaledRect(form, 168, 40, 81, 23));
-    QCOMPARE(form.Edit1->geometry(), ScaledRect(form, 10, 38, 55, 24));
-    QCOMPARE(form.CheckBox2->geometry(), ScaledRect(form, 256, 40, 65, 25));
-    QCOMPARE(form.CheckBox1->geometry(), ScaledRect(form, 336, 40, 65, 25));
+    QCOMPARE(ui.startButton->geometry(), ScaledRect(form, 70, 40, 91, 23));
+    QCOMPARE(ui.stopButton->geometry(), ScaledRect(form, 168, 40, 81, 23));
+    QCOMPARE(ui.portEdit->geometry(), ScaledRect(form, 10, 38, 55, 24));
+    QCOMPARE(ui.pauseBox->geometry(), ScaledRect(form, 256, 40, 65, 25));
+    QCOMPARE(ui.lfBox->geometry(), ScaledRect(form, 336, 40, 65, 25));
     // Edit2 and the ticker keep their overhang beyond the right edge.
-    QCOMPARE(form.Edit2->x() + form.Edit2->width() - form.Panel1->width(),
+    QCOMPARE(ui.echoEdit->x() + ui.echoEdit->width() - ui.topPanel->width(),
              Scaled(form, 408) + Scaled(form, 375) - Scaled(form, 782));
-    QCOMPARE(form.RealTimeMarquee1->x() + form.RealTimeMarquee1->width() - clientWidth,
+    QCOMPARE(ui.ticker->x() + ui.ticker->width() - clientWidth,
              Scaled(form, 8) + Scaled(form, 920) - Scaled(form, 782));
-    QCOMPARE(form.RealTimeMarquee1->y(), Scaled(form, 8));
+    QCOMPARE(ui.ticker->y(), Scaled(form, 8));
 
     // Inside the bevel: the log, the splitter, then the history on the right.
-    const QRect inside = form.Panel2->rect().adjusted(1, 1, -1, -1);
-    QCOMPARE(form.Memo2->geometry(),
+    const QRect inside = ui.bottomPanel->rect().adjusted(1, 1, -1, -1);
+    QCOMPARE(ui.history->geometry(),
              QRect(inside.right() + 1 - Scaled(form, 304), inside.top(), Scaled(form, 304), inside.height()));
-    QCOMPARE(form.Splitter1->geometry().right() + 1, form.Memo2->x());
-    QCOMPARE(form.RichEdit1->geometry(), QRect(inside.topLeft(), QPoint(form.Splitter1->x() - 1, inside.bottom())));
+    QCOMPARE(ui.splitter->geometry().right() + 1, ui.history->x());
+    QCOMPARE(ui.trafficLog->geometry(),
+             QRect(inside.topLeft(), QPoint(ui.splitter->x() - 1, inside.bottom())));
 }
 
 void WindowLayoutTest::resizingStretchesWhatIsAnchored()
 {
     TForm1& form = fixture_->form();
-    const QRect edit2 = form.Edit2->geometry();
-    const QRect ticker = form.RealTimeMarquee1->geometry();
-    const QRect log = form.RichEdit1->geometry();
-    const int history = form.Memo2->width();
-    const int panel1 = form.Panel1->height();
+    const WindowControls& ui = fixture_->ui();
+    const QRect edit2 = ui.echoEdit->geometry();
+    const QRect ticker = ui.ticker->geometry();
+    const QRect log = ui.trafficLog->geometry();
+    const int history = ui.history->width();
+    const int panel1 = ui.topPanel->height();
 
     form.resize(form.width() + 100, form.height() + 50);
-    QTRY_COMPARE(form.Edit2->width(), edit2.width() + 100);
-    QCOMPARE(form.Edit2->pos(), edit2.topLeft());
-    QCOMPARE(form.RealTimeMarquee1->width(), ticker.width() + 100);
-    QCOMPARE(form.RichEdit1->width(), log.width() + 100);
-    QCOMPARE(form.RichEdit1->height(), log.height() + 50);
-    QCOMPARE(form.Memo2->width(), history);
-    QCOMPARE(form.Panel1->height(), panel1);
-    QCOMPARE(form.StatusBar1->geometry().bottom(), form.height() - 1);
-    QCOMPARE(form.Button1->geometry(), ScaledRect(form, 70, 40, 91, 23));
+    QTRY_COMPARE(ui.echoEdit->width(), edit2.width() + 100);
+    QCOMPARE(ui.echoEdit->pos(), edit2.topLeft());
+    QCOMPARE(ui.ticker->width(), ticker.width() + 100);
+    QCOMPARE(ui.trafficLog->width(), log.width() + 100);
+    QCOMPARE(ui.trafficLog->height(), log.height() + 50);
+    QCOMPARE(ui.history->width(), history);
+    QCOMPARE(ui.topPanel->height(), panel1);
+    QCOMPARE(ui.statusBar->geometry().bottom(), form.height() - 1);
+    QCOMPARE(ui.startButton->geometry(), ScaledRect(form, 70, 40, 91, 23));
 }
 
 void WindowLayoutTest::captionsFitTheirControls()
 {
     TForm1& form = fixture_->form();
-    for (QPushButton* button : {form.Button1, form.Button2}) {
+    const WindowControls& ui = fixture_->ui();
+    for (QPushButton* button : {ui.startButton, ui.stopButton}) {
         const QString caption = button->text().remove(u'&');
-        QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(caption) + 4 <= button->width(), qPrintable(caption));
+        QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(caption) + 4 <= button->width(),
+                 qPrintable(caption));
     }
-    for (QCheckBox* box : {form.CheckBox1, form.CheckBox2}) {
+    for (QCheckBox* box : {ui.lfBox, ui.pauseBox}) {
         const QString caption = box->text().remove(u'&');
         const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
                               box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
-        QVERIFY2(indicator + QFontMetrics(box->font()).horizontalAdvance(caption) <= box->width(), qPrintable(caption));
+        QVERIFY2(indicator + QFontMetrics(box->font()).horizontalAdvance(caption) <= box->width(),
+                 qPrintable(caption));
     }
     // Fonts come out at their scaled heights, whatever the screen's scale.
-    QCOMPARE(QFontInfo(form.Edit2->font()).pixelSize(), Scaled(form, 17));
-    QCOMPARE(QFontInfo(form.Memo2->font()).pixelSize(), Scaled(form, 20));
-    QCOMPARE(QFontInfo(form.RealTimeMarquee1->font()).pixelSize(), Scaled(form, 20));
+    QCOMPARE(QFontInfo(ui.echoEdit->font()).pixelSize(), Scaled(form, 17));
+    QCOMPARE(QFontInfo(ui.history->font()).pixelSize(), Scaled(form, 20));
+    QCOMPARE(QFontInfo(ui.ticker->font()).pixelSize(), Scaled(form, 20));
     // The controls of the top panel stand side by side.
-    const QList<QWidget*> row = {form.Edit1, form.Button1, form.Button2, form.CheckBox2, form.CheckBox1, form.Edit2};
+    const QList<QWidget*> row = {ui.portEdit, ui.startButton, ui.stopButton,
+                                 ui.pauseBox, ui.lfBox,       ui.echoEdit};
     for (qsizetype i = 1; i < row.size(); ++i)
         QVERIFY(row[i - 1]->geometry().right() < row[i]->geometry().left());
 }
@@ -182,6 +192,7 @@ void WindowLayoutTest::captionsFitTheirControls()
 void WindowLayoutTest::screenshotShowsTheLayout()
 {
     TForm1& form = fixture_->form();
+    const WindowControls& ui = fixture_->ui();
     const QImage shot = form.grab().toImage();
     const qreal ratio = form.devicePixelRatioF();
     QCOMPARE(shot.size(), form.size() * ratio);
@@ -192,19 +203,19 @@ void WindowLayoutTest::screenshotShowsTheLayout()
         const QPointF at(r.x() + r.width() * fx, r.y() + r.height() * fy);
         return shot.pixelColor((at * ratio).toPoint());
     };
-    QCOMPARE(colourIn(form.RichEdit1, 0.6, 0.8), QColor(Qt::black));
-    QCOMPARE(colourIn(form.Edit2, 0.5, 0.9), QColor(Qt::black));
-    QCOMPARE(colourIn(form.Memo2, 0.4, 0.5), form.Memo2->palette().color(QPalette::Base));
-    QCOMPARE(colourIn(form.StatusBar1, 0.5, 0.5), form.palette().color(QPalette::Window));
+    QCOMPARE(colourIn(ui.trafficLog, 0.6, 0.8), QColor(Qt::black));
+    QCOMPARE(colourIn(ui.echoEdit, 0.5, 0.9), QColor(Qt::black));
+    QCOMPARE(colourIn(ui.history, 0.4, 0.5), ui.history->palette().color(QPalette::Base));
+    QCOMPARE(colourIn(ui.statusBar, 0.5, 0.5), form.palette().color(QPalette::Window));
 }
 
 void WindowLayoutTest::tabVisitsControlsInTheirOrder()
 {
-    TForm1& form = fixture_->form();
+    const WindowControls& ui = fixture_->ui();
     // Stop is disabled while idle and passed over; the hidden memo is never visited.
-    const QList<QWidget*> expected = {form.Edit1, form.Edit2, form.CheckBox1, form.CheckBox2,
-                                      form.Memo2, form.RichEdit1, form.Button1};
-    QCOMPARE(Focused(), form.Button1);
+    const QList<QWidget*> expected = {ui.portEdit, ui.echoEdit,   ui.lfBox,      ui.pauseBox,
+                                      ui.history,  ui.trafficLog, ui.startButton};
+    QCOMPARE(Focused(), ui.startButton);
     for (QWidget* next : expected) {
         QTest::keyClick(Focused(), Qt::Key_Tab);
         QCOMPARE(Focused(), next);
@@ -214,71 +225,72 @@ void WindowLayoutTest::tabVisitsControlsInTheirOrder()
 void WindowLayoutTest::altLetterClicksButtonsAndTogglesCheckBoxes()
 {
     TForm1& form = fixture_->form();
+    const WindowControls& ui = fixture_->ui();
     // Alt+S reaches nothing while Stop is disabled.
     QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
-    QVERIFY(form.Button1->isEnabled());
+    QVERIFY(ui.startButton->isEnabled());
 
     QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
-    QVERIFY(form.Button2->isEnabled());
-    QVERIFY(!form.CheckBox1->isChecked());
+    QVERIFY(ui.stopButton->isEnabled());
+    QVERIFY(!ui.lfBox->isChecked());
 
     // While listening, Start is disabled and Alt+L goes on to "LF".
     QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
-    QVERIFY(form.CheckBox1->isChecked());
-    QCOMPARE(Focused(), form.CheckBox1);
-    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(ui.lfBox->isChecked());
+    QCOMPARE(Focused(), ui.lfBox);
+    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
-    QVERIFY(!form.CheckBox1->isChecked());
-    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QVERIFY(!ui.lfBox->isChecked());
+    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
 
     QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
-    QVERIFY(form.CheckBox2->isChecked());
-    QCOMPARE(Focused(), form.CheckBox2);
+    QVERIFY(ui.pauseBox->isChecked());
+    QCOMPARE(Focused(), ui.pauseBox);
 
     QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
-    QVERIFY(form.Button1->isEnabled());
-    QVERIFY(!form.Button2->isEnabled());
+    QVERIFY(ui.startButton->isEnabled());
+    QVERIFY(!ui.stopButton->isEnabled());
 }
 
 void WindowLayoutTest::enterAndEscClickOnlyTheFocusedButton()
 {
-    TForm1& form = fixture_->form();
-    form.Edit1->setFocus();
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
-    QTest::keyClick(form.Edit1, Qt::Key_Escape);
-    QVERIFY(!form.Button2->isEnabled());
+    const WindowControls& ui = fixture_->ui();
+    ui.portEdit->setFocus();
+    QTest::keyClick(ui.portEdit, Qt::Key_Return);
+    QTest::keyClick(ui.portEdit, Qt::Key_Escape);
+    QVERIFY(!ui.stopButton->isEnabled());
 
-    form.Button1->setFocus();
-    QTest::keyClick(form.Button1, Qt::Key_Escape);
-    QVERIFY(!form.Button2->isEnabled());
-    QTest::keyClick(form.Button1, Qt::Key_Return);
-    QVERIFY(form.Button2->isEnabled());
+    ui.startButton->setFocus();
+    QTest::keyClick(ui.startButton, Qt::Key_Escape);
+    QVERIFY(!ui.stopButton->isEnabled());
+    QTest::keyClick(ui.startButton, Qt::Key_Return);
+    QVERIFY(ui.stopButton->isEnabled());
 }
 
 void WindowLayoutTest::tickerIgnoresClicks()
 {
-    TForm1& form = fixture_->form();
-    QCOMPARE(form.RealTimeMarquee1->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(form.RealTimeMarquee1->focusPolicy(), Qt::NoFocus);
+    const WindowControls& ui = fixture_->ui();
+    QCOMPARE(ui.ticker->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(ui.ticker->focusPolicy(), Qt::NoFocus);
     QWidget* before = Focused();
-    QTest::mouseClick(form.RealTimeMarquee1, Qt::LeftButton);
+    QTest::mouseClick(ui.ticker, Qt::LeftButton);
     QCOMPARE(Focused(), before);
-    QCOMPARE(form.RealTimeMarquee1->Items()[0].Text(), QStringLiteral("..."));
+    QCOMPARE(ui.ticker->Items()[0].Text(), QStringLiteral("..."));
 }
 
 void WindowLayoutTest::splitterKeepsItsLimitsAndEscCancels()
 {
-    TForm1& form = fixture_->form();
-    TSplitter* splitter = form.Splitter1;
+    const WindowControls& ui = fixture_->ui();
+    widgets::TSplitter* splitter = ui.splitter;
     const QPoint grip(splitter->width() / 2, splitter->height() / 2);
-    const int original = form.Memo2->width();
+    const int original = ui.history->width();
 
     auto drag = [&](int dx, bool cancel) {
-        const int before = form.Memo2->width();
+        const int before = ui.history->width();
         QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
         QTest::mouseMove(splitter, grip + QPoint(dx, 0));
         QVERIFY(splitter->Dragging());
-        QCOMPARE(form.Memo2->width(), before); // only the bar moves while dragging
+        QCOMPARE(ui.history->width(), before); // only the bar moves while dragging
         if (cancel) {
             QTest::keyClick(splitter, Qt::Key_Escape);
             QVERIFY(!splitter->Dragging());
@@ -287,14 +299,14 @@ void WindowLayoutTest::splitterKeepsItsLimitsAndEscCancels()
     };
 
     drag(-100000, true);
-    QCOMPARE(form.Memo2->width(), original);
+    QCOMPARE(ui.history->width(), original);
 
     drag(-100000, false);
-    QCOMPARE(form.Memo2->width(), form.Panel2->width() - 40 - splitter->width());
-    QCOMPARE(splitter->geometry().right() + 1, form.Memo2->x());
+    QCOMPARE(ui.history->width(), ui.bottomPanel->width() - 40 - splitter->width());
+    QCOMPARE(splitter->geometry().right() + 1, ui.history->x());
 
     drag(100000, false);
-    QCOMPARE(form.Memo2->width(), 40);
+    QCOMPARE(ui.history->width(), 40);
 }
 
 QTEST_MAIN(WindowLayoutTest)

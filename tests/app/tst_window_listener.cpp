@@ -1,8 +1,8 @@
 // Start and Stop, the port box, the status line and the start-up report of the real window.
 
-#include "TApplication.h"
-#include "TUDPServer.h"
-#include "WindowFixture.h"
+#include "app/TApplication.h"
+#include "platform/udp/TUDPServer.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,6 +15,9 @@
 
 #include <cerrno>
 
+using app::TApplication;
+using app::TForm1;
+
 namespace {
 
 QString ListeningText(const QString& portText)
@@ -24,12 +27,14 @@ QString ListeningText(const QString& portText)
 
 bool IsIdle(TForm1& form)
 {
-    return form.Edit1->isEnabled() && form.Button1->isEnabled() && !form.Button2->isEnabled();
+    const WindowControls ui(form);
+    return ui.portEdit->isEnabled() && ui.startButton->isEnabled() && !ui.stopButton->isEnabled();
 }
 
 bool IsListening(TForm1& form)
 {
-    return !form.Edit1->isEnabled() && !form.Button1->isEnabled() && form.Button2->isEnabled();
+    const WindowControls ui(form);
+    return !ui.portEdit->isEnabled() && !ui.startButton->isEnabled() && ui.stopButton->isEnabled();
 }
 
 // The error box the application shows for an escaped exception; closes it after reading it.
@@ -102,22 +107,23 @@ void WindowListenerTest::startsAndStopsWithTheControlsAndStatusLine()
 {
     WindowFixture fixture;
     TForm1& form = fixture.form();
+    const WindowControls& ui = fixture.ui();
     QVERIFY(IsIdle(form));
     QVERIFY(fixture.Start());
     QVERIFY(IsListening(form));
     const QString address = QString::fromStdString(form.Listener()->LocalHostAddress());
     QCOMPARE(form.StatusText(), address + ListeningText(QString::number(fixture.port())));
     QVERIFY(fixture.Deliver("hello"));
-    QCOMPARE(form.Edit2->text(), QStringLiteral("hello"));
+    QCOMPARE(ui.echoEdit->text(), QStringLiteral("hello"));
 
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QTest::mouseClick(ui.stopButton, Qt::LeftButton);
     QVERIFY(IsIdle(form));
     QCOMPARE(form.StatusText(), QString());
     QCOMPARE(form.Listener()->State(), udp::TSocketState::Closed);
 
     // The next Start takes the port box's text of that moment.
     const std::uint16_t other = udptest::FreeUdpPort();
-    form.Edit1->setText(QString::number(other));
+    ui.portEdit->setText(QString::number(other));
     QVERIFY(fixture.Start());
     QCOMPARE(form.StatusText(), address + ListeningText(QString::number(other)));
 }
@@ -125,12 +131,12 @@ void WindowListenerTest::startsAndStopsWithTheControlsAndStatusLine()
 void WindowListenerTest::portBoxEnablesStartOnlyWhenNotEmpty()
 {
     WindowFixture fixture;
-    TForm1& form = fixture.form();
-    form.Edit1->clear();
-    QVERIFY(!form.Button1->isEnabled());
-    QTest::keyClick(form.Edit1, Qt::Key_Space);
-    QCOMPARE(form.Edit1->text(), QStringLiteral(" "));
-    QVERIFY(form.Button1->isEnabled());
+    const WindowControls& ui = fixture.ui();
+    ui.portEdit->clear();
+    QVERIFY(!ui.startButton->isEnabled());
+    QTest::keyClick(ui.portEdit, Qt::Key_Space);
+    QCOMPARE(ui.portEdit->text(), QStringLiteral(" "));
+    QVERIFY(ui.startButton->isEnabled());
 }
 
 void WindowListenerTest::portHeldElsewhereShowsAddressInUse()
@@ -167,11 +173,11 @@ void WindowListenerTest::acceptsPortTexts()
                              .replace(QStringLiteral("{hex}"), QString::number(port, 16))
                              .replace(QStringLiteral("{HEX}"), QString::number(port, 16).toUpper())
                              .replace(QStringLiteral("{wide}"), QString::number(port + 65536));
-    fixture.form().Edit1->setText(text);
+    fixture.ui().portEdit->setText(text);
     QVERIFY(fixture.Start());
     QVERIFY(fixture.form().StatusText().endsWith(ListeningText(text)));
     QVERIFY(fixture.Deliver("on the right port"));
-    QCOMPARE(fixture.form().Edit2->text(), QStringLiteral("on the right port"));
+    QCOMPARE(fixture.ui().echoEdit->text(), QStringLiteral("on the right port"));
 }
 
 void WindowListenerTest::serviceNameWinsOverDigits()
@@ -182,13 +188,14 @@ void WindowListenerTest::serviceNameWinsOverDigits()
     faults->services["feed"] = 5001;
     WindowFixture fixture(faults);
     TForm1& form = fixture.form();
+    const WindowControls& ui = fixture.ui();
 
     for (const auto& [text, port] : {std::pair{"4242", 53}, std::pair{"feed", 5001}}) {
-        form.Edit1->setText(QString::fromLatin1(text));
+        ui.portEdit->setText(QString::fromLatin1(text));
         QVERIFY(fixture.Start());
         QCOMPARE(faults->boundPorts.back(), port);
         QVERIFY(form.StatusText().endsWith(ListeningText(QString::fromLatin1(text))));
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(ui.stopButton, Qt::LeftButton);
     }
 }
 
@@ -207,7 +214,8 @@ void WindowListenerTest::refusesPortTextsThatAreNoInteger()
     QFETCH(QString, text);
     WindowFixture fixture;
     TForm1& form = fixture.form();
-    form.Edit1->setText(text);
+    const WindowControls& ui = fixture.ui();
+    ui.portEdit->setText(text);
     QVERIFY(!fixture.Start());
 
     const std::optional<ShownBox> box = TakeErrorBox();
@@ -222,7 +230,7 @@ void WindowListenerTest::refusesPortTextsThatAreNoInteger()
     QCOMPARE(form.StatusText(), QString());
     QCOMPARE(form.Listener()->State(), udp::TSocketState::Closed);
     // Everything goes on: a valid port afterwards listens.
-    form.Edit1->setText(QString::number(fixture.port()));
+    ui.portEdit->setText(QString::number(fixture.port()));
     QVERIFY(fixture.Start());
 }
 
@@ -231,12 +239,16 @@ void WindowListenerTest::showsSocketFailuresInTheStatusLine_data()
     QTest::addColumn<int>("call");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("text");
-    QTest::newRow("socket creation") << int(udptest::Call::OpenSocket) << EMFILE << QStringLiteral("Too many open files");
-    QTest::newRow("notification request") << int(udptest::Call::SetNonBlocking) << EBADF << QStringLiteral("Bad file number");
-    QTest::newRow("broadcast option") << int(udptest::Call::EnableBroadcast) << ENOPROTOOPT
-                                      << QStringLiteral("Protocol not available");
-    QTest::newRow("bind not permitted") << int(udptest::Call::Bind) << EACCES << QStringLiteral("Permission denied");
-    QTest::newRow("unmapped error") << int(udptest::Call::Bind) << EIO << QStringLiteral("Not a Winsock error");
+    QTest::newRow("socket creation") << int(udptest::Call::OpenSocket) << EMFILE
+                                     << QStringLiteral("Too many open files");
+    QTest::newRow("notification request")
+        << int(udptest::Call::SetNonBlocking) << EBADF << QStringLiteral("Bad file number");
+    QTest::newRow("broadcast option")
+        << int(udptest::Call::EnableBroadcast) << ENOPROTOOPT << QStringLiteral("Protocol not available");
+    QTest::newRow("bind not permitted")
+        << int(udptest::Call::Bind) << EACCES << QStringLiteral("Permission denied");
+    QTest::newRow("unmapped error") << int(udptest::Call::Bind) << EIO
+                                    << QStringLiteral("Not a Winsock error");
 }
 
 void WindowListenerTest::showsSocketFailuresInTheStatusLine()
@@ -262,10 +274,10 @@ void WindowListenerTest::failedStartupLeavesStartDoingNothing()
     TForm1& form = fixture.form();
     QCOMPARE(form.StatusText(), QStringLiteral("Winsock not initialized"));
     const QStringList lines = fixture.LogLines();
-    QCOMPARE(lines.mid(1, 7), (QStringList{QStringLiteral("WinSocket Version: "), QStringLiteral("Description: "),
-                                           QStringLiteral("SystemStatus: "), QString(),
-                                           QStringLiteral("Local Host Name: "),
-                                           QStringLiteral("Local Host Address: "), QString()}));
+    QCOMPARE(lines.mid(1, 7),
+             (QStringList{QStringLiteral("WinSocket Version: "), QStringLiteral("Description: "),
+                          QStringLiteral("SystemStatus: "), QString(), QStringLiteral("Local Host Name: "),
+                          QStringLiteral("Local Host Address: "), QString()}));
     QVERIFY(!fixture.Start());
     QVERIFY(IsIdle(form));
     QCOMPARE(form.StatusText(), QStringLiteral("Winsock not initialized"));
@@ -277,15 +289,16 @@ void WindowListenerTest::failedCloseStillReturnsToIdle()
     auto faults = std::make_shared<udptest::Faults>();
     WindowFixture fixture(faults);
     TForm1& form = fixture.form();
+    const WindowControls& ui = fixture.ui();
     QVERIFY(fixture.Start());
     faults->Fail(udptest::Call::Close, EINTR);
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QTest::mouseClick(ui.stopButton, Qt::LeftButton);
     QVERIFY(IsIdle(form));
     QCOMPARE(form.StatusText(), QString());
     QCOMPARE(form.Listener()->State(), udp::TSocketState::Listening);
 
     // Start finds the listener still open: it does nothing to the socket and shows the box's text.
-    form.Edit1->setText(QStringLiteral("7"));
+    ui.portEdit->setText(QStringLiteral("7"));
     QVERIFY(fixture.Start());
     QVERIFY(form.StatusText().endsWith(ListeningText(QStringLiteral("7"))));
     QCOMPARE(faults->Count(udptest::Call::OpenSocket), 1);
@@ -294,16 +307,16 @@ void WindowListenerTest::failedCloseStillReturnsToIdle()
 void WindowListenerTest::stopDropsQueuedDatagrams()
 {
     WindowFixture fixture;
-    TForm1& form = fixture.form();
+    const WindowControls& ui = fixture.ui();
     QVERIFY(fixture.Start());
     QVERIFY(fixture.Deliver("before"));
     // Queued while no event is handled, then Stop runs before any notification is taken.
     for (int i = 0; i < 5; ++i)
         QVERIFY(fixture.Send("queued"));
-    form.Button2->click();
+    ui.stopButton->click();
     QVERIFY(fixture.Start());
     QTest::qWait(200);
-    QCOMPARE(form.Edit2->text(), QStringLiteral("before"));
+    QCOMPARE(ui.echoEdit->text(), QStringLiteral("before"));
 }
 
 QTEST_MAIN(WindowListenerTest)

@@ -1,16 +1,16 @@
-#include "FeedTally.h"
+#include "tests/soak/FeedTally.h"
 
-#include "FeedSource.h"
-#include "Limits.h"
-#include "TUDPServer.h"
-#include "text/TextRules.h"
+#include "core/TextRules.h"
+#include "platform/udp/TUDPServer.h"
+#include "tools/feed/FeedSource.h"
+#include "tools/feed/Limits.h"
 
 namespace soak {
 
 FeedTally TallyRandomFeed(std::uint64_t seed, std::uint64_t count)
 {
     // The sender's defaults for --random without --size or --max-size.
-    auto source = dravikfeed::FeedSource::Random({std::nullopt, dravikfeed::kMaxDatagramSize}, seed);
+    auto source = feed::FeedSource::Random({std::nullopt, feed::kMaxDatagramSize}, seed);
     FeedTally tally;
     for (; tally.datagrams < count; ++tally.datagrams) {
         const std::string datagram = source.Next();
@@ -18,9 +18,9 @@ FeedTally TallyRandomFeed(std::uint64_t seed, std::uint64_t count)
             ++tally.oversize;
             continue;
         }
-        if (!feed::RewriteBulletin(datagram).empty())
+        if (!core::RewriteBulletin(datagram).empty())
             ++tally.bulletins;
-        if (feed::HasLogMarker(datagram))
+        if (core::HasLogMarker(datagram))
             ++tally.logEntries;
     }
     return tally;

@@ -3,11 +3,11 @@
 // What the soak harness measures from outside the window: the process's memory, the kernel's view of
 // the window's socket, the UI thread's lateness and whether it answers at all.
 
-#include "EventLoopWaits.h"
-#include "LatenessProbe.h"
-#include "ProcessStatus.h"
-#include "UdpSocketTable.h"
-#include "UdpTestSupport.h"
+#include "tests/support/EventLoopWaits.h"
+#include "tests/support/LatenessProbe.h"
+#include "tests/support/ProcessStatus.h"
+#include "tests/support/UdpSocketTable.h"
+#include "tests/udp/UdpTestSupport.h"
 
 #include <QObject>
 #include <QTimer>

@@ -4,15 +4,16 @@
 // pour in, ending through the event loop as the program itself does. Prints a report and exits non-zero
 // when any check fails. Not a ctest test: scripts/soak.sh runs it.
 
-#include "FeedTally.h"
-#include "SoakSupport.h"
+#include "tests/soak/FeedTally.h"
+#include "tests/soak/SoakSupport.h"
 
-#include "FeedText.h"
-#include "TApplication.h"
-#include "TForm1.h"
-#include "TRealTimeMarquee.h"
-#include "ConsoleView.h"
-#include "text/TextRules.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
+#include "core/TextRules.h"
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/app/WindowControls.h"
+#include "widgets/ConsoleView.h"
+#include "widgets/FeedText.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -30,6 +31,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+using app::TApplication;
+using app::TForm1;
+using widgets::ConsoleView;
 
 using namespace std::string_literals;
 
@@ -152,7 +157,7 @@ struct HistorySize {
 HistorySize SizeOfHistory(const ConsoleView& history)
 {
     HistorySize size;
-    const feed::LogLines& lines = history.Lines();
+    const core::LogLines& lines = history.Lines();
     size.lines = lines.ShownLines();
     for (int line = 0; line < lines.ShownLines(); ++line)
         size.characters += static_cast<long long>(lines.Line(line).size()) + 1;
@@ -163,9 +168,9 @@ HistorySize SizeOfHistory(const ConsoleView& history)
 QString TopOfHistory(const ConsoleView& history, int lines)
 {
     QString top;
-    const feed::LogLines& text = history.Lines();
+    const core::LogLines& text = history.Lines();
     for (int line = 0; line < lines && line < text.ShownLines(); ++line)
-        top += feed::ForMultiLineView(text.Line(line)) + u'\n';
+        top += widgets::ForMultiLineView(text.Line(line)) + u'\n';
     return top;
 }
 
@@ -224,6 +229,7 @@ public:
     void Attach(TForm1& form)
     {
         form_ = &form;
+        ui_.emplace(form);
         // Counted on the way to the real sound, so every bulletin is still heard.
         form.SetBeep([this] {
             ++beeps_;
@@ -254,13 +260,14 @@ private:
     void CloseUnderFlood();
 
     void Sample();
-    std::uint64_t LogAppends() const { return form_->RichEdit1->Lines().Revision(); }
+    std::uint64_t LogAppends() const { return ui_->trafficLog->Lines().Revision(); }
     QStringList SenderArguments(std::uint64_t seed) const;
     void KeepSocketFromChild(QProcess& process) const;
 
     Options options_;
     Report report_;
     TForm1* form_ = nullptr;
+    std::optional<WindowControls> ui_;
     std::unique_ptr<soak::Watchdog> watchdog_;
     soak::LatenessProbe* probe_ = nullptr;
     int port_ = 0;
@@ -310,7 +317,7 @@ void Soak::KeepSocketFromChild(QProcess& process) const
 void Soak::Sample()
 {
     peakKiB_ = std::max(peakKiB_, soak::StatusKiB("VmRSS"));
-    peakLogLines_ = std::max(peakLogLines_, form_->RichEdit1->LineCount());
+    peakLogLines_ = std::max(peakLogLines_, ui_->trafficLog->LineCount());
     peakQueuedBytes_ = std::max(peakQueuedBytes_, soak::UdpSocketOnPort(port_).queuedBytes);
 }
 
@@ -334,10 +341,11 @@ void Soak::Run()
 bool Soak::StartListening()
 {
     TForm1& form = *form_;
+    const WindowControls& ui = *ui_;
     port_ = soak::FreeUdpPort();
-    form.Edit1->setText(QString::number(port_));
-    form.Button1->click();
-    const bool listening = form.Button2->isEnabled() && soak::UdpSocketOnPort(port_).found;
+    ui.portEdit->setText(QString::number(port_));
+    ui.startButton->click();
+    const bool listening = ui.stopButton->isEnabled() && soak::UdpSocketOnPort(port_).found;
     report_.Figure("port", std::to_string(port_));
     report_.Check(listening, "Start listens on the port put into the port box (status: \"" +
                                  form.StatusText().toStdString() + "\")");
@@ -370,8 +378,7 @@ void Soak::Flood()
             "worst stall %.1f ms\n",
             soak::MillisecondsSince(start) / 1000, static_cast<unsigned long long>(beeps_),
             static_cast<unsigned long long>(LogAppends() - appendsBefore), socket.drops - dropsBefore,
-            MiB(soak::StatusKiB("VmRSS")).c_str(), form_->RichEdit1->LineCount(),
-            probe_->WorstMilliseconds());
+            MiB(soak::StatusKiB("VmRSS")).c_str(), ui_->trafficLog->LineCount(), probe_->WorstMilliseconds());
     });
     progress.start();
 
@@ -422,10 +429,10 @@ void Soak::Flood()
 
 void Soak::CheckMemory()
 {
-    const HistorySize history = SizeOfHistory(*form_->Memo2);
+    const HistorySize history = SizeOfHistory(*ui_->history);
     historyCharacters_ = history.characters;
     historyLines_ = history.lines;
-    const feed::LogLines& log = form_->RichEdit1->Lines();
+    const core::LogLines& log = ui_->trafficLog->Lines();
     long long logBytes = 0;
     for (int line = 0; line < log.ShownLines(); ++line)
         logBytes += static_cast<long long>(log.Line(line).size()) + 1;
@@ -493,22 +500,23 @@ void Soak::CheckTally()
 void Soak::CheckFinalDatagrams()
 {
     TForm1& form = *form_;
+    const WindowControls& ui = *ui_;
     const std::string bulletin =
         "news <img src=x> /M80 Markets /Q04 <b>Stocks</b> rise &amp; fall EK/,12:00 /7121 Close\t<i>end</i>";
     const std::string logged = "final log line" + std::string(32, '.') + "!" + "--------" +
                                "first <img src=x> A\n\nB\0after NUL\r\nsecond\n\nthird\rfourth </b>"s;
     const std::string plain = "plain final datagram <b>not bold</b> &amp; <script>x</script> done";
-    const std::string expectedBulletin = feed::RewriteBulletin(bulletin);
-    const std::string expectedEntry = feed::CutLogTail(feed::ReduceLineFeeds(logged));
+    const std::string expectedBulletin = core::RewriteBulletin(bulletin);
+    const std::string expectedEntry = core::CutLogTail(core::ReduceLineFeeds(logged));
     const std::vector<std::string> entryLines = SplitAtLineBreaks(expectedEntry);
-    const QString expectedEcho = feed::ForSingleLineView(plain);
+    const QString expectedEcho = widgets::ForSingleLineView(plain);
 
     const std::uint64_t beepsBefore = beeps_;
     const std::uint64_t appendsBefore = LogAppends();
     soak::LoopbackSender sender;
     const bool sent = sender.Send(port_, bulletin) && sender.Send(port_, logged) && sender.Send(port_, plain);
     report_.Check(sent, "the final datagrams are sent");
-    const bool echoed = soak::RunUntil([&] { return form.Edit2->text() == expectedEcho; }, 5000);
+    const bool echoed = soak::RunUntil([&] { return ui.echoEdit->text() == expectedEcho; }, 5000);
     // One more frame, so every view has caught up with the last datagram.
     soak::RunFor(100);
 
@@ -517,15 +525,15 @@ void Soak::CheckFinalDatagrams()
                                                    form.StatusText().toStdString() + "\")");
     report_.Check(beeps_ - beepsBefore == 1,
                   "the one bulletin beeps once (" + Number(beeps_ - beepsBefore) + ")");
-    report_.Check(form.RealTimeMarquee1->Items()[0].Text() == feed::DecodeWindows1252(expectedBulletin),
+    report_.Check(ui.ticker->Items()[0].Text() == widgets::DecodeWindows1252(expectedBulletin),
                   "the ticker shows the rewritten bulletin");
-    const QString historyTop = feed::ForMultiLineView(expectedBulletin) + "\n\n";
-    report_.Check(TopOfHistory(*form.Memo2, int(historyTop.count(u'\n'))) == historyTop,
+    const QString historyTop = widgets::ForMultiLineView(expectedBulletin) + "\n\n";
+    report_.Check(TopOfHistory(*ui.history, int(historyTop.count(u'\n'))) == historyTop,
                   "the history starts with the rewritten bulletin and an empty line");
 
     report_.Check(LogAppends() - appendsBefore == 1, "only the \"!\" datagram reaches the log (" +
                                                          Number(LogAppends() - appendsBefore) + " entries)");
-    const feed::LogLines& log = form.RichEdit1->Lines();
+    const core::LogLines& log = ui.trafficLog->Lines();
     const int count = log.LineCount();
     bool tailMatches = count >= int(entryLines.size()) && log.ShownLines() == count + 1 &&
                        log.Line(log.ShownLines() - 1).empty();
@@ -533,19 +541,20 @@ void Soak::CheckFinalDatagrams()
         tailMatches = log.Line(count - int(entryLines.size()) + int(i)) == entryLines[i];
     report_.Check(tailMatches, "the log ends with the reduced tail of the \"!\" datagram, " +
                                    std::to_string(entryLines.size()) + " lines, NUL kept");
-    const QString shown = form.RichEdit1->toPlainText();
-    report_.Check(shown.endsWith(
-                      feed::ForMultiLineView(expectedEntry).replace("\r\n", "\n").replace('\r', '\n') + "\n"),
-                  "the log's text ends with that entry as shown");
+    const QString shown = ui.trafficLog->toPlainText();
+    report_.Check(
+        shown.endsWith(widgets::ForMultiLineView(expectedEntry).replace("\r\n", "\n").replace('\r', '\n') +
+                       "\n"),
+        "the log's text ends with that entry as shown");
 
     finalLogLines_ = count;
     report_.Figure("log lines (final)", std::to_string(count));
     report_.Figure("log lines (most during the flood)", std::to_string(peakLogLines_));
-    report_.Check(count <= feed::LogLines::TrimThreshold + int(entryLines.size()),
+    report_.Check(count <= core::LogLines::TrimThreshold + int(entryLines.size()),
                   "the log holds at most 10,000 lines and the newest entry's " +
                       std::to_string(entryLines.size()));
     // No entry is longer than 512 characters, so none can have more than 513 lines.
-    report_.Check(peakLogLines_ <= feed::LogLines::TrimThreshold + 513,
+    report_.Check(peakLogLines_ <= core::LogLines::TrimThreshold + 513,
                   "the log never held more than 10,000 lines and one entry's during the flood");
 }
 
@@ -567,7 +576,7 @@ void Soak::CheckResponsive()
 
 void Soak::CloseUnderFlood()
 {
-    if (port_ != 0 && form_->Button2->isEnabled()) {
+    if (port_ != 0 && ui_->stopButton->isEnabled()) {
         QStringList arguments = SenderArguments(options_.seed + 1);
         arguments << "--loop"
                   << "--rate"
@@ -646,12 +655,10 @@ int main(int argc, char** argv)
     Soak soak(*options);
     {
         TForm1 form;
-        Form1 = &form;
         form.show();
         soak.Attach(form);
         const int code = TApplication::exec();
         soak.LoopEnded(code);
-        Form1 = nullptr;
     }
     return soak.Finish();
 }

@@ -2,7 +2,7 @@
 // event loop as the program ends, and stopped and started again, all under a flood from another thread.
 // Under the sanitizer build any use of a freed listener, notifier or view is reported here.
 
-#include "WindowFixture.h"
+#include "tests/app/WindowFixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using app::TForm1;
 
 using namespace std::string_literals;
 
@@ -101,12 +103,14 @@ private:
 
 long long LogAppends(TForm1& form)
 {
-    return static_cast<long long>(form.RichEdit1->Lines().Revision());
+    const WindowControls ui(form);
+    return static_cast<long long>(ui.trafficLog->Lines().Revision());
 }
 
 // The window has handled datagrams of each kind that reach a view since `appends` and `beeps`.
 bool TakesDatagrams(TForm1& form, long long appends, const std::function<int()>& beeps, int beepsBefore)
 {
+    const WindowControls ui(form);
     return QTest::qWaitFor([&] { return LogAppends(form) > appends + 20 && beeps() > beepsBefore + 20; },
                            20000);
 }
@@ -170,14 +174,15 @@ void ShutdownUnderLoadTest::stopAndStartAgainWhileDatagramsPourIn()
 {
     WindowFixture fixture;
     TForm1& form = fixture.form();
+    const WindowControls& ui = fixture.ui();
     QVERIFY(fixture.Start());
     Flood flood(fixture.port());
     for (int round = 0; round < 3; ++round) {
         QVERIFY(TakesDatagrams(
             form, LogAppends(form), [&] { return fixture.beeps(); }, fixture.beeps()));
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QVERIFY(form.Button1->isEnabled());
-        QVERIFY(!form.Button2->isEnabled());
+        QTest::mouseClick(ui.stopButton, Qt::LeftButton);
+        QVERIFY(ui.startButton->isEnabled());
+        QVERIFY(!ui.stopButton->isEnabled());
         // Stopped, the window hears nothing more, though the flood goes on.
         const long long appends = LogAppends(form);
         const int beeps = fixture.beeps();
@@ -198,10 +203,11 @@ void ShutdownUnderLoadTest::closingEndsTheEventLoopWithZeroUnderLoad()
     auto form = std::make_unique<TForm1>();
     int beeps = 0;
     form->SetBeep([&] { ++beeps; });
-    form->Edit1->setText(QString::number(port));
+    const WindowControls ui(*form);
+    ui.portEdit->setText(QString::number(port));
     form->show();
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QVERIFY(form->Button2->isEnabled());
+    QTest::mouseClick(ui.startButton, Qt::LeftButton);
+    QVERIFY(ui.stopButton->isEnabled());
     Flood flood(port);
 
     // Closes from inside the loop once datagrams of both kinds have been handled.

@@ -1,4 +1,4 @@
-#include "EventLoopWaits.h"
+#include "tests/support/EventLoopWaits.h"
 
 #include <QEventLoop>
 #include <QTimer>

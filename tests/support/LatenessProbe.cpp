@@ -1,4 +1,4 @@
-#include "LatenessProbe.h"
+#include "tests/support/LatenessProbe.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "UdpSocketTable.h"
+#include "tests/support/UdpSocketTable.h"
 
 #include <cstdio>
 #include <cstdlib>

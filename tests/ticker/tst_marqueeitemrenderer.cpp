@@ -1,9 +1,11 @@
-#include "MarqueeItemRenderer.h"
+#include "platform/ticker/MarqueeItemRenderer.h"
 
 #include <QFontMetrics>
 #include <QTest>
 
 #include <thread>
+
+using namespace ticker;
 
 class TestMarqueeItemRenderer : public QObject {
     Q_OBJECT

@@ -1,8 +1,8 @@
-#include "FeedOptions.h"
+#include "tools/feed/FeedOptions.h"
 
 #include <QtTest>
 
-using namespace dravikfeed;
+using namespace feed;
 
 namespace {
 

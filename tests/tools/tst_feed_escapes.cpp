@@ -1,12 +1,12 @@
-#include "Escapes.h"
-#include "FeedBytes.h"
-#include "FeedFile.h"
+#include "tests/tools/FeedBytes.h"
+#include "tools/feed/Escapes.h"
+#include "tools/feed/FeedFile.h"
 
 #include <QtTest>
 
 #include <random>
 
-using namespace dravikfeed;
+using namespace feed;
 
 class TestFeedEscapes : public QObject {
     Q_OBJECT

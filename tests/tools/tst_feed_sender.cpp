@@ -1,8 +1,8 @@
-#include "FeedBytes.h"
-#include "FeedFile.h"
-#include "FeedSource.h"
-#include "Generators.h"
-#include "SampleFeed.h"
+#include "tests/tools/FeedBytes.h"
+#include "tools/feed/FeedFile.h"
+#include "tools/feed/FeedSource.h"
+#include "tools/feed/Generators.h"
+#include "tools/feed/SampleFeed.h"
 
 #include <QtTest>
 
@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace dravikfeed;
+using namespace feed;
 
 namespace {
 

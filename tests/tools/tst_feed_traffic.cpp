@@ -1,11 +1,11 @@
-#include "FeedBytes.h"
-#include "FeedSource.h"
-#include "Generators.h"
-#include "SampleFeed.h"
+#include "tests/tools/FeedBytes.h"
+#include "tools/feed/FeedSource.h"
+#include "tools/feed/Generators.h"
+#include "tools/feed/SampleFeed.h"
 
 #include <QtTest>
 
-using namespace dravikfeed;
+using namespace feed;
 
 namespace {
 

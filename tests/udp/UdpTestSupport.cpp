@@ -1,4 +1,4 @@
-#include "UdpTestSupport.h"
+#include "tests/udp/UdpTestSupport.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

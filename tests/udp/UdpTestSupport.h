@@ -3,8 +3,8 @@
 // Helpers shared by the listener tests: loopback ports and senders, a recorder of the listener's
 // events, and a socket layer whose calls can be made to fail.
 
-#include "SocketApi.h"
-#include "TUDPServer.h"
+#include "platform/udp/SocketApi.h"
+#include "platform/udp/TUDPServer.h"
 
 #include <cstdint>
 #include <map>

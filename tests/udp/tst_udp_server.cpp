@@ -1,5 +1,5 @@
-#include "TUDPServer.h"
-#include "UdpTestSupport.h"
+#include "platform/udp/TUDPServer.h"
+#include "tests/udp/UdpTestSupport.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "TUDPServer.h"
-#include "UdpTestSupport.h"
+#include "platform/udp/TUDPServer.h"
+#include "tests/udp/UdpTestSupport.h"
 
 #include <QtTest>
 
@@ -411,7 +411,7 @@ void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists()
     try {
         rig.server->OpenListener();
         QFAIL("OpenListener returned without raising EConvertError");
-    } catch (const udp::EConvertError& error) {
+    } catch (const core::EConvertError& error) {
         QCOMPARE(error.Message(), expected);
     }
     QCOMPARE(rig.faults->Count(Call::OpenSocket), 0);

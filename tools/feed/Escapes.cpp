@@ -1,6 +1,6 @@
-#include "Escapes.h"
+#include "tools/feed/Escapes.h"
 
-namespace dravikfeed {
+namespace feed {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::string EncodeEscapes(std::string_view bytes)
     return line;
 }
 
-} // namespace dravikfeed
+} // namespace feed

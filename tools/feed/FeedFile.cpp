@@ -1,14 +1,14 @@
-#include "FeedFile.h"
+#include "tools/feed/FeedFile.h"
 
-#include "Escapes.h"
-#include "Limits.h"
+#include "tools/feed/Escapes.h"
+#include "tools/feed/Limits.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace dravikfeed {
+namespace feed {
 
 std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string_view text)
 {
@@ -65,4 +65,4 @@ std::variant<std::vector<std::string>, FeedFileError> ReadFeedFile(const std::st
     return decoded;
 }
 
-} // namespace dravikfeed
+} // namespace feed

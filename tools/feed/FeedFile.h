@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace dravikfeed {
+namespace feed {
 
 struct FeedFileError {
     std::string message;
@@ -20,4 +20,4 @@ std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string
 /// Reads and decodes the file at `path`; "-" reads standard input.
 std::variant<std::vector<std::string>, FeedFileError> ReadFeedFile(const std::string& path);
 
-} // namespace dravikfeed
+} // namespace feed

@@ -1,11 +1,11 @@
-#include "FeedOptions.h"
+#include "tools/feed/FeedOptions.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-namespace dravikfeed {
+namespace feed {
 
 namespace {
 
@@ -301,4 +301,4 @@ Examples:
 )";
 }
 
-} // namespace dravikfeed
+} // namespace feed

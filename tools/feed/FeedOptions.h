@@ -2,7 +2,7 @@
 
 // The sender's command line: its options, their parsing and the usage text.
 
-#include "Limits.h"
+#include "tools/feed/Limits.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace dravikfeed {
+namespace feed {
 
 enum class FeedKind {
     Sample,   ///< the built-in sample feed
@@ -51,4 +51,4 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
 /// The text that --help prints.
 std::string UsageText();
 
-} // namespace dravikfeed
+} // namespace feed

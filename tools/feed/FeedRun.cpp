@@ -1,11 +1,11 @@
-#include "FeedRun.h"
+#include "tools/feed/FeedRun.h"
 
-#include "Escapes.h"
-#include "FeedFile.h"
-#include "FeedSource.h"
-#include "Pacer.h"
-#include "SampleFeed.h"
-#include "UdpSender.h"
+#include "tools/feed/Escapes.h"
+#include "tools/feed/FeedFile.h"
+#include "tools/feed/FeedSource.h"
+#include "tools/feed/Pacer.h"
+#include "tools/feed/SampleFeed.h"
+#include "tools/feed/UdpSender.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include <random>
 #include <utility>
 
-namespace dravikfeed {
+namespace feed {
 
 namespace {
 
@@ -139,4 +139,4 @@ int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
     return tally.failed == 0 ? 0 : 1;
 }
 
-} // namespace dravikfeed
+} // namespace feed

@@ -2,14 +2,14 @@
 
 // One run of the sender: picks the feed, sends or lists it, and reports.
 
-#include "FeedOptions.h"
+#include "tools/feed/FeedOptions.h"
 
 #include <atomic>
 
-namespace dravikfeed {
+namespace feed {
 
 /// Runs the sender as `options` say until done or until `stop` is raised; returns the exit status
 /// (0 all sent, 1 a send or file failure) after writing the summary line to standard error.
 int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop);
 
-} // namespace dravikfeed
+} // namespace feed

@@ -1,6 +1,6 @@
-#include "FeedSource.h"
+#include "tools/feed/FeedSource.h"
 
-namespace dravikfeed {
+namespace feed {
 
 FeedSource FeedSource::FromList(std::vector<std::string> datagrams)
 {
@@ -43,4 +43,4 @@ std::string FeedSource::Next()
     return RandomDatagram(m_generator, m_random);
 }
 
-} // namespace dravikfeed
+} // namespace feed

@@ -3,14 +3,14 @@
 // The datagrams of one run, one after another: a list sent in turn (the sample feed, a file) or one
 // of the generators.
 
-#include "Generators.h"
+#include "tools/feed/Generators.h"
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace dravikfeed {
+namespace feed {
 
 class FeedSource {
 public:
@@ -36,4 +36,4 @@ private:
     std::uint64_t m_index = 0;
 };
 
-} // namespace dravikfeed
+} // namespace feed

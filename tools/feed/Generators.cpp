@@ -1,11 +1,11 @@
-#include "Generators.h"
+#include "tools/feed/Generators.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-namespace dravikfeed {
+namespace feed {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::string RandomDatagram(std::mt19937_64& generator, const RandomSettings& set
     return datagram;
 }
 
-} // namespace dravikfeed
+} // namespace feed

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-namespace dravikfeed {
+namespace feed {
 
 struct GenerateSettings {
     std::size_t size = 0;
@@ -29,4 +29,4 @@ struct RandomSettings {
 /// "!" at character 47 scattered in. The same generator state gives the same datagram.
 std::string RandomDatagram(std::mt19937_64& generator, const RandomSettings& settings);
 
-} // namespace dravikfeed
+} // namespace feed

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-namespace dravikfeed {
+namespace feed {
 
 /// The largest payload one IPv4 UDP datagram can carry: 65535 less the IP and UDP headers.
 inline constexpr std::size_t kMaxDatagramSize = 65507;
 
-} // namespace dravikfeed
+} // namespace feed

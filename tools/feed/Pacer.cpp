@@ -1,9 +1,9 @@
-#include "Pacer.h"
+#include "tools/feed/Pacer.h"
 
 #include <algorithm>
 #include <thread>
 
-namespace dravikfeed {
+namespace feed {
 
 namespace {
 
@@ -36,4 +36,4 @@ bool Pacer::WaitForNext(const std::atomic<bool>& stop)
     return !stop;
 }
 
-} // namespace dravikfeed
+} // namespace feed

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace dravikfeed {
+namespace feed {
 
 class Pacer {
 public:
@@ -24,4 +24,4 @@ private:
     std::uint64_t m_sent = 0;
 };
 
-} // namespace dravikfeed
+} // namespace feed

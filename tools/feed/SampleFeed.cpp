@@ -1,8 +1,8 @@
-#include "SampleFeed.h"
+#include "tools/feed/SampleFeed.h"
 
 #include <cstdio>
 
-namespace dravikfeed {
+namespace feed {
 
 namespace {
 
@@ -104,4 +104,4 @@ const std::vector<std::string>& SampleFeed()
     return feed;
 }
 
-} // namespace dravikfeed
+} // namespace feed

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace dravikfeed {
+namespace feed {
 
 /// The sample feed's datagrams in sending order.
 const std::vector<std::string>& SampleFeed();
 
-} // namespace dravikfeed
+} // namespace feed

@@ -1,4 +1,4 @@
-#include "UdpSender.h"
+#include "tools/feed/UdpSender.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace dravikfeed {
+namespace feed {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::string UdpSender::Destination() const
     return std::string(text) + ":" + std::to_string(ntohs(m_address.sin_port));
 }
 
-} // namespace dravikfeed
+} // namespace feed

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace dravikfeed {
+namespace feed {
 
 class UdpSender {
 public:
@@ -39,4 +39,4 @@ private:
     sockaddr_in m_address;
 };
 
-} // namespace dravikfeed
+} // namespace feed

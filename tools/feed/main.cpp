@@ -1,5 +1,5 @@
-#include "FeedOptions.h"
-#include "FeedRun.h"
+#include "tools/feed/FeedOptions.h"
+#include "tools/feed/FeedRun.h"
 
 #include <atomic>
 #include <csignal>
@@ -30,16 +30,16 @@ void CatchStopSignals()
 int main(int argc, char* argv[])
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const auto parsed = dravikfeed::ParseArguments(arguments);
-    if (const auto* error = std::get_if<dravikfeed::ArgumentError>(&parsed)) {
+    const auto parsed = feed::ParseArguments(arguments);
+    if (const auto* error = std::get_if<feed::ArgumentError>(&parsed)) {
         std::cerr << "dravik-feed: " << error->message << "\nTry 'dravik-feed --help' for the options.\n";
         return 2;
     }
-    const auto& options = std::get<dravikfeed::FeedOptions>(parsed);
+    const auto& options = std::get<feed::FeedOptions>(parsed);
     if (options.help) {
-        std::cout << dravikfeed::UsageText();
+        std::cout << feed::UsageText();
         return 0;
     }
     CatchStopSignals();
-    return dravikfeed::RunFeed(options, stopRequested);
+    return feed::RunFeed(options, stopRequested);
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The integer syntax accepted for a port text, and the error raised when a port text is no integer.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+/// Parses optional leading spaces, an optional sign, then decimal digits or hexadecimal digits after
+/// "$", "x", "X", "0x" or "0X"; nothing may follow. Decimal must fit int32; hexadecimal may use all
+/// 32 bits and is reinterpreted as signed before the sign applies.
+std::optional<std::int32_t> ParsePortInteger(std::string_view text);
+
+/// "'<text>' is not a valid integer value"; the text may hold any byte, NUL included.
+class EConvertError : public std::runtime_error {
+public:
+    explicit EConvertError(std::string_view portText);
+
+    /// The whole message; what() stops at the first NUL.
+    const std::string& Message() const { return message_; }
+
+private:
+    struct Built {};
+    EConvertError(Built, std::string message);
+
+    std::string message_;
+};
+
+} // namespace core

@@ -1,0 +1,23 @@
+#include "widgets/TPanel.h"
+
+#include <QPainter>
+
+namespace widgets {
+
+TPanel::TPanel(const QString& caption, QWidget* parent) : QFrame(parent), caption_(caption)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+}
+
+void TPanel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (caption_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+}
+
+} // namespace widgets
