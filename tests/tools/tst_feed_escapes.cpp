@@ -1,11 +1,12 @@
 #include "tests/tools/FeedBytes.h"
-#include "tools/feed/Escapes.h"
+#include "core/FeedEscapes.h"
 #include "tools/feed/FeedFile.h"
 
 #include <QtTest>
 
 #include <random>
 
+using namespace core;
 using namespace feed;
 
 class TestFeedEscapes : public QObject {

@@ -1,6 +1,6 @@
 #include "tools/feed/FeedFile.h"
 
-#include "tools/feed/Escapes.h"
+#include "core/FeedEscapes.h"
 #include "tools/feed/Limits.h"
 
 #include <cerrno>
@@ -23,7 +23,7 @@ std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string
             line.remove_suffix(1);
 
         std::string error;
-        std::optional<std::string> datagram = DecodeEscapes(line, error);
+        std::optional<std::string> datagram = core::DecodeEscapes(line, error);
         if (!datagram)
             return FeedFileError{"line " + std::to_string(lineNumber) + ", " + error};
         if (datagram->size() > kMaxDatagramSize)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Feed files: one datagram per line, written with the escapes of Escapes.h.
+// Feed files: one datagram per line, written with the escapes of core/FeedEscapes.h.
 
 #include <string>
 #include <string_view>

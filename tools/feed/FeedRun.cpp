@@ -1,6 +1,6 @@
 #include "tools/feed/FeedRun.h"
 
-#include "tools/feed/Escapes.h"
+#include "core/FeedEscapes.h"
 #include "tools/feed/FeedFile.h"
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/Pacer.h"
@@ -73,7 +73,7 @@ int ListFeed(FeedSource& source, std::uint64_t total, const std::atomic<bool>& s
 {
     std::uint64_t listed = 0;
     for (; listed < total && !stop; ++listed)
-        std::cout << EncodeEscapes(source.Next()) << '\n';
+        std::cout << core::EncodeEscapes(source.Next()) << '\n';
     std::cout.flush();
     std::cerr << kProgram << listed << " datagrams listed" << seedNote << '\n';
     return std::cout ? 0 : 1;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace feed {
+namespace core {
 
 /// The bytes that `line` stands for, or nothing when it holds an unknown or incomplete escape; then
 /// `error` says which one and where (1-based column).
@@ -16,4 +16,4 @@ std::optional<std::string> DecodeEscapes(std::string_view line, std::string& err
 /// One line that DecodeEscapes turns back into `bytes`: printable ASCII stays, the rest is escaped.
 std::string EncodeEscapes(std::string_view bytes);
 
-} // namespace feed
+} // namespace core

@@ -1,6 +1,6 @@
-#include "tools/feed/Escapes.h"
+#include "core/FeedEscapes.h"
 
-namespace feed {
+namespace core {
 
 namespace {
 
@@ -111,4 +111,4 @@ std::string EncodeEscapes(std::string_view bytes)
     return line;
 }
 
-} // namespace feed
+} // namespace core
