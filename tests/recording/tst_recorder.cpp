@@ -1,0 +1,308 @@
+// The recorder on a real folder: rotation by size and by day within the cap, a folder it cannot write,
+// a disk that fills up and frees again, a disk too slow for the feed, and the flush of a quiet feed.
+
+#include "core/FeedRecordLines.h"
+#include "recording/Recorder.h"
+#include "tests/recording/RecordingFiles.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+using namespace recording;
+
+namespace {
+
+constexpr std::int64_t kNoon = 1'765'800'000'000'000; // 2025-12-15T12:00:00Z
+constexpr std::int64_t kSecond = 1'000'000;
+
+// Notices arrive on the recorder's thread.
+class Notices {
+public:
+    Recorder::Notice Sink()
+    {
+        return [this](const std::string& text) {
+            const std::lock_guard lock(mutex_);
+            texts_ << QString::fromStdString(text);
+        };
+    }
+    QStringList Texts() const
+    {
+        const std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList texts_;
+};
+
+std::string Datagram(int number)
+{
+    return "datagram " + std::to_string(number) + std::string(80, '.');
+}
+
+// A disk of the real file system whose writes can be made to fail or to wait.
+class TroubledDisk final : public Disk {
+public:
+    explicit TroubledDisk(std::shared_ptr<struct Trouble> trouble)
+        : real_(MakePosixDisk()), trouble_(std::move(trouble))
+    {
+    }
+
+    int MakeFolder(const std::string& path) override { return real_->MakeFolder(path); }
+    int Create(const std::string& path, int& file) override { return real_->Create(path, file); }
+    int Write(int file, std::string_view bytes) override;
+    int Truncate(int file, std::uint64_t size) override { return real_->Truncate(file, size); }
+    int Sync(int file) override { return real_->Sync(file); }
+    int Close(int file) override { return real_->Close(file); }
+    int List(const std::string& folder, std::vector<FileEntry>& files) override
+    {
+        return real_->List(folder, files);
+    }
+    int Remove(const std::string& path) override { return real_->Remove(path); }
+
+private:
+    std::unique_ptr<Disk> real_;
+    std::shared_ptr<struct Trouble> trouble_;
+};
+
+struct Trouble {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool full = false; ///< writes put down half their bytes, then fail with ENOSPC
+    bool held = false; ///< writes wait until released
+};
+
+int TroubledDisk::Write(int file, std::string_view bytes)
+{
+    std::unique_lock lock(trouble_->mutex);
+    trouble_->released.wait(lock, [this] { return !trouble_->held; });
+    if (!trouble_->full)
+        return real_->Write(file, bytes);
+    static_cast<void>(real_->Write(file, bytes.substr(0, bytes.size() / 2)));
+    return ENOSPC;
+}
+
+RecorderSettings Settings(const QString& folder)
+{
+    RecorderSettings settings;
+    settings.folder = folder.toStdString();
+    settings.flushPeriod = std::chrono::milliseconds(20);
+    settings.retryPeriod = std::chrono::milliseconds(0);
+    return settings;
+}
+
+} // namespace
+
+class RecorderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rotatesAndKeepsWithinTheCap_data();
+    void rotatesAndKeepsWithinTheCap();
+    void unwritableFolderIsReportedOnceAndCounted();
+    void fullDiskLosesNoLineAndStatesWhatItCouldNotKeep();
+    void slowDiskNeverHoldsUpTheCaller();
+    void quietFeedIsWrittenWithinASecond();
+};
+
+void RecorderTest::rotatesAndKeepsWithinTheCap_data()
+{
+    QTest::addColumn<int>("datagrams");
+    QTest::addColumn<qint64>("spacing"); // microseconds between arrivals
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<qint64>("fileBytes");
+    QTest::addColumn<int>("files"); // -1: at least two, however many
+    QTest::addColumn<bool>("keepsAll");
+
+    QTest::newRow("one file holds a short feed")
+        << 10 << qint64(1000) << qint64(1 << 20) << qint64(1 << 20) << 1 << true;
+    QTest::newRow("size rotates, the cap removes the oldest")
+        << 400 << qint64(1000) << qint64(16000) << qint64(4000) << -1 << false;
+    QTest::newRow("file size is at most half the cap")
+        << 400 << qint64(1000) << qint64(8000) << qint64(1 << 20) << -1 << false;
+    QTest::newRow("a new UTC day begins a new file")
+        << 4 << qint64(12 * 3600 * kSecond / 3) << qint64(1 << 20) << qint64(1 << 20) << 2 << true;
+}
+
+void RecorderTest::rotatesAndKeepsWithinTheCap()
+{
+    QFETCH(int, datagrams);
+    QFETCH(qint64, spacing);
+    QFETCH(qint64, cap);
+    QFETCH(qint64, fileBytes);
+    QFETCH(int, files);
+    QFETCH(bool, keepsAll);
+
+    QTemporaryDir folder;
+    Notices notices;
+    {
+        RecorderSettings settings = Settings(folder.path());
+        settings.capBytes = std::uint64_t(cap);
+        settings.fileBytes = std::uint64_t(fileBytes);
+        Recorder recorder(settings, notices.Sink());
+        for (int i = 0; i < datagrams; ++i)
+            recorder.Record(kNoon + i * spacing, "127.0.0.1:40000", Datagram(i));
+    }
+    const std::vector<RecordingFile> recordings = ReadRecordings(folder.path());
+    if (files < 0)
+        QVERIFY(recordings.size() >= 2);
+    else
+        QCOMPARE(int(recordings.size()), files);
+
+    std::uint64_t total = 0;
+    for (const RecordingFile& file : recordings) {
+        total += file.size;
+        QVERIFY(file.lines.front().starts_with("\\# dravik-demo recording"));
+        QVERIFY(file.size <= std::uint64_t(std::min(fileBytes, cap / 2)));
+    }
+    QVERIFY(total <= std::uint64_t(cap));
+
+    // What is left is the newest part of the feed, whole and in order, each after its arrival line.
+    const std::vector<std::string> kept = RecordedDatagrams(recordings);
+    QVERIFY(!kept.empty());
+    QCOMPARE(kept.back(), Datagram(datagrams - 1));
+    const int first = datagrams - int(kept.size());
+    QCOMPARE(first == 0, keepsAll);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        QCOMPARE(kept[i], Datagram(first + int(i)));
+    const std::string& arrival = recordings.back().lines[recordings.back().lines.size() - 2];
+    QCOMPARE(core::ParseArrivalLine(arrival),
+             std::optional(core::Arrival{kNoon + (datagrams - 1) * spacing, "127.0.0.1:40000"}));
+    QVERIFY(notices.Texts().isEmpty());
+}
+
+void RecorderTest::unwritableFolderIsReportedOnceAndCounted()
+{
+    QTemporaryDir parent;
+    QFile blocker(parent.filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Notices notices;
+    std::uint64_t notKept = 0;
+    {
+        Recorder recorder(Settings(parent.filePath("file/recordings")), notices.Sink());
+        for (int i = 0; i < 50; ++i)
+            recorder.Record(kNoon + i, "127.0.0.1:1", Datagram(i));
+        QTRY_COMPARE(recorder.NotKept(), std::uint64_t(50));
+        QCOMPARE(recorder.Kept(), std::uint64_t(0));
+        notKept = recorder.NotKept();
+    }
+    QCOMPARE(notKept, std::uint64_t(50));
+    const QStringList texts = notices.Texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.front().contains("Recording stopped: Not a directory"), qPrintable(texts.front()));
+}
+
+void RecorderTest::fullDiskLosesNoLineAndStatesWhatItCouldNotKeep()
+{
+    QTemporaryDir folder;
+    Notices notices;
+    auto trouble = std::make_shared<Trouble>();
+    {
+        Recorder recorder(Settings(folder.path()), notices.Sink(), std::make_unique<TroubledDisk>(trouble));
+        for (int i = 0; i < 10; ++i)
+            recorder.Record(kNoon + i, "[::1]:9", Datagram(i));
+        QTRY_COMPARE(recorder.Kept(), std::uint64_t(10));
+
+        {
+            const std::lock_guard lock(trouble->mutex);
+            trouble->full = true;
+        }
+        for (int i = 10; i < 30; ++i)
+            recorder.Record(kNoon + i, "[::1]:9", Datagram(i));
+        QTRY_COMPARE(recorder.NotKept(), std::uint64_t(20));
+
+        {
+            const std::lock_guard lock(trouble->mutex);
+            trouble->full = false;
+        }
+        for (int i = 30; i < 40; ++i)
+            recorder.Record(kNoon + i, "[::1]:9", Datagram(i));
+        QTRY_COMPARE(recorder.Kept(), std::uint64_t(20));
+    }
+
+    const std::vector<RecordingFile> recordings = ReadRecordings(folder.path());
+    std::vector<std::string> expected;
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39})
+        expected.push_back(Datagram(i));
+    QCOMPARE(RecordedDatagrams(recordings), expected);
+
+    // The recording says how many it lost, and why.
+    int stated = 0;
+    const QRegularExpression count(
+        QStringLiteral("^(\\d+) datagrams? could not be kept: No space left on device$"));
+    for (const QString& note : RecordedNotes(recordings)) {
+        if (const QRegularExpressionMatch match = count.match(note); match.hasMatch())
+            stated += match.captured(1).toInt();
+    }
+    QCOMPARE(stated, 20);
+
+    const QStringList texts = notices.Texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[0].startsWith("Recording stopped: No space left on device"), qPrintable(texts[0]));
+    QVERIFY2(texts[1].startsWith("Recording resumed"), qPrintable(texts[1]));
+}
+
+void RecorderTest::slowDiskNeverHoldsUpTheCaller()
+{
+    QTemporaryDir folder;
+    Notices notices;
+    auto trouble = std::make_shared<Trouble>();
+    trouble->held = true;
+    std::uint64_t kept = 0;
+    std::uint64_t notKept = 0;
+    {
+        RecorderSettings settings = Settings(folder.path());
+        settings.queueBytes = 16 * 1024;
+        Recorder recorder(settings, notices.Sink(), std::make_unique<TroubledDisk>(trouble));
+        // The disk takes nothing meanwhile: were Record to wait for it, this loop would never end.
+        for (int i = 0; i < 2000; ++i)
+            recorder.Record(kNoon + i, "127.0.0.1:2", Datagram(i));
+        {
+            const std::lock_guard lock(trouble->mutex);
+            trouble->held = false;
+        }
+        trouble->released.notify_all();
+        QTRY_COMPARE(recorder.Kept() + recorder.NotKept(), std::uint64_t(2000));
+        kept = recorder.Kept();
+        notKept = recorder.NotKept();
+    }
+    QVERIFY(notKept > 0);
+    QVERIFY(kept > 0);
+
+    const std::vector<RecordingFile> recordings = ReadRecordings(folder.path());
+    QCOMPARE(RecordedDatagrams(recordings).size(), std::size_t(kept));
+    int stated = 0;
+    const QRegularExpression count(
+        QStringLiteral("^(\\d+) datagrams? could not be kept: the recording fell behind"));
+    for (const QString& note : RecordedNotes(recordings)) {
+        if (const QRegularExpressionMatch match = count.match(note); match.hasMatch())
+            stated += match.captured(1).toInt();
+    }
+    QCOMPARE(std::uint64_t(stated), notKept);
+    QCOMPARE(notices.Texts().size(), 1);
+    QVERIFY(notices.Texts().front().startsWith("Recording fell behind the feed"));
+}
+
+void RecorderTest::quietFeedIsWrittenWithinASecond()
+{
+    QTemporaryDir folder;
+    Notices notices;
+    RecorderSettings settings = Settings(folder.path());
+    settings.flushPeriod = std::chrono::milliseconds(1000);
+    Recorder recorder(settings, notices.Sink());
+    recorder.Record(kNoon, "127.0.0.1:3", "one quiet datagram");
+    QTRY_VERIFY_WITH_TIMEOUT(RecordedDatagrams(ReadRecordings(folder.path())) ==
+                                 std::vector<std::string>{"one quiet datagram"},
+                             2500);
+}
+
+QTEST_GUILESS_MAIN(RecorderTest)
+#include "tst_recorder.moc"
