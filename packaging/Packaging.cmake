@@ -6,6 +6,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Software centres find the program through its metainfo, beside the desktop entry.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.metainfo.xml
+        RENAME invalid.dravik_demo.DravikDemo.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dravik-demo)

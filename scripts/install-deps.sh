@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core fonts-freefont-ttf
     xvfb xauth
-    dpkg-dev file desktop-file-utils
+    dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
 )
 

@@ -6,9 +6,9 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-package}
 
 bash scripts/install-deps.sh
-if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate packaging/dravik-demo.desktop
-fi
+desktop-file-validate packaging/dravik-demo.desktop
+# --no-net: the check must not depend on reaching the addresses the metainfo names.
+appstreamcli validate --no-net packaging/dravik-demo.metainfo.xml
 
 # Only what the package holds is built; the install step must not pull in the tests and benchmarks.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
