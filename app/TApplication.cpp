@@ -8,8 +8,16 @@ namespace app {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("dravik-demo"));
+    Identify();
     setApplicationDisplayName(Title());
+}
+
+void TApplication::Identify()
+{
+    setApplicationName(QStringLiteral("dravik-demo"));
+    setApplicationVersion(QStringLiteral(DRAVIK_VERSION));
+    // Settings live in $XDG_CONFIG_HOME/dravik-demo/dravik-demo.conf.
+    setOrganizationName(QStringLiteral("dravik-demo"));
 }
 
 QString TApplication::Title()

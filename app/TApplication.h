@@ -15,6 +15,10 @@ class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
 
+    /// The program's name, version and the folder of its settings; needs no application object, so the
+    /// command line can be answered before there is one.
+    static void Identify();
+
     /// Captions the application's message boxes.
     static QString Title();
 

@@ -1,10 +1,6 @@
-#include "app/TApplication.h"
-#include "app/TForm1.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv)
 {
-    app::TApplication application(argc, argv);
-    app::TForm1 form;
-    form.show();
-    return app::TApplication::exec();
+    return app::RunProgram(argc, argv);
 }

@@ -1,0 +1,134 @@
+#include "app/CommandLine.h"
+
+#include "platform/udp/Address.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <limits>
+
+namespace app {
+
+namespace {
+
+// Below this a recording could not hold even one file of a busy minute.
+constexpr std::uint64_t kSmallestCap = std::uint64_t(1) << 20;
+
+EarlyExit Refuse(QString reason)
+{
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return {2, QStringLiteral("%1: %2 (see %1 --help)\n").arg(QCoreApplication::applicationName(), reason)};
+}
+
+} // namespace
+
+std::optional<std::uint64_t> ParseByteSize(const QString& text)
+{
+    static const QString units = QStringLiteral("KMGT");
+    QString digits = text.trimmed().toUpper();
+    if (digits.endsWith(u'B'))
+        digits.chop(1);
+    int shift = 0;
+    if (!digits.isEmpty() && units.contains(digits.back())) {
+        shift = 10 * (int(units.indexOf(digits.back())) + 1);
+        digits.chop(1);
+    }
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok);
+    if (!ok || value > (std::numeric_limits<std::uint64_t>::max() >> shift))
+        return std::nullopt;
+    return std::uint64_t(value) << shift;
+}
+
+std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Monitors a text news feed that arrives as UDP datagrams: echoes each datagram, keeps a "
+        "traffic log, scrolls bulletins in a ticker and keeps their history."));
+    // Qt's own help option would offer --help-all for Qt's options, which this program does not pass on.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays these options."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(
+        {QStringLiteral("p"), QStringLiteral("port")},
+        QStringLiteral("Fill the port box with <port>: a number or a UDP service name."),
+        QStringLiteral("port"));
+    const QCommandLineOption listen({QStringLiteral("l"), QStringLiteral("listen")},
+                                    QStringLiteral("Start listening as soon as the window is up."));
+    const QCommandLineOption bind(
+        QStringLiteral("bind"),
+        QStringLiteral("Listen on one local IPv4 or IPv6 <address> instead of every "
+                       "IPv4 address."),
+        QStringLiteral("address"));
+    const QCommandLineOption group(QStringLiteral("group"),
+                                   QStringLiteral("Join the multicast group <address>, IPv4 or IPv6, on "
+                                                  "<interface> if given; repeat for more groups."),
+                                   QStringLiteral("address[%interface]"));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Record every datagram read while listening (in "
+                                                   "$XDG_STATE_HOME/dravik-demo)."));
+    const QCommandLineOption noRecord(QStringLiteral("no-record"), QStringLiteral("Record nothing."));
+    const QCommandLineOption recordCap(QStringLiteral("record-cap"),
+                                       QStringLiteral("Let the recordings take at most <size> in all, such "
+                                                      "as 500M or 2G (default 1G); the oldest go first."),
+                                       QStringLiteral("size"));
+    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap});
+
+    if (!parser.parse(QStringList{QCoreApplication::applicationName()} + arguments))
+        return Refuse(parser.errorText());
+    if (parser.isSet(help))
+        // Without an application object Qt cannot know the program's name.
+        return EarlyExit{0, parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                      QCoreApplication::applicationName())};
+    if (parser.isSet(version))
+        return EarlyExit{0, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                          QCoreApplication::applicationVersion())};
+    if (!parser.positionalArguments().isEmpty())
+        return Refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front()));
+
+    LaunchOptions options;
+    if (parser.isSet(port))
+        options.port = parser.value(port);
+    options.listen = parser.isSet(listen);
+
+    std::optional<udp::Family> family;
+    if (parser.isSet(bind)) {
+        const std::optional<udp::Address> address = udp::ParseAddress(parser.value(bind).toStdString());
+        if (!address)
+            return Refuse(QStringLiteral("'%1' is no IPv4 or IPv6 address").arg(parser.value(bind)));
+        options.bind = parser.value(bind);
+        family = address->family;
+    }
+    if (parser.isSet(group)) {
+        options.groups = parser.values(group);
+        for (const QString& text : *options.groups) {
+            std::string error;
+            const std::optional<udp::Group> parsed = udp::ParseGroup(text.toStdString(), error);
+            if (!parsed)
+                return Refuse(QString::fromStdString(error));
+            // One socket hears one family.
+            if (family && *family != parsed->address.family)
+                return Refuse(
+                    QStringLiteral("the group %1 is not of the same IP version as the address listened on")
+                        .arg(text));
+            family = parsed->address.family;
+        }
+    }
+
+    if (parser.isSet(record) && parser.isSet(noRecord))
+        return Refuse(QStringLiteral("--record and --no-record contradict each other"));
+    if (parser.isSet(record) || parser.isSet(noRecord))
+        options.recording = parser.isSet(record);
+    if (parser.isSet(recordCap)) {
+        const std::optional<std::uint64_t> cap = ParseByteSize(parser.value(recordCap));
+        if (!cap || *cap < kSmallestCap)
+            return Refuse(QStringLiteral("'%1' is no size of at least 1M").arg(parser.value(recordCap)));
+        options.recordingCap = cap;
+    }
+    return options;
+}
+
+} // namespace app

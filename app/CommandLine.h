@@ -1,0 +1,41 @@
+#pragma once
+
+// The program's command line. It is read before any window exists, so --help, --version and a bad
+// argument answer without a display.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+namespace app {
+
+/// What the command line asks of this run. What it leaves out comes from the remembered settings;
+/// nothing here is remembered.
+struct LaunchOptions {
+    std::optional<QString> port;               ///< the port box's text, as typed
+    bool listen = false;                       ///< press Start once the window is up
+    std::optional<QString> bind;               ///< the local address to listen on
+    std::optional<QStringList> groups;         ///< multicast groups to join, ADDRESS[%INTERFACE]
+    std::optional<bool> recording;             ///< keep what the feed sends
+    std::optional<std::uint64_t> recordingCap; ///< bytes the recordings may take in all
+
+    friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
+};
+
+/// The run ends before it starts: what to print, and the exit code (0: to standard output, else to
+/// standard error).
+struct EarlyExit {
+    int code = 0;
+    QString text;
+};
+
+/// `arguments` without the program's name.
+std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& arguments);
+
+/// "1G", "500M", "64K" or a plain number of bytes.
+std::optional<std::uint64_t> ParseByteSize(const QString& text);
+
+} // namespace app

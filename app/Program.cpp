@@ -1,0 +1,32 @@
+#include "app/Program.h"
+
+#include "app/CommandLine.h"
+#include "app/TApplication.h"
+#include "app/TForm1.h"
+
+#include <cstdio>
+#include <variant>
+
+namespace app {
+
+int RunProgram(int argc, char** argv)
+{
+    TApplication::Identify();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const auto parsed = ParseCommandLine(arguments);
+    if (const auto* exit = std::get_if<EarlyExit>(&parsed)) {
+        std::fputs(exit->text.toLocal8Bit().constData(), exit->code == 0 ? stdout : stderr);
+        return exit->code;
+    }
+
+    // The command line is read already: Qt sees only the program's name.
+    int qtArgc = 1;
+    TApplication application(qtArgc, argv);
+    TForm1 form;
+    form.show();
+    return TApplication::exec();
+}
+
+} // namespace app

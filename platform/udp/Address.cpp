@@ -1,0 +1,120 @@
+#include "platform/udp/Address.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace udp {
+
+namespace {
+
+// An interface by name, or by number as the kernel counts them.
+std::optional<std::uint32_t> InterfaceIndex(const std::string& name)
+{
+    if (name.empty())
+        return std::nullopt;
+    if (const unsigned index = ::if_nametoindex(name.c_str()); index != 0)
+        return index;
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        name.size() < 10) {
+        char found[IF_NAMESIZE] = {};
+        const auto index = std::uint32_t(std::stoul(name));
+        if (::if_indextoname(index, found) != nullptr)
+            return index;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Address Address::AnyIPv4()
+{
+    return {};
+}
+
+Address Address::AnyIPv6()
+{
+    Address any;
+    any.family = Family::IPv6;
+    return any;
+}
+
+bool Address::IsMulticast() const
+{
+    return family == Family::IPv4 ? (bytes[0] & 0xF0) == 0xE0 : bytes[0] == 0xFF;
+}
+
+bool Address::IsAny() const
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0; });
+}
+
+std::optional<Address> ParseAddress(std::string_view text)
+{
+    const std::size_t percent = text.find('%');
+    const std::string host(text.substr(0, percent));
+    Address address;
+    if (::inet_pton(AF_INET, host.c_str(), address.bytes.data()) == 1) {
+        // IPv4 has no scope; "%eth0" belongs to a group, not an address.
+        if (percent != std::string_view::npos)
+            return std::nullopt;
+        return address;
+    }
+    if (::inet_pton(AF_INET6, host.c_str(), address.bytes.data()) != 1)
+        return std::nullopt;
+    address.family = Family::IPv6;
+    if (percent != std::string_view::npos) {
+        const std::optional<std::uint32_t> scope = InterfaceIndex(std::string(text.substr(percent + 1)));
+        if (!scope)
+            return std::nullopt;
+        address.scope = *scope;
+    }
+    return address;
+}
+
+std::string AddressText(const Address& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    const int family = address.family == Family::IPv4 ? AF_INET : AF_INET6;
+    if (::inet_ntop(family, address.bytes.data(), text, sizeof text) == nullptr)
+        return {};
+    std::string result = text;
+    if (address.scope != 0) {
+        char name[IF_NAMESIZE] = {};
+        result += '%';
+        result += ::if_indextoname(address.scope, name) ? std::string(name) : std::to_string(address.scope);
+    }
+    return result;
+}
+
+std::optional<Group> ParseGroup(std::string_view text, std::string& error)
+{
+    const std::size_t percent = text.find('%');
+    const std::string_view host = text.substr(0, percent);
+    std::optional<Address> address = ParseAddress(host);
+    if (!address) {
+        error = "'" + std::string(host) + "' is no IPv4 or IPv6 address";
+        return std::nullopt;
+    }
+    if (!address->IsMulticast()) {
+        error = "'" + std::string(host) + "' is no multicast address";
+        return std::nullopt;
+    }
+    Group group{*address, 0};
+    if (percent != std::string_view::npos) {
+        const std::string name(text.substr(percent + 1));
+        const std::optional<std::uint32_t> index = InterfaceIndex(name);
+        if (!index) {
+            error = "there is no network interface '" + name + "'";
+            return std::nullopt;
+        }
+        group.interfaceIndex = *index;
+        if (group.address.family == Family::IPv6)
+            group.address.scope = 0;
+    }
+    return group;
+}
+
+} // namespace udp

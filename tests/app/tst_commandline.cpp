@@ -1,0 +1,170 @@
+// The command line: a table of arguments read into the run's options or refused with a message and
+// exit code 2; and the real program answering --help, --version and a bad argument without a display.
+
+#include "app/CommandLine.h"
+#include "app/TApplication.h"
+
+#include <QProcess>
+#include <QTest>
+
+using app::EarlyExit;
+using app::LaunchOptions;
+
+Q_DECLARE_METATYPE(LaunchOptions)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsWhatItIsGiven_data();
+    void readsWhatItIsGiven();
+    void refusesWhatItCannotUse_data();
+    void refusesWhatItCannotUse();
+    void byteSizes_data();
+    void byteSizes();
+    void programAnswersWithoutADisplay_data();
+    void programAnswersWithoutADisplay();
+};
+
+void CommandLineTest::initTestCase()
+{
+    app::TApplication::Identify();
+}
+
+void CommandLineTest::readsWhatItIsGiven_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<LaunchOptions>("expected");
+
+    QTest::newRow("nothing") << QStringList{} << LaunchOptions{};
+    LaunchOptions port;
+    port.port = QStringLiteral(" $1F ");
+    QTest::newRow("port as typed, blanks and all") << QStringList{"--port", " $1F "} << port;
+    LaunchOptions service;
+    service.port = QStringLiteral("domain");
+    service.listen = true;
+    QTest::newRow("short options, service name") << QStringList{"-p", "domain", "-l"} << service;
+    LaunchOptions local;
+    local.bind = QStringLiteral("::1");
+    QTest::newRow("IPv6 loopback") << QStringList{"--bind=::1"} << local;
+    LaunchOptions groups;
+    groups.groups = QStringList{"239.1.2.3", "239.4.5.6%lo"};
+    QTest::newRow("groups repeat, one on an interface")
+        << QStringList{"--group", "239.1.2.3", "--group", "239.4.5.6%lo"} << groups;
+    LaunchOptions sixGroup;
+    sixGroup.bind = QStringLiteral("::");
+    sixGroup.groups = QStringList{"ff15::1234%lo"};
+    QTest::newRow("IPv6 group on the IPv6 wildcard")
+        << QStringList{"--bind", "::", "--group", "ff15::1234%lo"} << sixGroup;
+    LaunchOptions quiet;
+    quiet.recording = false;
+    QTest::newRow("no recording") << QStringList{"--no-record"} << quiet;
+    LaunchOptions capped;
+    capped.recording = true;
+    capped.recordingCap = 500ull << 20;
+    QTest::newRow("recording with a cap") << QStringList{"--record", "--record-cap", "500M"} << capped;
+}
+
+void CommandLineTest::readsWhatItIsGiven()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(LaunchOptions, expected);
+    const auto parsed = app::ParseCommandLine(arguments);
+    const auto* options = std::get_if<LaunchOptions>(&parsed);
+    QVERIFY2(options, options ? "" : qPrintable(std::get<EarlyExit>(parsed).text));
+    QVERIFY(*options == expected);
+}
+
+void CommandLineTest::refusesWhatItCannotUse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("unknown option") << QStringList{"--colour"} << "Unknown option 'colour'";
+    QTest::newRow("missing value") << QStringList{"--port"} << "Missing value after '--port'";
+    QTest::newRow("stray argument") << QStringList{"5555"} << "unexpected argument '5555'";
+    QTest::newRow("no address") << QStringList{"--bind", "localhost"}
+                                << "'localhost' is no IPv4 or IPv6 address";
+    QTest::newRow("IPv4 with a scope")
+        << QStringList{"--bind", "127.0.0.1%lo"} << "is no IPv4 or IPv6 address";
+    QTest::newRow("group not multicast")
+        << QStringList{"--group", "10.0.0.1"} << "'10.0.0.1' is no multicast address";
+    QTest::newRow("group on no interface")
+        << QStringList{"--group", "239.1.1.1%nosuchif0"} << "there is no network interface 'nosuchif0'";
+    QTest::newRow("groups of both versions")
+        << QStringList{"--group", "239.1.1.1", "--group", "ff15::1"} << "not of the same IP version";
+    QTest::newRow("group and address of different versions")
+        << QStringList{"--bind", "::1", "--group", "239.1.1.1"} << "not of the same IP version";
+    QTest::newRow("record and not") << QStringList{"--record", "--no-record"} << "contradict";
+    QTest::newRow("cap too small") << QStringList{"--record-cap", "1K"} << "'1K' is no size of at least 1M";
+    QTest::newRow("cap not a size") << QStringList{"--record-cap", "lots"} << "'lots' is no size";
+}
+
+void CommandLineTest::refusesWhatItCannotUse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    const auto parsed = app::ParseCommandLine(arguments);
+    const auto* exit = std::get_if<EarlyExit>(&parsed);
+    QVERIFY(exit);
+    QCOMPARE(exit->code, 2);
+    QVERIFY2(exit->text.contains(says), qPrintable(exit->text));
+    // One line, naming the program and where to look.
+    QCOMPARE(exit->text.count(u'\n'), 1);
+    QVERIFY(exit->text.startsWith(QStringLiteral("dravik-demo: ")));
+}
+
+void CommandLineTest::byteSizes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qulonglong>("bytes"); // 0: refused
+    QTest::newRow("bytes") << "1048576" << 1048576ull;
+    QTest::newRow("kibibytes") << "64K" << 65536ull;
+    QTest::newRow("mebibytes, lower case, B") << "500mb" << (500ull << 20);
+    QTest::newRow("gibibytes") << "1G" << (1ull << 30);
+    QTest::newRow("tebibytes") << "2T" << (2ull << 40);
+    QTest::newRow("overflow") << "99999999999T" << 0ull;
+    QTest::newRow("negative") << "-1G" << 0ull;
+    QTest::newRow("unit only") << "G" << 0ull;
+}
+
+void CommandLineTest::byteSizes()
+{
+    QFETCH(QString, text);
+    QFETCH(qulonglong, bytes);
+    QCOMPARE(app::ParseByteSize(text).value_or(0), bytes);
+}
+
+void CommandLineTest::programAnswersWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "--group <address[%interface]>";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "dravik-demo 1.";
+    QTest::newRow("bad argument") << QStringList{"--bind", "nowhere"} << 2
+                                  << "'nowhere' is no IPv4 or IPv6 address";
+}
+
+void CommandLineTest::programAnswersWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DRAVIK_DEMO_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), code);
+    const QString output =
+        QString::fromLocal8Bit(code == 0 ? program.readAllStandardOutput() : program.readAllStandardError());
+    QVERIFY2(output.contains(says), qPrintable(output));
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
