@@ -1,0 +1,123 @@
+#include "app/Settings.h"
+
+#include "app/CommandLine.h"
+#include "platform/udp/Address.h"
+
+#include <QSettings>
+
+namespace app {
+
+namespace {
+
+const QString kPort = QStringLiteral("listener/port");
+const QString kBind = QStringLiteral("listener/bind");
+const QString kGroups = QStringLiteral("listener/groups");
+const QString kRecording = QStringLiteral("recording/enabled");
+const QString kRecordingCap = QStringLiteral("recording/cap");
+const QString kGeometry = QStringLiteral("window/geometry");
+const QString kHistoryWidth = QStringLiteral("window/historyWidth");
+const QString kTimeGutter = QStringLiteral("window/timeGutter");
+
+// A value of the type it should have, or nothing.
+std::optional<bool> Boolean(const QVariant& value)
+{
+    const QString text = value.toString();
+    if (text == QLatin1String("true") || text == QLatin1String("false"))
+        return text == QLatin1String("true");
+    return std::nullopt;
+}
+
+bool GroupsFit(const QStringList& groups, const QString& bind)
+{
+    std::optional<udp::Family> family;
+    if (!bind.isEmpty())
+        family = udp::ParseAddress(bind.toStdString())->family;
+    for (const QString& text : groups) {
+        std::string error;
+        const std::optional<udp::Group> group = udp::ParseGroup(text.toStdString(), error);
+        if (!group || (family && *family != group->address.family))
+            return false;
+        family = group->address.family;
+    }
+    return true;
+}
+
+} // namespace
+
+Settings ReadSettings(QSettings& file, QString& problem)
+{
+    Settings settings;
+    // QSettings reads lazily: only a read tells whether the file is readable.
+    static_cast<void>(file.allKeys());
+    if (file.status() != QSettings::NoError) {
+        problem = QStringLiteral("The settings in %1 could not be read; the defaults are used.")
+                      .arg(file.fileName());
+        return settings;
+    }
+    QStringList passedOver;
+    auto pass = [&passedOver](const QString& key) { passedOver << key; };
+
+    if (const QVariant port = file.value(kPort); port.isValid())
+        settings.port = port.toString();
+    settings.geometry = file.value(kGeometry).toByteArray();
+    if (const QVariant width = file.value(kHistoryWidth); width.isValid()) {
+        bool ok = false;
+        const int value = width.toInt(&ok);
+        if (ok && value > 0)
+            settings.historyWidth = value;
+        else
+            pass(kHistoryWidth);
+    }
+    if (const QString bind = file.value(kBind).toString(); !bind.isEmpty()) {
+        if (udp::ParseAddress(bind.toStdString()))
+            settings.bind = bind;
+        else
+            pass(kBind);
+    }
+    if (const QStringList groups = file.value(kGroups).toStringList(); !groups.isEmpty()) {
+        if (GroupsFit(groups, settings.bind))
+            settings.groups = groups;
+        else
+            pass(kGroups);
+    }
+    if (const QVariant recording = file.value(kRecording); recording.isValid()) {
+        if (const std::optional<bool> on = Boolean(recording))
+            settings.recording = *on;
+        else
+            pass(kRecording);
+    }
+    if (const QVariant cap = file.value(kRecordingCap); cap.isValid()) {
+        const std::optional<std::uint64_t> bytes = ParseByteSize(cap.toString());
+        if (bytes && *bytes >= (std::uint64_t(1) << 20))
+            settings.recordingCap = *bytes;
+        else
+            pass(kRecordingCap);
+    }
+    if (const QVariant gutter = file.value(kTimeGutter); gutter.isValid()) {
+        if (const std::optional<bool> on = Boolean(gutter))
+            settings.timeGutter = *on;
+        else
+            pass(kTimeGutter);
+    }
+    if (!passedOver.isEmpty())
+        problem = QStringLiteral("Settings passed over as unusable: %1.")
+                      .arg(passedOver.join(QStringLiteral(", ")));
+    return settings;
+}
+
+void WriteSettings(QSettings& file, const Settings& settings)
+{
+    file.setValue(kPort, settings.port);
+    file.setValue(kGeometry, settings.geometry);
+    if (settings.historyWidth)
+        file.setValue(kHistoryWidth, *settings.historyWidth);
+    else
+        file.remove(kHistoryWidth);
+    file.setValue(kBind, settings.bind);
+    file.setValue(kGroups, settings.groups);
+    file.setValue(kRecording, settings.recording);
+    file.setValue(kRecordingCap, QString::number(settings.recordingCap));
+    file.setValue(kTimeGutter, settings.timeGutter);
+}
+
+} // namespace app
