@@ -11,6 +11,7 @@
 #include "app/TForm1.h"
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowControls.h"
+#include "tests/support/MarqueeCounter.h"
 #include "widgets/ConsoleView.h"
 
 #include <unistd.h>
@@ -92,15 +93,16 @@ int main(int argc, char** argv)
     bench::ReceiveTally tally;
     TForm1 form(bench::CountingSocketApi(tally));
     const WindowControls ui(form);
+    const load::MarqueeCounter tickerCounts(*ui.ticker);
     bench::ShowAndSettle(form);
     bench::RunFor(2000); // start-up work is over before the idle window is measured
 
     CpuWindow cpu;
-    const long long stepsBefore = ui.ticker->Snapshot().steps;
+    const long long stepsBefore = tickerCounts.Steps();
     cpu.Start();
     bench::RunFor(int(seconds * 1000));
     const double idle = cpu.Stop("idle, ticker moving");
-    const double steps = double(ui.ticker->Snapshot().steps - stepsBefore) / seconds;
+    const double steps = double(tickerCounts.Steps() - stepsBefore) / seconds;
     std::printf("  ticker %.1f steps/s\n", steps);
     bench::Figure("cpu.idle_percent", idle);
     bench::Figure("cpu.idle_ticker_steps_per_s", steps);

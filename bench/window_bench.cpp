@@ -9,10 +9,13 @@
 #include "app/TForm1.h"
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowControls.h"
+#include "tests/support/MarqueeCounter.h"
+#include "tests/support/PaintCounter.h"
 #include "widgets/ConsoleView.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,12 +45,16 @@ struct LoadedWindow {
     long long bulletins = 0;
     std::unique_ptr<TForm1> form;
     std::optional<WindowControls> ui;
+    std::optional<load::MarqueeCounter> tickerCounts;
+    std::optional<load::PaintCounter> logPaints;
     int port = 0;
 
     bool Open()
     {
         form = std::make_unique<TForm1>(bench::CountingSocketApi(tally));
         ui.emplace(*form);
+        tickerCounts.emplace(*ui->ticker);
+        logPaints.emplace(*ui->trafficLog->viewport());
         // Counted on the way to the real beep, so the bulletin path costs what it does in the program.
         form->SetBeep([this] {
             ++bulletins;
@@ -84,16 +91,16 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     long long framesBefore = 0;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, rate, count), [&] {
         start = bench::Clock::now();
-        stepsBefore = window.ui->ticker->Snapshot().steps;
-        framesBefore = window.ui->trafficLog->FramesPainted();
+        stepsBefore = window.tickerCounts->Steps();
+        framesBefore = window.logPaints->Count();
         probe.Reset();
     });
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
     const double worst = probe.WorstMilliseconds();
     const double p99 = probe.P99Milliseconds();
     const double worstAt = probe.WorstEndedAt();
-    const double steps = double(window.ui->ticker->Snapshot().steps - stepsBefore) / seconds;
-    const double frames = double(window.ui->trafficLog->FramesPainted() - framesBefore) / seconds;
+    const double steps = double(window.tickerCounts->Steps() - stepsBefore) / seconds;
+    const double frames = double(window.logPaints->Count() - framesBefore) / seconds;
 
     // What is still queued is not lost: it is handled once the feed stops.
     bench::RunUntilQuiet(window.tally.datagrams, 500, 60000);
@@ -130,12 +137,12 @@ void RunIdle(const Settings& settings, bench::LatenessProbe& probe)
     LoadedWindow window;
     if (!window.Open())
         return;
-    const long long stepsBefore = window.ui->ticker->Snapshot().steps;
+    const long long stepsBefore = window.tickerCounts->Steps();
     probe.Reset();
     const auto start = bench::Clock::now();
     bench::RunFor(int(settings.idleSeconds * 1000));
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
-    const double steps = double(window.ui->ticker->Snapshot().steps - stepsBefore) / seconds;
+    const double steps = double(window.tickerCounts->Steps() - stepsBefore) / seconds;
     std::printf("idle: worst stall %.1f ms (p99 %.1f), ticker %.1f steps/s, receive queue %d bytes granted\n",
                 probe.WorstMilliseconds(), probe.P99Milliseconds(), steps, window.tally.grantedReceiveBuffer);
     bench::Figure("window.idle.stall_ms", probe.WorstMilliseconds());

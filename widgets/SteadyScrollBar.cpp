@@ -35,7 +35,6 @@ void SteadyScrollBar::paintEvent(QPaintEvent* event)
 {
     painted_ = CurrentLook();
     everPainted_ = true;
-    ++paints_;
     QScrollBar::paintEvent(event);
 }
 

@@ -12,9 +12,6 @@ class SteadyScrollBar : public QScrollBar {
 public:
     explicit SteadyScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-    /// How many times the bar has been painted.
-    long long PaintCount() const { return paints_; }
-
 protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent* event) override;
@@ -34,7 +31,6 @@ private:
 
     Look painted_;
     bool everPainted_ = false;
-    long long paints_ = 0;
 };
 
 } // namespace widgets

@@ -3,6 +3,7 @@
 #include "core/MarqueeMotion.h"
 #include "platform/ticker/MarqueeAccessibility.h"
 #include "platform/ticker/MarqueeItemRenderer.h"
+#include "platform/ticker/MarqueeObserver.h"
 
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -44,6 +45,7 @@ struct TRealTimeMarquee::Engine {
     void EnsurePictureLocked();
     QRect ItemRectLocked() const;
     void RequestRepaintLocked(QRect area);
+    void Tell(void (MarqueeObserver::*event)());
 
     TRealTimeMarquee& owner;
 
@@ -58,7 +60,6 @@ struct TRealTimeMarquee::Engine {
     QImage picture;
     int pictureLeft = 0;
     int pictureWidth = 0;
-    long long renders = 0;
     QRect pendingRepaint;
     bool repaintPosted = false;
     bool active = true;
@@ -67,7 +68,10 @@ struct TRealTimeMarquee::Engine {
     bool windowShown = false;
 
     std::atomic<unsigned> interval{DefaultIntervalMs};
-    std::atomic<long long> skipped{0};
+
+    // A lock of its own, so a skipped step can be told without the state's lock.
+    std::mutex observerMutex;
+    MarqueeObserver* observer = nullptr; // guarded by observerMutex
 
     std::mutex controlMutex;
     std::condition_variable wake;
@@ -82,7 +86,6 @@ void TRealTimeMarquee::Engine::Start()
     {
         const std::lock_guard lock(mutex);
         motion.Restart();
-        skipped = 0;
     }
     {
         const std::lock_guard control(controlMutex);
@@ -131,13 +134,16 @@ void TRealTimeMarquee::Engine::Step()
     std::unique_lock lock(mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         // A change is being made: this step is dropped, not delayed.
-        ++skipped;
+        Tell(&MarqueeObserver::StepSkipped);
         return;
     }
     QRect changed = ItemRectLocked();
     if (dirty)
         LayOutLocked();
-    motion.Advance();
+    const bool passEnded = motion.Advance();
+    Tell(&MarqueeObserver::StepTaken);
+    if (passEnded)
+        Tell(&MarqueeObserver::PassEnded);
     EnsurePictureLocked();
     RequestRepaintLocked(changed | ItemRectLocked());
 }
@@ -149,7 +155,7 @@ void TRealTimeMarquee::Engine::LayOutLocked()
     picture = QImage();
     pictureLeft = pictureWidth = 0;
     dirty = false;
-    ++renders;
+    Tell(&MarqueeObserver::TextRendered);
 }
 
 void TRealTimeMarquee::Engine::EnsurePictureLocked()
@@ -184,6 +190,13 @@ void TRealTimeMarquee::Engine::RequestRepaintLocked(QRect area)
     // to the widget itself, so Qt drops it if the widget is destroyed first.
     repaintPosted = true;
     QMetaObject::invokeMethod(&owner, &TRealTimeMarquee::FlushRepaint, Qt::QueuedConnection);
+}
+
+void TRealTimeMarquee::Engine::Tell(void (MarqueeObserver::*event)())
+{
+    const std::lock_guard lock(observerMutex);
+    if (observer != nullptr)
+        (observer->*event)();
 }
 
 QString TMarqueeItem::Text() const
@@ -263,11 +276,13 @@ TMarqueeSnapshot TRealTimeMarquee::Snapshot() const
     snapshot.loopGap = motion.LoopGap();
     snapshot.itemWidth = engine_->dirty ? 0 : motion.ItemWidth();
     snapshot.distance = motion.Distance();
-    snapshot.steps = motion.Steps();
-    snapshot.passes = motion.Passes();
-    snapshot.skipped = engine_->skipped;
-    snapshot.renders = engine_->renders;
     return snapshot;
+}
+
+void TRealTimeMarquee::SetObserver(MarqueeObserver* observer)
+{
+    const std::lock_guard lock(engine_->observerMutex);
+    engine_->observer = observer;
 }
 
 void TRealTimeMarquee::paintEvent(QPaintEvent* event)

@@ -11,6 +11,7 @@
 
 namespace ticker {
 
+class MarqueeObserver;
 class TRealTimeMarquee;
 
 /// The ticker's single item.
@@ -39,14 +40,10 @@ private:
 
 /// Where the ticker's motion stands, for tests and the accessibility layer.
 struct TMarqueeSnapshot {
-    int tickerWidth = 0;   // W
-    int loopGap = 0;       // L
-    int itemWidth = 0;     // w, 0 until the current text has been measured
-    int distance = 0;      // d
-    long long steps = 0;   // steps taken since the motion started
-    long long passes = 0;  // passes ended
-    long long skipped = 0; // steps skipped because a change was being made
-    long long renders = 0; // times a text was measured and rendered
+    int tickerWidth = 0; // W
+    int loopGap = 0;     // L
+    int itemWidth = 0;   // w, 0 until the current text has been measured
+    int distance = 0;    // d
 };
 
 class TRealTimeMarquee : public QWidget {
@@ -69,6 +66,10 @@ public:
     void SetLoopSpacing(int percent);
 
     TMarqueeSnapshot Snapshot() const;
+
+    /// Tells `observer` (or nobody, given null) what the timer does from now on; once this returns, the
+    /// observer it replaces is told nothing more. An observer outlives the ticker or is removed first.
+    void SetObserver(MarqueeObserver* observer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,8 @@
 #include "platform/ticker/MarqueeItemRenderer.h"
 #include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/support/MarqueeCounter.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,6 +11,7 @@
 #include <thread>
 
 using namespace ticker;
+using load::MarqueeCounter;
 
 class TestRealTimeMarquee : public QObject {
     Q_OBJECT
@@ -23,7 +26,9 @@ private slots:
     void resizeRecomputesTheGap_data();
     void resizeRecomputesTheGap();
     void movesOnlyWhileShownAndActive();
+    void replacedObserverIsToldNothingMore();
     void stepsGoOnWhileUiThreadIsBlocked();
+    void stepDueDuringAChangeIsSkipped();
     void pictureAfterStallShowsCurrentPosition();
     void longTextShowsTheStretchUnderTheTicker();
     void changesWhileMovingKeepTheMotionWhole();
@@ -65,11 +70,29 @@ void Block(std::chrono::milliseconds duration)
     std::this_thread::sleep_for(duration);
 }
 
-bool Same(const TMarqueeSnapshot& a, const TMarqueeSnapshot& b)
+// Where the motion stands and what the timer has done, at one moment.
+struct State {
+    TMarqueeSnapshot motion;
+    MarqueeCounter::Counts counts;
+};
+
+// The ticker tells its steps, passes and renders under the lock its snapshot takes, so counts that did
+// not change across the snapshot are the snapshot's own.
+State Read(const TRealTimeMarquee& ticker, const MarqueeCounter& counter)
 {
-    return a.tickerWidth == b.tickerWidth && a.loopGap == b.loopGap && a.itemWidth == b.itemWidth &&
-           a.distance == b.distance && a.steps == b.steps && a.passes == b.passes && a.skipped == b.skipped &&
-           a.renders == b.renders;
+    for (;;) {
+        const MarqueeCounter::Counts counts = counter.Read();
+        const TMarqueeSnapshot motion = ticker.Snapshot();
+        if (counter.Read() == counts)
+            return {motion, counts};
+    }
+}
+
+bool Same(const State& a, const State& b)
+{
+    return a.motion.tickerWidth == b.motion.tickerWidth && a.motion.loopGap == b.motion.loopGap &&
+           a.motion.itemWidth == b.motion.itemWidth && a.motion.distance == b.motion.distance &&
+           a.counts == b.counts;
 }
 
 // Bounding box of the pixels that are not white, or a null rectangle.
@@ -133,32 +156,34 @@ void TestRealTimeMarquee::equalTextChangesNothing()
     QFETCH(bool, changes);
 
     auto ticker = MakeTicker(current);
+    const MarqueeCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > 0, WaitMs);
-    // Stopped, so that nothing but the assignment can change the snapshot.
+    // Stopped, so that nothing but the assignment can change the state.
     ticker->SetActive(false);
-    const TMarqueeSnapshot before = ticker->Snapshot();
+    const State before = Read(*ticker, counter);
 
     ticker->Items()[0].SetText(assigned);
-    const TMarqueeSnapshot after = ticker->Snapshot();
+    const State after = Read(*ticker, counter);
 
     if (changes) {
-        QCOMPARE(after.itemWidth, 0);
-        QCOMPARE(after.distance, before.distance);
-        QTRY_COMPARE_WITH_TIMEOUT(ticker->Snapshot().renders, before.renders + 1, WaitMs);
+        QCOMPARE(after.motion.itemWidth, 0);
+        QCOMPARE(after.motion.distance, before.motion.distance);
+        QTRY_COMPARE_WITH_TIMEOUT(counter.Renders(), before.counts.renders + 1, WaitMs);
     } else {
         QVERIFY(Same(after, before));
         QTest::qWait(50);
-        QVERIFY(Same(ticker->Snapshot(), before));
+        QVERIFY(Same(Read(*ticker, counter), before));
     }
 }
 
 void TestRealTimeMarquee::manyTextsBetweenStepsRenderOnce()
 {
     auto ticker = MakeTicker();
+    const MarqueeCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > 0, WaitMs);
-    const TMarqueeSnapshot before = ticker->Snapshot();
+    const State before = Read(*ticker, counter);
 
     QString last;
     for (int i = 0; i < 5000; ++i) {
@@ -166,33 +191,34 @@ void TestRealTimeMarquee::manyTextsBetweenStepsRenderOnce()
         ticker->Items()[0].SetText(last);
     }
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > 0, WaitMs);
-    const TMarqueeSnapshot rendered = ticker->Snapshot();
-    QVERIFY2(rendered.renders - before.renders <= rendered.steps - before.steps + 1,
-             qPrintable(QStringLiteral("%1 renders in %2 steps")
-                            .arg(rendered.renders - before.renders)
-                            .arg(rendered.steps - before.steps)));
-    QCOMPARE(rendered.itemWidth, RenderMarqueeItem(last, StyleOf(*ticker)).box.width());
+    const State rendered = Read(*ticker, counter);
+    const long long renders = rendered.counts.renders - before.counts.renders;
+    const long long steps = rendered.counts.steps - before.counts.steps;
+    QVERIFY2(renders <= steps + 1,
+             qPrintable(QStringLiteral("%1 renders in %2 steps").arg(renders).arg(steps)));
+    QCOMPARE(rendered.motion.itemWidth, RenderMarqueeItem(last, StyleOf(*ticker)).box.width());
 
     for (int i = 0; i < 1000; ++i)
         ticker->Items()[0].SetText(last);
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().steps >= rendered.steps + 5, WaitMs);
-    QCOMPARE(ticker->Snapshot().renders, rendered.renders);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= rendered.counts.steps + 5, WaitMs);
+    QCOMPARE(counter.Renders(), rendered.counts.renders);
 }
 
 void TestRealTimeMarquee::newTextKeepsThePosition()
 {
     auto ticker = MakeTicker();
+    const MarqueeCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 40, WaitMs);
 
-    const TMarqueeSnapshot before = ticker->Snapshot();
+    const State before = Read(*ticker, counter);
     ticker->Items()[0].SetText(QStringLiteral("KivoNews1: a much longer bulletin than before"));
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > before.itemWidth, WaitMs);
-    const TMarqueeSnapshot after = ticker->Snapshot();
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > before.motion.itemWidth, WaitMs);
+    const State after = Read(*ticker, counter);
 
     // No pass can have ended: the ticker is far wider than the distance travelled.
-    QCOMPARE(after.passes, before.passes);
-    QCOMPARE(after.distance - before.distance, after.steps - before.steps);
+    QCOMPARE(after.counts.passes, before.counts.passes);
+    QCOMPARE(after.motion.distance - before.motion.distance, after.counts.steps - before.counts.steps);
 }
 
 void TestRealTimeMarquee::resizeRecomputesTheGap_data()
@@ -223,61 +249,113 @@ void TestRealTimeMarquee::resizeRecomputesTheGap()
 void TestRealTimeMarquee::movesOnlyWhileShownAndActive()
 {
     auto ticker = MakeTicker();
+    const MarqueeCounter counter(*ticker);
     QTest::qWait(100);
-    QCOMPARE(ticker->Snapshot().steps, 0LL);
+    QCOMPARE(counter.Steps(), 0LL);
 
     ticker->show();
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().steps >= 5, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= 5, WaitMs);
 
     ticker->SetActive(false);
     QVERIFY(!ticker->Active());
-    const TMarqueeSnapshot stopped = ticker->Snapshot();
+    const State stopped = Read(*ticker, counter);
     QTest::qWait(100);
-    QVERIFY(Same(ticker->Snapshot(), stopped));
+    QVERIFY(Same(Read(*ticker, counter), stopped));
 
     // Starting again begins a new first pass at the right edge.
     ticker->SetActive(true);
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().steps >= 3, WaitMs);
-    const TMarqueeSnapshot restarted = ticker->Snapshot();
-    QCOMPARE(restarted.passes, 0LL);
-    QCOMPARE(static_cast<long long>(restarted.distance), restarted.steps);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= stopped.counts.steps + 3, WaitMs);
+    const State restarted = Read(*ticker, counter);
+    QCOMPARE(restarted.counts.passes, stopped.counts.passes);
+    QCOMPARE(static_cast<long long>(restarted.motion.distance),
+             restarted.counts.steps - stopped.counts.steps);
 
     auto inactive = MakeTicker();
+    const MarqueeCounter inactiveCounter(*inactive);
     inactive->SetActive(false);
     inactive->show();
     QTest::qWait(100);
-    QCOMPARE(inactive->Snapshot().steps, 0LL);
+    QCOMPARE(inactiveCounter.Steps(), 0LL);
+}
+
+void TestRealTimeMarquee::replacedObserverIsToldNothingMore()
+{
+    auto ticker = MakeTicker(QStringLiteral("Kivo"), 1);
+    MarqueeCounter first(*ticker);
+    ticker->show();
+    QTRY_VERIFY_WITH_TIMEOUT(first.Steps() > 0, WaitMs);
+
+    long long firstSteps = 0;
+    {
+        const MarqueeCounter second(*ticker);
+        firstSteps = first.Steps();
+        QTRY_VERIFY_WITH_TIMEOUT(second.Steps() >= 20, WaitMs);
+        QCOMPARE(first.Steps(), firstSteps);
+    }
+    // The second counter took itself off: nobody is told, though the ticker moves on.
+    const TMarqueeSnapshot unobserved = ticker->Snapshot();
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance != unobserved.distance, WaitMs);
+    QCOMPARE(first.Steps(), firstSteps);
+
+    ticker->SetObserver(&first);
+    QTRY_VERIFY_WITH_TIMEOUT(first.Steps() > firstSteps, WaitMs);
 }
 
 void TestRealTimeMarquee::stepsGoOnWhileUiThreadIsBlocked()
 {
     auto ticker = MakeTicker();
+    const MarqueeCounter counter(*ticker);
     ticker->show();
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().steps > 0, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > 0, WaitMs);
 
-    const TMarqueeSnapshot before = ticker->Snapshot();
+    const State before = Read(*ticker, counter);
     Block(std::chrono::milliseconds(600));
-    const TMarqueeSnapshot after = ticker->Snapshot();
+    const State after = Read(*ticker, counter);
 
     // 60 steps fall due; a loaded machine may manage far fewer, but not none.
-    QVERIFY2(after.steps - before.steps >= 20, qPrintable(QString::number(after.steps - before.steps)));
-    if (after.passes == before.passes)
-        QCOMPARE(after.distance - before.distance, after.steps - before.steps);
+    const long long steps = after.counts.steps - before.counts.steps;
+    QVERIFY2(steps >= 20, qPrintable(QString::number(steps)));
+    if (after.counts.passes == before.counts.passes)
+        QCOMPARE(after.motion.distance - before.motion.distance, steps);
+}
+
+void TestRealTimeMarquee::stepDueDuringAChangeIsSkipped()
+{
+    auto ticker = MakeTicker(QString(200, QLatin1Char('W')), 1);
+    const MarqueeCounter counter(*ticker);
+    ticker->show();
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > 0, WaitMs);
+    const State before = Read(*ticker, counter);
+
+    // Changes back to back hold the ticker's state nearly all the time, so some step falls due during one.
+    QDeadlineTimer deadline(WaitMs);
+    while (counter.Skipped() == before.counts.skipped && !deadline.hasExpired()) {
+        for (int i = 0; i < 1000; ++i)
+            ticker->SetStep(1);
+    }
+    const State after = Read(*ticker, counter);
+
+    QVERIFY(after.counts.skipped > before.counts.skipped);
+    // Only the steps taken moved the item.
+    if (after.counts.passes == before.counts.passes)
+        QCOMPARE(after.motion.distance - before.motion.distance, after.counts.steps - before.counts.steps);
 }
 
 void TestRealTimeMarquee::pictureAfterStallShowsCurrentPosition()
 {
     const QString text = QStringLiteral("HIM");
     auto ticker = MakeTicker(text);
+    const MarqueeCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 80, WaitMs);
 
     Block(std::chrono::milliseconds(400));
     QCoreApplication::processEvents();
+    const long long passesBefore = counter.Passes();
     const TMarqueeSnapshot before = ticker->Snapshot();
     const QImage screen = ticker->grab().toImage();
     const TMarqueeSnapshot after = ticker->Snapshot();
-    QCOMPARE(after.passes, before.passes);
+    QCOMPARE(counter.Passes(), passesBefore);
 
     const MarqueeItemPicture item = RenderMarqueeItem(text, StyleOf(*ticker));
     const QRect itemInk = InkBounds(item.image);
@@ -301,15 +379,15 @@ void TestRealTimeMarquee::longTextShowsTheStretchUnderTheTicker()
     for (int i = 0; text.size() < 600; ++i)
         text += QStringLiteral("KivoNews %1 /").arg(i);
     auto ticker = MakeTicker(text, 5);
+    const MarqueeCounter counter(*ticker);
     ticker->SetStep(97);
     ticker->show();
     const MarqueeItemPicture item = RenderMarqueeItem(text, StyleOf(*ticker));
     QVERIFY(item.box.width() > 6 * TickerWidth);
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 4 * TickerWidth || ticker->Snapshot().passes > 0,
-                             WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 4 * TickerWidth || counter.Passes() > 0, WaitMs);
     ticker->SetActive(false);
     const TMarqueeSnapshot stopped = ticker->Snapshot();
-    QCOMPARE(stopped.passes, 0);
+    QCOMPARE(counter.Passes(), 0LL);
 
     const QImage screen = ticker->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage expected = item.image
@@ -325,8 +403,9 @@ void TestRealTimeMarquee::longTextShowsTheStretchUnderTheTicker()
 void TestRealTimeMarquee::changesWhileMovingKeepTheMotionWhole()
 {
     auto ticker = MakeTicker(QStringLiteral("start"), 1);
+    const MarqueeCounter counter(*ticker);
     ticker->show();
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().steps > 0, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > 0, WaitMs);
 
     QFont font = ticker->font();
     for (int i = 0; i < 300; ++i) {
@@ -343,8 +422,8 @@ void TestRealTimeMarquee::changesWhileMovingKeepTheMotionWhole()
     }
 
     ticker->SetStep(1);
-    const long long stepsAfterChanges = ticker->Snapshot().steps;
-    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().steps > stepsAfterChanges + 50, WaitMs);
+    const long long stepsAfterChanges = counter.Steps();
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > stepsAfterChanges + 50, WaitMs);
     const TMarqueeSnapshot settled = ticker->Snapshot();
     QCOMPARE(settled.itemWidth, RenderMarqueeItem(ticker->Items()[0].Text(), StyleOf(*ticker)).box.width());
     QVERIFY(settled.distance >= 0);
@@ -355,11 +434,20 @@ void TestRealTimeMarquee::destructionWhileMovingIsClean()
 {
     for (int i = 0; i < 10; ++i) {
         auto ticker = MakeTicker(QStringLiteral("Kivo"), 1);
+        auto counter = std::make_unique<MarqueeCounter>(*ticker);
         ticker->show();
-        QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().steps > 0, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(counter->Steps() > 0, WaitMs);
         // Leaves a repaint request queued for the widget when it goes.
         Block(std::chrono::milliseconds(20));
-        ticker.reset();
+        // Either may go first: the moving ticker then tells nobody, or a counter finds no ticker to leave.
+        if (i % 2 == 0) {
+            counter.reset();
+            Block(std::chrono::milliseconds(5));
+            ticker.reset();
+        } else {
+            ticker.reset();
+            counter.reset();
+        }
         QCoreApplication::processEvents();
     }
 }

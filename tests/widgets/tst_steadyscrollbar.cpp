@@ -1,3 +1,4 @@
+#include "tests/support/PaintCounter.h"
 #include "widgets/SteadyScrollBar.h"
 
 #include <QTest>
@@ -47,21 +48,22 @@ void TestSteadyScrollBar::repaintsOnlyWhenItsPictureChanges()
     QFETCH(bool, repaints);
 
     SteadyScrollBar bar(Qt::Vertical);
+    const load::PaintCounter paints(bar);
     bar.resize(16, 300);
     bar.setRange(0, 100000);
     bar.setPageStep(20);
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
-    QTRY_VERIFY(bar.PaintCount() > 0);
+    QTRY_VERIFY(paints.Count() > 0);
     QTest::qWait(20);
-    const long long before = bar.PaintCount();
+    const long long before = paints.Count();
 
     change(bar);
     if (repaints) {
-        QTRY_VERIFY(bar.PaintCount() > before);
+        QTRY_VERIFY(paints.Count() > before);
     } else {
         QTest::qWait(50);
-        QCOMPARE(bar.PaintCount(), before);
+        QCOMPARE(paints.Count(), before);
     }
 }
 
