@@ -27,19 +27,13 @@ using namespace std::string_literals;
 
 namespace {
 
-// A datagram with "!" at character 47 and `tail` from character 56 on.
-std::string Logged(const std::string& tail)
-{
-    return std::string(46, '.') + "!" + std::string(8, '-') + tail;
-}
-
 // What the flood sends in turn: every kind the window treats differently, hostile bytes included.
 std::vector<std::string> FloodDatagrams()
 {
     std::string noise(65507, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 131 + 7) % 256);
-    std::string full = Logged("tail\0with NUL\r\nCR LF\n\nLF LF\rCR <img src=x> /M81/G57 goal"s);
+    std::string full = LoggedDatagram("tail\0with NUL\r\nCR LF\n\nLF LF\rCR <img src=x> /M81/G57 goal"s);
     full.resize(1024, 'x');
     return {
         noise,
@@ -47,7 +41,7 @@ std::vector<std::string> FloodDatagrams()
         full,
         "news /M80 <img src=x> Markets /Q04 <b>Stocks</b> rise EK/,12:00 /7121 Close",
         "",
-        Logged("short"),
+        LoggedDatagram("short"),
         "/M81/F04 segment/T/G57\0after NUL /Q04"s,
         std::string(46, '\n') + "!" + std::string(600, '\n'),
     };
