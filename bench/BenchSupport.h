@@ -1,8 +1,10 @@
 #pragma once
 
 // What the window benchmarks share: reading the process's own figures, a probe of the UI thread's
-// lateness, a receive counter slipped in through the window's socket seam, and runs of the sender.
+// lateness, a receive counter slipped in through the window's socket seam, runs of the sender, and the
+// command-line pieces of BenchArguments.h.
 
+#include "bench/BenchArguments.h"
 #include "platform/udp/SocketApi.h"
 #include "tests/support/EventLoopWaits.h"
 #include "tests/support/LatenessProbe.h"

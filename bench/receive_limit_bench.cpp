@@ -4,6 +4,8 @@
 //
 //   bench_receive_limit [--rates 10000,20000,...] [--seconds S] [--flood COUNT] [--feed PATH]
 
+#include "bench/BenchArguments.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -19,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,17 +191,6 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
     return step;
 }
 
-std::vector<double> ParseRates(const std::string& text)
-{
-    std::vector<double> rates;
-    std::istringstream items(text);
-    for (std::string item; std::getline(items, item, ',');) {
-        if (!item.empty())
-            rates.push_back(std::atof(item.c_str()));
-    }
-    return rates;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,7 +199,7 @@ int main(int argc, char** argv)
     settings.feed = DefaultFeed();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rates") == 0)
-            settings.rates = ParseRates(argv[i + 1]);
+            settings.rates = bench::ParseRates(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
             settings.seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--flood") == 0)

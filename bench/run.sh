@@ -18,7 +18,7 @@ plain_seconds=${BENCH_PLAIN_SECONDS:-10}
 cpu_seconds=${BENCH_CPU_SECONDS:-10}
 
 bash scripts/install-deps.sh
-build=build-bench
+build="build-bench"
 mkdir -p "$build"
 # Two runs at once would share the build, the logs and the two cores, and spoil each other's figures.
 exec 9>"$build/.bench.lock"
@@ -36,21 +36,19 @@ cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit be
     bench_memory bench_cpu >/dev/null
 
 scratch=$(mktemp -d)
-xvfb_pid=""
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-    # shellcheck source=scripts/xvfb.sh
-    source scripts/xvfb.sh
-    started=0
-    start_xvfb bench "$scratch" || started=$?
-    xvfb_pid=${XVFB_PID:-}
-    [ "$started" -eq 0 ] || exit 1
-    export BENCH_XSERVER_PID=$xvfb_pid
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+ensure_display bench "$scratch" || exit 1
+if [ -n "$XVFB_PID" ]; then
+    export BENCH_XSERVER_PID=$XVFB_PID
 fi
 export DRAVIK_FEED="$PWD/$build/tools/feed/dravik-feed"
 
@@ -146,7 +144,7 @@ model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo
 echo "Machine: $cores cores, ${model:-unknown CPU}; load (1 min) before-after each run: ${loads[*]}"
 echo "Source: $source_state"
-echo "Display: $DISPLAY$([ -n "$xvfb_pid" ] && echo " (Xvfb)"); $repeats runs; median, then lowest-highest of the runs"
+echo "Display: $DISPLAY$([ -n "$XVFB_PID" ] && echo " (Xvfb)"); $repeats runs; median, then lowest-highest of the runs"
 echo
 printf '%s\n' "${rows[@]}" | awk -F'|' -v figures="$figures" -v runs="$repeats" '
     BEGIN {

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,17 +164,6 @@ void RunFlood(const Settings& settings)
     bench::Figure("window.flood.handled_per_s", handled);
 }
 
-std::vector<double> ParseRates(const std::string& text)
-{
-    std::vector<double> rates;
-    std::istringstream items(text);
-    for (std::string item; std::getline(items, item, ',');) {
-        if (!item.empty())
-            rates.push_back(std::atof(item.c_str()));
-    }
-    return rates;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -185,7 +173,7 @@ int main(int argc, char** argv)
     Settings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rates") == 0)
-            settings.rates = ParseRates(argv[i + 1]);
+            settings.rates = bench::ParseRates(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
             settings.seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--flood") == 0)

@@ -30,12 +30,11 @@ if ! command -v xdotool >/dev/null; then
 fi
 
 scratch=$(mktemp -d)
-xvfb_pid=""
 demo_pid=""
 flood_pid=""
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
-    for pid in "$flood_pid" "$demo_pid" "$xvfb_pid"; do
+    for pid in "$flood_pid" "$demo_pid" "${XVFB_PID:-}"; do
         if [ -n "$pid" ]; then
             kill "$pid" 2>/dev/null || true
         fi
@@ -78,15 +77,9 @@ else
 fi
 feed="$PWD/$build/tools/feed/dravik-feed"
 
-
-if [ -z "${DISPLAY:-}" ]; then
-    # shellcheck source=scripts/xvfb.sh
-    source scripts/xvfb.sh
-    started=0
-    start_xvfb soak "$scratch" || started=$?
-    xvfb_pid=${XVFB_PID:-}
-    [ "$started" -eq 0 ] || exit 1
-fi
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+ensure_display soak "$scratch" || exit 1
 
 echo "soak: $count random datagrams, seed $seed, rate $rate/s ($([ "$rate" = 0 ] && echo "as fast as the sender goes" || echo paced)), build $build, display $DISPLAY"
 status=0

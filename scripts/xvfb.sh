@@ -1,5 +1,13 @@
 # shellcheck shell=bash
 # Sourced by the scripts that need a display when there is none.
+# ensure_display WHO DIR: keeps the display there is; without one, starts Xvfb as start_xvfb does. XVFB_PID
+# is the started server's pid, or empty; it is set even when the server fails to come up, so the caller's
+# cleanup can end it.
+ensure_display() {
+    XVFB_PID=""
+    [ -n "${DISPLAY:-}" ] || start_xvfb "$@"
+}
+
 # start_xvfb WHO DIR: starts a virtual X server, exports DISPLAY and sets XVFB_PID; WHO names the caller
 # in its errors and DIR holds the server's log. Returns non-zero when the server does not come up.
 start_xvfb() {

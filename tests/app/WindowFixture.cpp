@@ -64,3 +64,8 @@ QStringList WindowFixture::LogLines() const
 {
     return ui_.trafficLog->toPlainText().split(u'\n');
 }
+
+std::string LoggedDatagram(const std::string& tail)
+{
+    return std::string(46, '.') + "!" + std::string(8, '-') + tail;
+}

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class WindowFixture {
@@ -47,3 +48,6 @@ private:
 
 /// The startup report takes the design line and seven lines.
 constexpr int kReportLines = 8;
+
+/// A datagram with "!" at character 47 and `tail` from character 56 on: the traffic log shows its tail.
+std::string LoggedDatagram(const std::string& tail);

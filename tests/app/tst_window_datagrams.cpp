@@ -15,16 +15,6 @@ using app::TForm1;
 
 using namespace std::string_literals;
 
-namespace {
-
-// A datagram with "!" at character 47 and `tail` from character 56 on.
-std::string Logged(const std::string& tail)
-{
-    return std::string(46, '.') + "!" + std::string(8, '-') + tail;
-}
-
-} // namespace
-
 class WindowDatagramsTest : public QObject {
     Q_OBJECT
 
@@ -81,17 +71,17 @@ void WindowDatagramsTest::echoesEveryDatagramAsPlainText()
 
 void WindowDatagramsTest::logsTailsOfMarkedDatagrams()
 {
-    QVERIFY(fixture_->Deliver(Logged("first <i>entry</i>")));
+    QVERIFY(fixture_->Deliver(LoggedDatagram("first <i>entry</i>")));
     QVERIFY(fixture_->Deliver(std::string(46, '.') + "?" + std::string(20, 'x')));
-    QVERIFY(fixture_->Deliver(Logged(std::string(600, 'y'))));
-    QVERIFY(fixture_->Deliver(Logged("nul\0inside"s)));
+    QVERIFY(fixture_->Deliver(LoggedDatagram(std::string(600, 'y'))));
+    QVERIFY(fixture_->Deliver(LoggedDatagram("nul\0inside"s)));
     QCOMPARE(fixture_->LogAfter(kReportLines), QStringLiteral("first <i>entry</i>\n") + QString(512, u'y') +
                                                    QString::fromUtf16(u"\nnul\u2400inside\n"));
 }
 
 void WindowDatagramsTest::oversizeDatagramIsDiscardedWithAnError()
 {
-    QVERIFY(fixture_->Deliver(Logged(std::string(1025 - 55, 'o'))));
+    QVERIFY(fixture_->Deliver(LoggedDatagram(std::string(1025 - 55, 'o'))));
     QCOMPARE(fixture_->ui().echoEdit->text(), QString());
     QCOMPARE(fixture_->form().StatusText(), QStringLiteral("Message too long"));
     QCOMPARE(fixture_->LogAfter(kReportLines), QString());
@@ -111,15 +101,15 @@ void WindowDatagramsTest::nextDatagramClearsTheStatusLine()
 void WindowDatagramsTest::optionsAreReadForEveryDatagram()
 {
     const WindowControls& ui = fixture_->ui();
-    const std::string pairs = Logged("a\n\n\nb");
+    const std::string pairs = LoggedDatagram("a\n\n\nb");
     QVERIFY(fixture_->Deliver(pairs));
     QTest::mouseClick(ui.lfBox, Qt::LeftButton);
     QVERIFY(fixture_->Deliver(pairs));
     QTest::mouseClick(ui.pauseBox, Qt::LeftButton);
-    QVERIFY(fixture_->Deliver(Logged("while paused")));
+    QVERIFY(fixture_->Deliver(LoggedDatagram("while paused")));
     QCOMPARE(ui.echoEdit->text().right(12), QStringLiteral("while paused"));
     QTest::mouseClick(ui.pauseBox, Qt::LeftButton);
-    QVERIFY(fixture_->Deliver(Logged("resumed")));
+    QVERIFY(fixture_->Deliver(LoggedDatagram("resumed")));
     QCOMPARE(fixture_->LogAfter(kReportLines), QStringLiteral("a\n\nb\na\n\n\nb\nresumed\n"));
 }
 
@@ -142,7 +132,7 @@ void WindowDatagramsTest::logAtItsCapTrimsOneLinePerEntry()
     for (int i = 0; i < 10001; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
     ui.trafficLog->setPlainText(lines);
-    QVERIFY(fixture_->Deliver(Logged("newest")));
+    QVERIFY(fixture_->Deliver(LoggedDatagram("newest")));
     const QStringList log = fixture_->LogLines();
     QCOMPARE(log.size(), 10002);
     QCOMPARE(log.first(), QStringLiteral("line 1"));

@@ -69,8 +69,7 @@ private slots:
     void startsAndStopsWithTheControlsAndStatusLine();
     void portBoxEnablesStartOnlyWhenNotEmpty();
     void portHeldElsewhereShowsAddressInUse();
-    void acceptsPortTexts_data();
-    void acceptsPortTexts();
+    void passesThePortTextAsTyped();
     void serviceNameWinsOverDigits();
     void refusesPortTextsThatAreNoInteger_data();
     void refusesPortTextsThatAreNoInteger();
@@ -150,29 +149,12 @@ void WindowListenerTest::portHeldElsewhereShowsAddressInUse()
     QCOMPARE(fixture.form().Listener()->State(), udp::TSocketState::Closed);
 }
 
-void WindowListenerTest::acceptsPortTexts_data()
+void WindowListenerTest::passesThePortTextAsTyped()
 {
-    QTest::addColumn<QString>("pattern");
-    // {dec} is the free port in decimal, {hex} in hexadecimal, {wide} the port plus 65536.
-    QTest::newRow("decimal") << QStringLiteral("{dec}");
-    QTest::newRow("leading blanks") << QStringLiteral("   {dec}");
-    QTest::newRow("plus sign") << QStringLiteral("+{dec}");
-    QTest::newRow("dollar hexadecimal") << QStringLiteral("${hex}");
-    QTest::newRow("0x hexadecimal") << QStringLiteral("0x{hex}");
-    QTest::newRow("X hexadecimal") << QStringLiteral("X{HEX}");
-    QTest::newRow("low 16 bits of a larger number") << QStringLiteral("{wide}");
-}
-
-void WindowListenerTest::acceptsPortTexts()
-{
-    QFETCH(QString, pattern);
+    // The listener's own tests cover the port syntax; here a hexadecimal text must reach it unchanged
+    // and show in the status line as typed, not as the number it names.
     WindowFixture fixture;
-    const std::uint16_t port = fixture.port();
-    const QString text = QString(pattern)
-                             .replace(QStringLiteral("{dec}"), QString::number(port))
-                             .replace(QStringLiteral("{hex}"), QString::number(port, 16))
-                             .replace(QStringLiteral("{HEX}"), QString::number(port, 16).toUpper())
-                             .replace(QStringLiteral("{wide}"), QString::number(port + 65536));
+    const QString text = QStringLiteral("0x") + QString::number(fixture.port(), 16);
     fixture.ui().portEdit->setText(text);
     QVERIFY(fixture.Start());
     QVERIFY(fixture.form().StatusText().endsWith(ListeningText(text)));
@@ -202,10 +184,9 @@ void WindowListenerTest::serviceNameWinsOverDigits()
 void WindowListenerTest::refusesPortTextsThatAreNoInteger_data()
 {
     QTest::addColumn<QString>("text");
+    // Which texts are no integer is the listener's to test; these are about the box that says so.
     QTest::newRow("letters") << QStringLiteral("no port here");
-    QTest::newRow("trailing blank") << QStringLiteral("5555 ");
-    QTest::newRow("blanks only") << QStringLiteral("   ");
-    QTest::newRow("beyond 32 bits") << QStringLiteral("2147483648");
+    QTest::newRow("blanks only, which enable Start") << QStringLiteral("   ");
     QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>");
 }
 

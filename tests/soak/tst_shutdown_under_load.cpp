@@ -5,7 +5,6 @@
 #include "tests/app/WindowFixture.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -16,8 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,19 +27,13 @@ using namespace std::string_literals;
 
 namespace {
 
-// A datagram with "!" at character 47 and `tail` from character 56 on.
-std::string Logged(const std::string& tail)
-{
-    return std::string(46, '.') + "!" + std::string(8, '-') + tail;
-}
-
 // What the flood sends in turn: every kind the window treats differently, hostile bytes included.
 std::vector<std::string> FloodDatagrams()
 {
     std::string noise(65507, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 131 + 7) % 256);
-    std::string full = Logged("tail\0with NUL\r\nCR LF\n\nLF LF\rCR <img src=x> /M81/G57 goal"s);
+    std::string full = LoggedDatagram("tail\0with NUL\r\nCR LF\n\nLF LF\rCR <img src=x> /M81/G57 goal"s);
     full.resize(1024, 'x');
     return {
         noise,
@@ -48,7 +41,7 @@ std::vector<std::string> FloodDatagrams()
         full,
         "news /M80 <img src=x> Markets /Q04 <b>Stocks</b> rise EK/,12:00 /7121 Close",
         "",
-        Logged("short"),
+        LoggedDatagram("short"),
         "/M81/F04 segment/T/G57\0after NUL /Q04"s,
         std::string(46, '\n') + "!" + std::string(600, '\n'),
     };
@@ -107,13 +100,48 @@ long long LogAppends(TForm1& form)
     return static_cast<long long>(ui.trafficLog->Lines().Revision());
 }
 
-// The window has handled datagrams of each kind that reach a view since `appends` and `beeps`.
-bool TakesDatagrams(TForm1& form, long long appends, const std::function<int()>& beeps, int beepsBefore)
+// What the window has handled by now, of both kinds that reach a view: log lines and bulletins.
+class Handled {
+public:
+    explicit Handled(WindowFixture& fixture)
+        : fixture_(fixture), appends_(LogAppends(fixture.form())), beeps_(fixture.beeps())
+    {
+    }
+
+    // More than a few datagrams of each kind since then.
+    bool Grown() const
+    {
+        return LogAppends(fixture_.form()) > appends_ + 20 && fixture_.beeps() > beeps_ + 20;
+    }
+
+private:
+    WindowFixture& fixture_;
+    long long appends_;
+    int beeps_;
+};
+
+// Waits until the window has handled datagrams of each kind since the call.
+bool TakesDatagrams(WindowFixture& fixture)
 {
-    const WindowControls ui(form);
-    return QTest::qWaitFor([&] { return LogAppends(form) > appends + 20 && beeps() > beepsBefore + 20; },
-                           20000);
+    const Handled before(fixture);
+    return QTest::qWaitFor([&] { return before.Grown(); }, 20000);
 }
+
+// The window, listening, under a flood; the fixture is held by pointer so a test can destroy it first.
+struct FloodedWindow {
+    std::unique_ptr<WindowFixture> fixture = std::make_unique<WindowFixture>();
+    const std::uint16_t port = fixture->port();
+    std::optional<Flood> flood;
+
+    // Clicks Start and lets the flood loose on the port.
+    bool Start()
+    {
+        if (!fixture->Start())
+            return false;
+        flood.emplace(port);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -129,57 +157,51 @@ private slots:
 
 void ShutdownUnderLoadTest::closeAndDestroyWhileDatagramsPourIn()
 {
-    auto fixture = std::make_unique<WindowFixture>();
-    QVERIFY(fixture->Start());
-    const std::uint16_t port = fixture->port();
-    Flood flood(port);
-    QVERIFY(TakesDatagrams(
-        fixture->form(), LogAppends(fixture->form()), [&] { return fixture->beeps(); }, 0));
+    FloodedWindow window;
+    QVERIFY(window.Start());
+    QVERIFY(TakesDatagrams(*window.fixture));
+    TForm1& form = window.fixture->form();
 
-    QVERIFY(fixture->form().close());
-    QVERIFY(!fixture->form().isVisible());
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
     // A closed window still listens until it is destroyed; it must go on handling what arrives.
-    const long long appendsAtClose = LogAppends(fixture->form());
-    QVERIFY(QTest::qWaitFor([&] { return LogAppends(fixture->form()) > appendsAtClose; }, 20000));
+    const long long appendsAtClose = LogAppends(form);
+    QVERIFY(QTest::qWaitFor([&] { return LogAppends(form) > appendsAtClose; }, 20000));
 
-    const long long sentBefore = flood.Sent();
-    fixture.reset();
-    QVERIFY(flood.Running());
+    const long long sentBefore = window.flood->Sent();
+    window.fixture.reset();
+    QVERIFY(window.flood->Running());
     // The port is free at once, and the flood goes on into the void without a listener.
-    QVERIFY(udptest::PortIsFree(port));
-    QVERIFY(QTest::qWaitFor([&] { return flood.Sent() > sentBefore; }, 20000));
+    QVERIFY(udptest::PortIsFree(window.port));
+    QVERIFY(QTest::qWaitFor([&] { return window.flood->Sent() > sentBefore; }, 20000));
     // Events that were queued for the window must find nothing of it.
     QTest::qWait(50);
-    flood.Stop();
+    window.flood->Stop();
 }
 
 void ShutdownUnderLoadTest::destroyWithoutCloseWhileDatagramsPourIn()
 {
-    auto fixture = std::make_unique<WindowFixture>();
-    QVERIFY(fixture->Start());
-    const std::uint16_t port = fixture->port();
-    Flood flood(port);
-    QVERIFY(TakesDatagrams(
-        fixture->form(), LogAppends(fixture->form()), [&] { return fixture->beeps(); }, 0));
+    FloodedWindow window;
+    QVERIFY(window.Start());
+    QVERIFY(TakesDatagrams(*window.fixture));
 
     // Straight from handling datagrams, shown, with frames and notifications still due.
-    fixture.reset();
-    QVERIFY(udptest::PortIsFree(port));
+    window.fixture.reset();
+    QVERIFY(udptest::PortIsFree(window.port));
     QTest::qWait(50);
-    QVERIFY(flood.Running());
-    flood.Stop();
+    QVERIFY(window.flood->Running());
+    window.flood->Stop();
 }
 
 void ShutdownUnderLoadTest::stopAndStartAgainWhileDatagramsPourIn()
 {
-    WindowFixture fixture;
+    FloodedWindow window;
+    WindowFixture& fixture = *window.fixture;
     TForm1& form = fixture.form();
     const WindowControls& ui = fixture.ui();
-    QVERIFY(fixture.Start());
-    Flood flood(fixture.port());
+    QVERIFY(window.Start());
     for (int round = 0; round < 3; ++round) {
-        QVERIFY(TakesDatagrams(
-            form, LogAppends(form), [&] { return fixture.beeps(); }, fixture.beeps()));
+        QVERIFY(TakesDatagrams(fixture));
         QTest::mouseClick(ui.stopButton, Qt::LeftButton);
         QVERIFY(ui.startButton->isEnabled());
         QVERIFY(!ui.stopButton->isEnabled());
@@ -191,33 +213,25 @@ void ShutdownUnderLoadTest::stopAndStartAgainWhileDatagramsPourIn()
         QCOMPARE(fixture.beeps(), beeps);
         QVERIFY(fixture.Start());
     }
-    QVERIFY(TakesDatagrams(
-        form, LogAppends(form), [&] { return fixture.beeps(); }, fixture.beeps()));
+    QVERIFY(TakesDatagrams(fixture));
     QVERIFY(form.close());
 }
 
 void ShutdownUnderLoadTest::closingEndsTheEventLoopWithZeroUnderLoad()
 {
     // As the program runs: the window shown, the application's loop running, and a close ending both.
-    const std::uint16_t port = udptest::FreeUdpPort();
-    auto form = std::make_unique<TForm1>();
-    int beeps = 0;
-    form->SetBeep([&] { ++beeps; });
-    const WindowControls ui(*form);
-    ui.portEdit->setText(QString::number(port));
-    form->show();
-    QTest::mouseClick(ui.startButton, Qt::LeftButton);
-    QVERIFY(ui.stopButton->isEnabled());
-    Flood flood(port);
+    FloodedWindow window;
+    TForm1& form = window.fixture->form();
+    QVERIFY(window.Start());
 
     // Closes from inside the loop once datagrams of both kinds have been handled.
-    const long long appendsBefore = LogAppends(*form);
+    const Handled before(*window.fixture);
     QTimer closer;
     closer.setInterval(10);
-    connect(&closer, &QTimer::timeout, form.get(), [&] {
-        if (beeps > 20 && LogAppends(*form) > appendsBefore + 20) {
+    connect(&closer, &QTimer::timeout, &form, [&] {
+        if (before.Grown()) {
             closer.stop();
-            form->close();
+            form.close();
         }
     });
     closer.start();
@@ -230,11 +244,11 @@ void ShutdownUnderLoadTest::closingEndsTheEventLoopWithZeroUnderLoad()
     const int code = QApplication::exec();
     guard.stop();
     QCOMPARE(code, 0);
-    QVERIFY(!form->isVisible());
-    QVERIFY(flood.Running());
-    form.reset();
-    QVERIFY(udptest::PortIsFree(port));
-    flood.Stop();
+    QVERIFY(!form.isVisible());
+    QVERIFY(window.flood->Running());
+    window.fixture.reset();
+    QVERIFY(udptest::PortIsFree(window.port));
+    window.flood->Stop();
 }
 
 QTEST_MAIN(ShutdownUnderLoadTest)

@@ -25,31 +25,31 @@ class LoopbackReceiver {
 public:
     LoopbackReceiver()
     {
-        m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+        socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         const int buffer = 4 * 1024 * 1024;
-        ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
     }
-    ~LoopbackReceiver() { ::close(m_socket); }
+    ~LoopbackReceiver() { ::close(socket_); }
     LoopbackReceiver(const LoopbackReceiver&) = delete;
     LoopbackReceiver& operator=(const LoopbackReceiver&) = delete;
 
-    quint16 Port() const { return m_port; }
+    quint16 Port() const { return port_; }
 
     /// The next datagram, or nothing when none comes within `waitMs`.
     std::optional<QByteArray> Receive(int waitMs)
     {
-        pollfd ready{m_socket, POLLIN, 0};
+        pollfd ready{socket_, POLLIN, 0};
         if (::poll(&ready, 1, waitMs) != 1)
             return std::nullopt;
         QByteArray datagram(65536, '\0');
-        const ssize_t size = ::recv(m_socket, datagram.data(), static_cast<std::size_t>(datagram.size()), 0);
+        const ssize_t size = ::recv(socket_, datagram.data(), static_cast<std::size_t>(datagram.size()), 0);
         if (size < 0)
             return std::nullopt;
         datagram.truncate(static_cast<qsizetype>(size));
@@ -57,8 +57,8 @@ public:
     }
 
 private:
-    int m_socket = -1;
-    quint16 m_port = 0;
+    int socket_ = -1;
+    quint16 port_ = 0;
 };
 
 QByteArrayList AsList(const std::vector<std::string>& datagrams)

@@ -220,4 +220,23 @@ std::unique_ptr<udp::SocketApi> MakeFaultyApi(std::shared_ptr<Faults> faults)
     return std::make_unique<FaultyApi>(std::move(faults));
 }
 
+Listener::Listener(std::shared_ptr<Faults> injected)
+    : faults(std::move(injected)),
+      server(std::make_unique<udp::TUDPServer>(faults ? MakeFaultyApi(faults) : udp::MakePosixSocketApi()))
+{
+    recorder.Attach(*server);
+}
+
+udp::TSocketState Listener::Open()
+{
+    return Open(std::to_string(port));
+}
+
+udp::TSocketState Listener::Open(const std::string& portText)
+{
+    server->SetPort(portText);
+    server->OpenListener();
+    return server->State();
+}
+
 } // namespace udptest

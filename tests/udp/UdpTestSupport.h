@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the listener tests: loopback ports and senders, a recorder of the listener's
-// events, and a socket layer whose calls can be made to fail.
+// events, a socket layer whose calls can be made to fail, and a recorded listener over either.
 
 #include "platform/udp/SocketApi.h"
 #include "platform/udp/TUDPServer.h"
@@ -104,5 +104,20 @@ struct Faults {
 
 /// The real socket layer, except for the failures and answers that Faults dictates.
 std::unique_ptr<udp::SocketApi> MakeFaultyApi(std::shared_ptr<Faults> faults);
+
+/// A listener with its events recorded and a port that was free when it was made; over the real socket
+/// layer, or over a FaultyApi when `faults` is given. The server is held by pointer so a test can destroy it.
+struct Listener {
+    explicit Listener(std::shared_ptr<Faults> injected = nullptr);
+
+    std::shared_ptr<Faults> faults;
+    std::uint16_t port = FreeUdpPort();
+    Recorder recorder;
+    std::unique_ptr<udp::TUDPServer> server;
+
+    /// Sets the port text, this listener's port in decimal unless given, opens, and tells the state reached.
+    udp::TSocketState Open();
+    udp::TSocketState Open(const std::string& portText);
+};
 
 } // namespace udptest

@@ -10,8 +10,7 @@
 
 using udp::TSocketState;
 using udp::TUDPServer;
-using udptest::FreeUdpPort;
-using udptest::Recorder;
+using udptest::Listener;
 using udptest::Sender;
 
 namespace {
@@ -63,14 +62,12 @@ void TestUdpServer::startsAndDescribesThePosixLayer()
 
 void TestUdpServer::reportsLocalHost()
 {
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
+    Listener listener;
 
-    QVERIFY(!server.LocalHostName().empty());
+    QVERIFY(!listener.server->LocalHostName().empty());
     // Not every machine resolves its own name; then the address is empty and nothing is reported.
-    QCOMPARE(server.LocalHostAddress(), udptest::ResolvedHostAddress());
-    QVERIFY(recorder.errors.empty());
+    QCOMPARE(listener.server->LocalHostAddress(), udptest::ResolvedHostAddress());
+    QVERIFY(listener.recorder.errors.empty());
 }
 
 void TestUdpServer::deliversEachDatagramWhole_data()
@@ -95,16 +92,12 @@ void TestUdpServer::deliversEachDatagramWhole()
     QFETCH(QByteArray, delivered);
     QFETCH(QString, error);
 
-    const std::uint16_t port = FreeUdpPort();
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
-    server.SetPort(std::to_string(port));
-    server.OpenListener();
-    QCOMPARE(server.State(), TSocketState::Listening);
+    Listener listener;
+    QCOMPARE(listener.Open(), TSocketState::Listening);
 
     Sender sender;
-    QVERIFY(sender.Send(port, sent.toStdString()));
+    QVERIFY(sender.Send(listener.port, sent.toStdString()));
+    const udptest::Recorder& recorder = listener.recorder;
     QTRY_COMPARE(recorder.datagrams.size(), std::size_t(1));
     QCOMPARE(Bytes(recorder.datagrams.front()), delivered);
     if (error.isEmpty()) {
@@ -118,21 +111,16 @@ void TestUdpServer::deliversEachDatagramWhole()
 
 void TestUdpServer::deliversQueuedDatagramsOnePerNotificationInOrder()
 {
-    const std::uint16_t port = FreeUdpPort();
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
-    server.SetPort(std::to_string(port));
-    server.OpenListener();
-    QCOMPARE(server.State(), TSocketState::Listening);
+    Listener listener;
+    QCOMPARE(listener.Open(), TSocketState::Listening);
 
     // Queued before the event loop runs, so one notification sees all of them waiting.
     Sender sender;
     const std::vector<std::string> sent = {"first", "second", "third", "fourth"};
     for (const auto& text : sent)
-        QVERIFY(sender.Send(port, text));
-    QTRY_COMPARE(recorder.datagrams.size(), sent.size());
-    QCOMPARE(recorder.datagrams, sent);
+        QVERIFY(sender.Send(listener.port, text));
+    QTRY_COMPARE(listener.recorder.datagrams.size(), sent.size());
+    QCOMPARE(listener.recorder.datagrams, sent);
 }
 
 void TestUdpServer::listensOnPortWrittenInAnySyntax_data()
@@ -154,38 +142,29 @@ void TestUdpServer::listensOnPortWrittenInAnySyntax()
 {
     QFETCH(QString, pattern);
 
-    const std::uint16_t port = FreeUdpPort();
+    Listener listener;
+    const std::uint16_t port = listener.port;
     const QString text = QString(pattern)
                              .replace("{dec}", QString::number(port))
                              .replace("{hex}", QString::number(port, 16).toUpper())
                              .replace("{up}", QString::number(int(port) + 65536))
                              .replace("{down}", QString::number(int(port) - 65536));
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
-    server.SetPort(text.toStdString());
-    server.OpenListener();
-    QCOMPARE(server.State(), TSocketState::Listening);
-    QCOMPARE(server.Port(), text.toStdString());
+    QCOMPARE(listener.Open(text.toStdString()), TSocketState::Listening);
+    QCOMPARE(listener.server->Port(), text.toStdString());
 
     Sender sender;
     QVERIFY(sender.Send(port, "ping"));
-    QTRY_COMPARE(recorder.datagrams, std::vector<std::string>{"ping"});
+    QTRY_COMPARE(listener.recorder.datagrams, std::vector<std::string>{"ping"});
 }
 
 void TestUdpServer::portHeldElsewhereReportsAddressInUse()
 {
-    const std::uint16_t port = FreeUdpPort();
-    const udptest::PortHolder holder(port);
+    Listener listener;
+    const udptest::PortHolder holder(listener.port);
     QVERIFY(holder.Holds());
 
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
-    server.SetPort(std::to_string(port));
-    server.OpenListener();
-
-    QCOMPARE(server.State(), TSocketState::Closed);
+    QCOMPARE(listener.Open(), TSocketState::Closed);
+    const udptest::Recorder& recorder = listener.recorder;
     QCOMPARE(recorder.errors.size(), std::size_t(1));
     QCOMPARE(recorder.errors.front().code, 10048);
     QCOMPARE(recorder.errors.front().text, std::string("Address already in use"));
@@ -193,46 +172,39 @@ void TestUdpServer::portHeldElsewhereReportsAddressInUse()
 
 void TestUdpServer::closeDropsQueuedDatagramsAndNotifications()
 {
-    const std::uint16_t port = FreeUdpPort();
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
-    server.SetPort(std::to_string(port));
-    server.OpenListener();
-    QCOMPARE(server.State(), TSocketState::Listening);
+    Listener listener;
+    TUDPServer& server = *listener.server;
+    QCOMPARE(listener.Open(), TSocketState::Listening);
 
     Sender sender;
     for (const char* text : {"old 1", "old 2", "old 3"})
-        QVERIFY(sender.Send(port, text));
+        QVERIFY(sender.Send(listener.port, text));
     server.CloseListener();
     QCOMPARE(server.State(), TSocketState::Closed);
     QCoreApplication::processEvents();
 
     server.OpenListener();
     QCOMPARE(server.State(), TSocketState::Listening);
-    QVERIFY(sender.Send(port, "fresh"));
-    QTRY_COMPARE(recorder.datagrams.size(), std::size_t(1));
-    QCOMPARE(recorder.datagrams.front(), std::string("fresh"));
-    QVERIFY(recorder.errors.empty());
+    QVERIFY(sender.Send(listener.port, "fresh"));
+    QTRY_COMPARE(listener.recorder.datagrams.size(), std::size_t(1));
+    QCOMPARE(listener.recorder.datagrams.front(), std::string("fresh"));
+    QVERIFY(listener.recorder.errors.empty());
 }
 
 void TestUdpServer::closeFromInsideOnDataStopsDelivery()
 {
-    const std::uint16_t port = FreeUdpPort();
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
-    server.OnData = [&recorder](TUDPServer& sender, int socket) {
+    Listener listener;
+    udptest::Recorder& recorder = listener.recorder;
+    listener.server->OnData = [&recorder](TUDPServer& sender, int socket) {
         recorder.datagrams.push_back(sender.ReadDatagram(socket));
         sender.CloseListener();
     };
-    server.SetPort(std::to_string(port));
-    server.OpenListener();
+    QCOMPARE(listener.Open(), TSocketState::Listening);
 
     Sender sender;
     for (const char* text : {"one", "two", "three"})
-        QVERIFY(sender.Send(port, text));
-    QTRY_COMPARE(server.State(), TSocketState::Closed);
+        QVERIFY(sender.Send(listener.port, text));
+    QTRY_COMPARE(listener.server->State(), TSocketState::Closed);
     QCoreApplication::processEvents();
     QCOMPARE(recorder.datagrams, std::vector<std::string>{"one"});
     QVERIFY(recorder.errors.empty());
@@ -242,18 +214,16 @@ void TestUdpServer::trickleBetweenRestsIsServedInOrder()
 {
     // Each datagram finds the queue dry behind it, so the listener rests after it and the next one
     // waits for the rest to end; the last one closes the listener from inside its own delivery.
-    const std::uint16_t port = FreeUdpPort();
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
+    Listener listener;
+    const std::uint16_t port = listener.port;
+    udptest::Recorder& recorder = listener.recorder;
     const std::string last = "closes";
-    server.OnData = [&recorder, &last](TUDPServer& sender, int socket) {
+    listener.server->OnData = [&recorder, &last](TUDPServer& sender, int socket) {
         recorder.datagrams.push_back(sender.ReadDatagram(socket));
         if (recorder.datagrams.back() == last)
             sender.CloseListener();
     };
-    server.SetPort(std::to_string(port));
-    server.OpenListener();
+    QCOMPARE(listener.Open(), TSocketState::Listening);
 
     Sender sender;
     std::vector<std::string> sent;
@@ -265,7 +235,7 @@ void TestUdpServer::trickleBetweenRestsIsServedInOrder()
     QVERIFY(sender.Send(port, last));
     sent.push_back(last);
     QVERIFY(sender.Send(port, "after the close"));
-    QTRY_COMPARE(server.State(), TSocketState::Closed);
+    QTRY_COMPARE(listener.server->State(), TSocketState::Closed);
     QTest::qWait(30);
     QCOMPARE(recorder.datagrams, sent);
     QVERIFY(recorder.errors.empty());
@@ -273,40 +243,29 @@ void TestUdpServer::trickleBetweenRestsIsServedInOrder()
 
 void TestUdpServer::openAndCloseOnlyActInTheirState()
 {
-    const std::uint16_t port = FreeUdpPort();
-    TUDPServer server;
-    Recorder recorder;
-    recorder.Attach(server);
+    Listener listener;
 
-    server.CloseListener();
-    QCOMPARE(server.State(), TSocketState::Closed);
+    listener.server->CloseListener();
+    QCOMPARE(listener.server->State(), TSocketState::Closed);
 
-    server.SetPort(std::to_string(port));
-    server.OpenListener();
-    QCOMPARE(server.State(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), TSocketState::Listening);
 
     // A second open must neither throw for a bad port nor take another socket.
-    server.SetPort("not a port");
-    server.OpenListener();
-    QCOMPARE(server.State(), TSocketState::Listening);
-    QVERIFY(recorder.errors.empty());
+    QCOMPARE(listener.Open("not a port"), TSocketState::Listening);
+    QVERIFY(listener.recorder.errors.empty());
 
     Sender sender;
-    QVERIFY(sender.Send(port, "still here"));
-    QTRY_COMPARE(recorder.datagrams, std::vector<std::string>{"still here"});
+    QVERIFY(sender.Send(listener.port, "still here"));
+    QTRY_COMPARE(listener.recorder.datagrams, std::vector<std::string>{"still here"});
 }
 
 void TestUdpServer::destructionReleasesThePort()
 {
-    const std::uint16_t port = FreeUdpPort();
-    {
-        TUDPServer server;
-        server.SetPort(std::to_string(port));
-        server.OpenListener();
-        QCOMPARE(server.State(), TSocketState::Listening);
-        QVERIFY(!udptest::PortIsFree(port));
-    }
-    QVERIFY(udptest::PortIsFree(port));
+    Listener listener;
+    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QVERIFY(!udptest::PortIsFree(listener.port));
+    listener.server.reset();
+    QVERIFY(udptest::PortIsFree(listener.port));
 }
 
 void TestUdpServer::init()

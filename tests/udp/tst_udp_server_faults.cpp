@@ -23,18 +23,8 @@ Q_DECLARE_METATYPE(udptest::Call)
 namespace {
 
 // A listener over a socket layer that the test can make fail, with its events recorded.
-struct Rig {
-    std::shared_ptr<Faults> faults = std::make_shared<Faults>();
-    Recorder recorder;
-    std::unique_ptr<TUDPServer> server;
-
-    Rig() : server(std::make_unique<TUDPServer>(udptest::MakeFaultyApi(faults))) { recorder.Attach(*server); }
-
-    void Open(std::uint16_t port)
-    {
-        server->SetPort(std::to_string(port));
-        server->OpenListener();
-    }
+struct Rig : udptest::Listener {
+    Rig() : Listener(std::make_shared<Faults>()) {}
 };
 
 std::string ToString(const QByteArray& bytes)
@@ -123,12 +113,10 @@ void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket()
     QFETCH(QString, text);
     QFETCH(int, closes);
 
-    const std::uint16_t port = FreeUdpPort();
     Rig rig;
+    const std::uint16_t port = rig.port;
     rig.faults->Fail(call, error);
-    rig.Open(port);
-
-    QCOMPARE(rig.server->State(), TSocketState::Closed);
+    QCOMPARE(rig.Open(), TSocketState::Closed);
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
     QCOMPARE(rig.recorder.errors.front().code, code);
     QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
@@ -148,12 +136,10 @@ void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket()
 
 void TestUdpServerFaults::refusedReceiveBufferStillListens()
 {
-    const std::uint16_t port = FreeUdpPort();
     Rig rig;
+    const std::uint16_t port = rig.port;
     rig.faults->Fail(Call::SetReceiveBuffer, ENOBUFS);
-    rig.Open(port);
-
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), TSocketState::Listening);
     QVERIFY(rig.recorder.errors.empty());
     Sender sender;
     QVERIFY(sender.Send(port, "small queue"));
@@ -162,10 +148,10 @@ void TestUdpServerFaults::refusedReceiveBufferStillListens()
 
 void TestUdpServerFaults::datagramsWithoutOnDataAreDiscarded()
 {
-    const std::uint16_t port = FreeUdpPort();
     Rig rig;
+    const std::uint16_t port = rig.port;
     const auto onData = std::exchange(rig.server->OnData, nullptr);
-    rig.Open(port);
+    rig.Open();
     Sender sender;
     QVERIFY(sender.Send(port, "unheard"));
     QTRY_COMPARE(rig.faults->Count(Call::Receive), 1);
@@ -198,10 +184,9 @@ void TestUdpServerFaults::failedReadIsReportedAndLaterDatagramsStillArrive()
     QFETCH(QString, text);
     QFETCH(bool, onDataSeesFailure);
 
-    const std::uint16_t port = FreeUdpPort();
     Rig rig;
-    rig.Open(port);
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    const std::uint16_t port = rig.port;
+    QCOMPARE(rig.Open(), TSocketState::Listening);
     if (call == Call::Startup)
         rig.faults->pendingError = error;
     else
@@ -239,10 +224,9 @@ void TestUdpServerFaults::failedCloseKeepsListeningUntilAClosingRetry()
     QFETCH(int, code);
     QFETCH(QString, text);
 
-    const std::uint16_t port = FreeUdpPort();
     Rig rig;
-    rig.Open(port);
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    const std::uint16_t port = rig.port;
+    QCOMPARE(rig.Open(), TSocketState::Listening);
     Sender sender;
     QVERIFY(sender.Send(port, "queued"));
 
@@ -292,10 +276,9 @@ void TestUdpServerFaults::destructionClosesTheSocketAfterFailedCloses()
     QFETCH(int, failures);
     QFETCH(int, errorsDuringDestruction);
 
-    const std::uint16_t port = FreeUdpPort();
     Rig rig;
-    rig.Open(port);
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    const std::uint16_t port = rig.port;
+    QCOMPARE(rig.Open(), TSocketState::Listening);
     rig.faults->Fail(call, error, failures);
     rig.server->CloseListener();
     QCOMPARE(rig.server->State(), TSocketState::Listening);
@@ -379,10 +362,7 @@ void TestUdpServerFaults::resolvesPortToItsLow16BitsServiceNamesFirst()
     Rig rig;
     rig.faults->bindRecordsOnly = true;
     rig.faults->services["4242"] = 12345;
-    rig.server->SetPort(ToString(text));
-    rig.server->OpenListener();
-
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.Open(ToString(text)), TSocketState::Listening);
     QCOMPARE(rig.faults->boundPorts, std::vector<std::uint16_t>{static_cast<std::uint16_t>(port)});
 }
 
@@ -419,9 +399,7 @@ void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists()
     QVERIFY(rig.recorder.errors.empty());
 
     // Everything goes on unchanged after the error.
-    const std::uint16_t port = FreeUdpPort();
-    rig.Open(port);
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), TSocketState::Listening);
 }
 
 void TestUdpServerFaults::init()

@@ -47,42 +47,42 @@ std::string Quoted(std::string_view text)
 // Walks the arguments; an option's value comes after "=" or as the next argument.
 class ArgumentReader {
 public:
-    explicit ArgumentReader(const std::vector<std::string_view>& arguments) : m_arguments(arguments) {}
+    explicit ArgumentReader(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
 
-    bool AtEnd() const { return m_next == m_arguments.size(); }
+    bool AtEnd() const { return next_ == arguments_.size(); }
 
     // Splits "--name=value"; false for an argument that is not an option.
     bool NextOption(std::string_view& name)
     {
-        std::string_view argument = m_arguments[m_next++];
-        m_inlineValue.reset();
+        std::string_view argument = arguments_[next_++];
+        inlineValue_.reset();
         if (!argument.starts_with("-") || argument == "-")
             return false;
         if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
-            m_inlineValue = argument.substr(equals + 1);
+            inlineValue_ = argument.substr(equals + 1);
             argument = argument.substr(0, equals);
         }
         name = argument;
         return true;
     }
 
-    bool HasInlineValue() const { return m_inlineValue.has_value(); }
+    bool HasInlineValue() const { return inlineValue_.has_value(); }
 
     std::optional<std::string_view> Value()
     {
-        if (m_inlineValue)
-            return *std::exchange(m_inlineValue, std::nullopt);
+        if (inlineValue_)
+            return *std::exchange(inlineValue_, std::nullopt);
         if (AtEnd())
             return std::nullopt;
-        return m_arguments[m_next++];
+        return arguments_[next_++];
     }
 
-    std::string_view Previous() const { return m_arguments[m_next - 1]; }
+    std::string_view Previous() const { return arguments_[next_ - 1]; }
 
 private:
-    const std::vector<std::string_view>& m_arguments;
-    std::size_t m_next = 0;
-    std::optional<std::string_view> m_inlineValue;
+    const std::vector<std::string_view>& arguments_;
+    std::size_t next_ = 0;
+    std::optional<std::string_view> inlineValue_;
 };
 
 // The checks that need every option read.
@@ -143,10 +143,22 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
             target = true;
             return std::nullopt;
         };
+        const auto needs = [&](std::string_view what) {
+            return ArgumentError{std::string(name) + " needs " + std::string(what)};
+        };
         const auto value = [&](std::string_view what) -> std::variant<std::string_view, ArgumentError> {
             if (std::optional<std::string_view> text = reader.Value())
                 return *text;
-            return ArgumentError{std::string(name) + " needs " + std::string(what)};
+            return needs(what);
+        };
+        // An empty text is as good as none for a host or a path.
+        const auto nonEmpty = [&](std::string& target,
+                                  std::string_view what) -> std::optional<ArgumentError> {
+            const std::optional<std::string_view> text = reader.Value();
+            if (!text || text->empty())
+                return needs(what);
+            target = std::string(*text);
+            return std::nullopt;
         };
         const auto number = [&](std::uint64_t low, std::uint64_t high,
                                 std::string_view what) -> std::variant<std::uint64_t, ArgumentError> {
@@ -187,19 +199,9 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
             error = flag(random);
             choose(FeedKind::Random);
         } else if (name == "--host") {
-            const auto text = value("an address");
-            if (const auto* missing = std::get_if<ArgumentError>(&text))
-                return *missing;
-            options.host = std::string(std::get<std::string_view>(text));
-            if (options.host.empty())
-                return ArgumentError{"--host needs an address"};
+            error = nonEmpty(options.host, "an address");
         } else if (name == "--file") {
-            const auto text = value("a path (\"-\" for standard input)");
-            if (const auto* missing = std::get_if<ArgumentError>(&text))
-                return *missing;
-            options.file = std::string(std::get<std::string_view>(text));
-            if (options.file.empty())
-                return ArgumentError{"--file needs a path (\"-\" for standard input)"};
+            error = nonEmpty(options.file, "a path (\"-\" for standard input)");
             choose(FeedKind::File);
         } else if (name == "--port") {
             parsed = number(1, 65535, "a port (1 to 65535)");

@@ -26,14 +26,14 @@ public:
 
 private:
     enum class Kind { List, Generated, Random };
-    explicit FeedSource(Kind kind) : m_kind(kind) {}
+    explicit FeedSource(Kind kind) : kind_(kind) {}
 
-    Kind m_kind;
-    std::vector<std::string> m_list;
-    GenerateSettings m_generate;
-    RandomSettings m_random;
-    std::mt19937_64 m_generator;
-    std::uint64_t m_index = 0;
+    Kind kind_;
+    std::vector<std::string> list_;
+    GenerateSettings generate_;
+    RandomSettings random_;
+    std::mt19937_64 generator_;
+    std::uint64_t index_ = 0;
 };
 
 } // namespace feed

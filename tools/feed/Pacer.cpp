@@ -14,19 +14,19 @@ constexpr std::chrono::milliseconds kMaxBacklog{250};
 
 } // namespace
 
-Pacer::Pacer(double perSecond) : m_period(perSecond > 0 ? 1.0 / perSecond : 0.0), m_start(Clock::now()) {}
+Pacer::Pacer(double perSecond) : period_(perSecond > 0 ? 1.0 / perSecond : 0.0), start_(Clock::now()) {}
 
 bool Pacer::WaitForNext(const std::atomic<bool>& stop)
 {
     // Deadlines count from the start, not from the last send, so rounding does not add up.
-    const auto due = m_start + std::chrono::duration_cast<Clock::duration>(m_period * m_sent);
-    ++m_sent;
-    if (m_period.count() == 0)
+    const auto due = start_ + std::chrono::duration_cast<Clock::duration>(period_ * sent_);
+    ++sent_;
+    if (period_.count() == 0)
         return !stop;
 
     auto now = Clock::now();
     if (now - due > kMaxBacklog)
-        m_start += now - due;
+        start_ += now - due;
     while (now < due) {
         if (stop)
             return false;

@@ -19,9 +19,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    std::chrono::duration<double> m_period;
-    Clock::time_point m_start;
-    std::uint64_t m_sent = 0;
+    std::chrono::duration<double> period_;
+    Clock::time_point start_;
+    std::uint64_t sent_ = 0;
 };
 
 } // namespace feed

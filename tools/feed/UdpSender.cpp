@@ -55,15 +55,15 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_
 
 UdpSender::~UdpSender()
 {
-    ::close(m_socket);
+    ::close(socket_);
 }
 
 UdpSender::Outcome UdpSender::Send(std::string_view datagram, std::string& error)
 {
     auto pause = std::chrono::milliseconds(1);
     for (int attempt = 0;; ++attempt) {
-        const ssize_t sent = ::sendto(m_socket, datagram.data(), datagram.size(), 0,
-                                      reinterpret_cast<const sockaddr*>(&m_address), sizeof m_address);
+        const ssize_t sent = ::sendto(socket_, datagram.data(), datagram.size(), 0,
+                                      reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
         if (sent >= 0)
             return Outcome::Sent;
         const int code = errno;
@@ -84,8 +84,8 @@ UdpSender::Outcome UdpSender::Send(std::string_view datagram, std::string& error
 std::string UdpSender::Destination() const
 {
     char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &m_address.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(m_address.sin_port));
+    inet_ntop(AF_INET, &address_.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(address_.sin_port));
 }
 
 } // namespace feed

@@ -33,10 +33,10 @@ public:
     std::string Destination() const;
 
 private:
-    UdpSender(int socket, const sockaddr_in& address) : m_socket(socket), m_address(address) {}
+    UdpSender(int socket, const sockaddr_in& address) : socket_(socket), address_(address) {}
 
-    int m_socket;
-    sockaddr_in m_address;
+    int socket_;
+    sockaddr_in address_;
 };
 
 } // namespace feed
