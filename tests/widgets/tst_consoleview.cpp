@@ -28,6 +28,25 @@ std::string NumberedLines(int count)
     return text;
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+
+    long long Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    long long count_ = 0;
+};
+
 } // namespace
 
 class ConsoleViewTest : public QObject {
@@ -104,14 +123,14 @@ void ConsoleViewTest::viewPaintsOncePerFrameNotPerAppend()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::qWait(50);
-    const long long before = view.FramesPainted();
+    const PaintCounter frames(view.viewport());
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 1000; ++i)
             view.Append(std::string(512, 'p'));
         QCoreApplication::processEvents();
     }
-    QTRY_VERIFY(view.FramesPainted() > before);
-    QVERIFY(view.FramesPainted() - before <= 5);
+    QTRY_VERIFY(frames.Count() > 0);
+    QVERIFY(frames.Count() <= 5);
     QCOMPARE(view.LineCount(), 5000);
 }
 
