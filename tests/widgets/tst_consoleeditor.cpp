@@ -40,9 +40,10 @@ public:
         view_.resize(view_.width(), view_.height() + wanted - view_.viewport()->height());
 
         QTest::keyClick(&view_, Qt::Key_Home, Qt::ControlModifier);
-        for (int i = 0; i < Offset(anchor); ++i)
+        const int toAnchor = Offset(anchor);
+        for (int i = 0; i < toAnchor; ++i)
             QTest::keyClick(&view_, Qt::Key_Right);
-        const int toCaret = Offset(caret) - Offset(anchor);
+        const int toCaret = Offset(caret) - toAnchor;
         for (int i = 0; i < std::abs(toCaret); ++i)
             QTest::keyClick(&view_, toCaret > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ShiftModifier);
         ready_ = view_.Caret() == caret && view_.SelectedText() == Between(text, anchor, caret);
