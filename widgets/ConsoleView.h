@@ -5,12 +5,13 @@
 // blanks, and only what is visible is drawn, so neither the amount of text nor the length of its lines
 // costs anything per change. Changes made by the program are repainted at most once per frame.
 
+#include "core/ConsoleGrid.h"
 #include "core/LogLines.h"
+#include "widgets/ConsoleRowPainter.h"
 #include "widgets/FramePacer.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QRawFont>
 
 #include <string_view>
 #include <vector>
@@ -48,9 +49,6 @@ public:
     /// Replaces the selection by `text`, as typing or pasting does.
     void InsertText(const QString& text);
 
-    /// Frames painted so far.
-    long long FramesPainted() const { return framesPainted_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -66,38 +64,32 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    /// Where a visual row starts: a line, and the index of its first character.
-    struct Row {
-        int line;
-        int start;
-        int end;
-    };
+    /// Pixels between the frame and the text.
+    static constexpr int Margin = 3;
 
-    void PresentFrame();
-    void ChangedByUser();
-    void UpdateScrollBars();
-    void EnsureCaretVisible();
-    void MoveCaret(core::LogPosition to, bool extendSelection);
-    void MoveVertically(int rows, bool extendSelection);
-    void DeleteSelectionOr(core::LogPosition other);
-    void Copy() const;
-    void RestartBlink();
-
+    /// The text as laid out at the view's present width.
+    core::ConsoleGrid Grid() const;
     int WrapColumns() const;
-    /// The visual rows of a line: one unless it wraps.
-    std::vector<Row> RowsOf(int line) const;
     /// The rows from the first shown line down, as many as fill the view (and one more).
-    std::vector<Row> VisibleRows() const;
+    std::vector<core::GridRow> VisibleRows() const;
     /// Whole rows the view holds, at least one.
     int RowsFitting() const;
-    /// The highest line the view may start at and still show `rows` rows from the top of `line` on:
-    /// the lines above it are taken in while they fit.
-    int FirstLineFitting(int line, int rows) const;
-    int RowHoldingCaret(const std::vector<Row>& rows, core::LogPosition position) const;
-    int XOf(const Row& row, int column) const;
-    int ColumnAt(const Row& row, int x) const;
+    /// Where the character at `index` of `row` starts, in pixels from the content's left.
+    int XOf(const core::GridRow& row, int index) const;
     core::LogPosition PositionAt(QPoint viewportPoint) const;
-    void PaintRow(QPainter& painter, const Row& row, int top, int firstColumn, int lastColumn) const;
+
+    void PresentFrame();
+    void UpdateScrollBars();
+    void EnsureCaretVisible();
+    void PaintSelection(QPainter& painter, const core::GridRow& row, int top) const;
+    void RestartBlink();
+
+    void MoveCaret(core::LogPosition to, bool extendSelection);
+    void ChangedByUser();
+    void DeleteSelectionOr(core::LogPosition other);
+    void Cut();
+    void Copy() const;
+    void Paste();
 
     core::LogLines lines_;
     core::LogPosition caret_;
@@ -107,11 +99,7 @@ private:
     bool followCaret_ = false;
     QBasicTimer blink_;
     bool caretShown_ = true;
-    QRawFont rawFont_;
-    int cellWidth_ = 1;
-    int lineHeight_ = 1;
-    int ascent_ = 0;
-    long long framesPainted_ = 0;
+    ConsoleRowPainter rowPainter_;
 };
 
 } // namespace widgets

@@ -1,0 +1,180 @@
+// The traffic log's rules on its lines: what counts as a line, where an append goes, how the log is
+// trimmed, how edits replace ranges, and the widest line.
+
+#include "core/LogLines.h"
+#include "tests/core/ByteText.h"
+
+#include <QPoint>
+#include <QTest>
+
+#include <string>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string NumberedLines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += 'L';
+        text += std::to_string(i);
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+class TestLogLines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void countsLinesLikeTheView_data();
+    void countsLinesLikeTheView();
+    void appendStartsAnEntryOnALineOfItsOwn_data();
+    void appendStartsAnEntryOnALineOfItsOwn();
+    void settlesAt10001LinesWithOneLineEntries();
+    void multiLineEntriesCannotGrowTheLogWithoutBound();
+    void editsReplaceRangesAcrossLines_data();
+    void editsReplaceRangesAcrossLines();
+    void knowsItsWidestLine();
+};
+
+void TestLogLines::countsLinesLikeTheView_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("one line without break") << QByteArray("a") << 1;
+    QTest::newRow("empty last line not counted") << QByteArray("a\r\n") << 1;
+    QTest::newRow("only a break") << QByteArray("\n") << 1;
+    QTest::newRow("empty lines in between count") << QByteArray("a\n\nb\n") << 3;
+    QTest::newRow("CR LF is one break") << QByteArray("a\r\nb") << 2;
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << 2;
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << 3;
+    QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << 4;
+}
+
+void TestLogLines::countsLinesLikeTheView()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, lines);
+    QCOMPARE(core::LogLines(AsView(text)).LineCount(), lines);
+}
+
+void TestLogLines::appendStartsAnEntryOnALineOfItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("empty log") << QByteArray() << QByteArray("x") << QByteArray("x\n");
+    QTest::newRow("after a line break")
+        << QByteArray("RichEdit1\r\n") << QByteArray("x") << QByteArray("RichEdit1\nx\n");
+    QTest::newRow("empty entry adds an empty line")
+        << QByteArray("a\n") << QByteArray() << QByteArray("a\n\n");
+    QTest::newRow("after typed text")
+        << QByteArray("a\ntyped") << QByteArray("x") << QByteArray("a\ntyped\nx");
+    QTest::newRow("empty entry ends the typed line")
+        << QByteArray("typed") << QByteArray() << QByteArray("typed\n");
+    QTest::newRow("entry with its own breaks")
+        << QByteArray("a\n") << QByteArray("b\r\nc\rd") << QByteArray("a\nb\nc\nd\n");
+    QTest::newRow("entry ending in CR") << QByteArray("a\n") << QByteArray("b\r") << QByteArray("a\nb\n\n");
+    QTest::newRow("NUL does not cut the entry")
+        << QByteArray("") << QByteArray("a\0b", 3) << QByteArray("a\0b\n", 4);
+}
+
+void TestLogLines::appendStartsAnEntryOnALineOfItsOwn()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, after);
+    core::LogLines log(AsView(before));
+    QCOMPARE(log.Append(AsView(entry)), 0);
+    QCOMPARE(AsBytes(log.Text("\n")), after);
+}
+
+void TestLogLines::settlesAt10001LinesWithOneLineEntries()
+{
+    core::LogLines log(NumberedLines(10000));
+    QCOMPARE(log.Append("first append"), 0);
+    QCOMPARE(log.LineCount(), 10001);
+    QCOMPARE(log.Line(0), "L0"s);
+
+    QCOMPARE(log.Append("second append"), 1);
+    QCOMPARE(log.LineCount(), 10001);
+    QCOMPARE(log.Line(0), "L1"s);
+    QCOMPARE(log.Line(10000), "second append"s);
+}
+
+void TestLogLines::multiLineEntriesCannotGrowTheLogWithoutBound()
+{
+    core::LogLines log(NumberedLines(10001));
+    // Two CR LF pairs: three lines in, the log trimmed to the threshold first.
+    QCOMPARE(log.Append("a\r\nb\r\nc"), 1);
+    QCOMPARE(log.LineCount(), 10003);
+    QCOMPARE(log.Line(0), "L1"s);
+    for (int i = 0; i < 50; ++i)
+        log.Append("a\r\nb\r\nc");
+    QCOMPARE(log.LineCount(), 10003);
+}
+
+void TestLogLines::editsReplaceRangesAcrossLines_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QPoint>("from"); // x = column, y = line
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QPoint>("caret");
+    QTest::newRow("type into a line") << QByteArray("abc") << QPoint(1, 0) << QPoint(1, 0) << QByteArray("X")
+                                      << QByteArray("aXbc") << QPoint(2, 0);
+    QTest::newRow("break a line") << QByteArray("abc") << QPoint(1, 0) << QPoint(1, 0) << QByteArray("\n")
+                                  << QByteArray("a\nbc") << QPoint(0, 1);
+    QTest::newRow("join two lines") << QByteArray("ab\ncd") << QPoint(2, 0) << QPoint(0, 1) << QByteArray()
+                                    << QByteArray("abcd") << QPoint(2, 0);
+    QTest::newRow("range given backwards") << QByteArray("ab\ncd\nef") << QPoint(1, 2) << QPoint(1, 0)
+                                           << QByteArray("-") << QByteArray("a-f") << QPoint(2, 0);
+    QTest::newRow("paste lines") << QByteArray("ab") << QPoint(1, 0) << QPoint(1, 0)
+                                 << QByteArray("1\r\n2\r3") << QByteArray("a1\n2\n3b") << QPoint(1, 2);
+    QTest::newRow("lines before a shrinking edit stay")
+        << QByteArray("0\n1\n2\n3\n4") << QPoint(0, 1) << QPoint(0, 3) << QByteArray("X")
+        << QByteArray("0\nX3\n4") << QPoint(1, 1);
+    QTest::newRow("lines after a shrinking edit stay")
+        << QByteArray("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11") << QPoint(9, 1) << QPoint(9, 8)
+        << QByteArray("X\n") << QByteArray("0\n1X\n\n9\n10\n11") << QPoint(0, 2);
+    QTest::newRow("positions beyond the text are clamped")
+        << QByteArray("ab") << QPoint(9, 9) << QPoint(9, 9) << QByteArray("!") << QByteArray("ab!")
+        << QPoint(3, 0);
+}
+
+void TestLogLines::editsReplaceRangesAcrossLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, after);
+    QFETCH(QPoint, caret);
+    core::LogLines log(AsView(before));
+    const core::LogPosition end = log.Replace({from.y(), from.x()}, {to.y(), to.x()}, AsView(text));
+    QCOMPARE(AsBytes(log.Text("\n")), after);
+    QCOMPARE(QPoint(end.column, end.line), caret);
+}
+
+void TestLogLines::knowsItsWidestLine()
+{
+    core::LogLines log("ab\n\tx\n"s);
+    QCOMPARE(log.WidestLine(), 9); // a tab runs to column 8
+    log.Append(std::string(20, 'w'));
+    QCOMPARE(log.WidestLine(), 20);
+    log.Replace({2, 0}, {2, 20}, "short");
+    QCOMPARE(log.WidestLine(), 9);
+    core::LogLines full(NumberedLines(10001));
+    full.Append(std::string(30, 'w'));
+    full.Append("x");
+    QCOMPARE(full.WidestLine(), 30);
+}
+
+QTEST_APPLESS_MAIN(TestLogLines)
+#include "tst_loglines.moc"

@@ -1,0 +1,119 @@
+// What the operator does to the console view: the keys, the mouse, the clipboard and the context menu.
+
+#include "widgets/ConsoleView.h"
+
+#include "widgets/CaretMove.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <optional>
+
+namespace widgets {
+
+using core::LogPosition;
+
+void ConsoleView::MoveCaret(LogPosition to, bool extendSelection)
+{
+    caret_ = lines_.Clamp(to);
+    if (!extendSelection)
+        anchor_ = caret_;
+    EnsureCaretVisible();
+    RestartBlink();
+    viewport()->update();
+}
+
+void ConsoleView::ChangedByUser()
+{
+    UpdateScrollBars();
+    EnsureCaretVisible();
+    RestartBlink();
+    viewport()->update();
+}
+
+void ConsoleView::DeleteSelectionOr(LogPosition other)
+{
+    if (!HasSelection())
+        anchor_ = lines_.Clamp(other);
+    InsertText(QString());
+}
+
+void ConsoleView::Cut()
+{
+    Copy();
+    DeleteSelectionOr(caret_);
+}
+
+void ConsoleView::Copy() const
+{
+    if (HasSelection())
+        QApplication::clipboard()->setText(SelectedText());
+}
+
+void ConsoleView::Paste()
+{
+    InsertText(QApplication::clipboard()->text());
+}
+
+void ConsoleView::keyPressEvent(QKeyEvent* event)
+{
+    const core::ConsoleGrid grid = Grid();
+    if (const std::optional<CaretMove> move = CaretMoveFor(*event, grid, caret_, RowsFitting())) {
+        MoveCaret(move->to, move->extendSelection);
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        Copy();
+    } else if (event->matches(QKeySequence::Cut)) {
+        Cut();
+    } else if (event->matches(QKeySequence::Paste)) {
+        Paste();
+    } else if (event->matches(QKeySequence::Delete)) {
+        DeleteSelectionOr(grid.NextCharacter(caret_));
+    } else if (event->key() == Qt::Key_Backspace) {
+        DeleteSelectionOr(grid.PreviousCharacter(caret_));
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        InsertText(QStringLiteral("\n"));
+    } else if (!event->text().isEmpty() && event->text().front().isPrint()) {
+        InsertText(event->text());
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void ConsoleView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void ConsoleView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        MoveCaret(PositionAt(event->position().toPoint()), true);
+}
+
+void ConsoleView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const core::LogRange word = Grid().WordAround(PositionAt(event->position().toPoint()));
+    anchor_ = word.start;
+    MoveCaret(word.end, true);
+}
+
+void ConsoleView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.addAction(tr("Cu&t"), this, &ConsoleView::Cut)->setEnabled(HasSelection());
+    menu.addAction(tr("&Copy"), this, &ConsoleView::Copy)->setEnabled(HasSelection());
+    menu.addAction(tr("&Paste"), this, &ConsoleView::Paste);
+    menu.addSeparator();
+    menu.addAction(tr("Select &All"), this, &ConsoleView::SelectAll);
+    menu.exec(event->globalPos());
+}
+
+} // namespace widgets
