@@ -4,7 +4,7 @@
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
 #include "widgets/ConsoleView.h"
-#include "widgets/ControlLayout.h"
+#include "widgets/DesignLayout.h"
 #include "widgets/Mnemonics.h"
 #include "widgets/TPanel.h"
 #include "widgets/TSplitter.h"
@@ -22,7 +22,7 @@ namespace app {
 
 using widgets::Align;
 using widgets::ConsoleView;
-using widgets::ControlLayout;
+using widgets::DesignLayout;
 using widgets::TPanel;
 using widgets::TSplitter;
 
@@ -69,8 +69,8 @@ TForm1::~TForm1()
 void TForm1::CreateControls()
 {
     const double pixelsPerInch = screen() ? screen()->logicalDotsPerInch() : 96.0;
-    layout_ = std::make_unique<ControlLayout>(pixelsPerInch);
-    const ControlLayout& design = *layout_;
+    design_ = widgets::DesignScale(pixelsPerInch);
+    const widgets::DesignScale& design = design_;
 
     setWindowTitle(QStringLiteral("Dravik Demo"));
     setFont(design.Font(kWindowFace, 14, false));
@@ -167,32 +167,27 @@ void TForm1::NameControls()
 
 void TForm1::ArrangeControls()
 {
-    ControlLayout& design = *layout_;
-    design.AddParent(this, kDesignClientSize);
-    design.AddParent(topPanel_, {782, 73}, {1, 1, 1, 1});
-    design.AddParent(bottomPanel_, {782, 437}, {1, 1, 1, 1});
+    auto* form = new DesignLayout(this, design_, kDesignClientSize);
+    auto* top = new DesignLayout(topPanel_, design_, {782, 73}, {1, 1, 1, 1});
+    auto* bottom = new DesignLayout(bottomPanel_, design_, {782, 437}, {1, 1, 1, 1});
 
     using namespace widgets;
     constexpr unsigned kLeftBottom = AnchorLeft | AnchorBottom;
-    design.Place(statusBar_, {0, 510, 782, 19}, Align::Bottom);
-    design.Place(topPanel_, {0, 0, 782, 73}, Align::Top);
-    design.Place(startButton_, {70, 40, 91, 23}, Align::None, kLeftBottom);
-    design.Place(stopButton_, {168, 40, 81, 23}, Align::None, kLeftBottom);
-    design.Place(portEdit_, {10, 38, 55, 24}, Align::None, kLeftBottom);
-    design.Place(echoEdit_, {408, 40, 375, 28}, Align::None,
-                 AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
-    design.Place(lfBox_, {336, 40, 65, 25}, Align::None, kLeftBottom);
-    design.Place(ticker_, {8, 8, 920, 25}, Align::None, AnchorLeft | AnchorTop | AnchorRight);
-    design.Place(pauseBox_, {256, 40, 65, 25}, Align::None, kLeftBottom);
-    design.Place(bottomPanel_, {0, 73, 782, 437}, Align::Client);
-    design.Place(history_, {477, 1, 304, 435}, Align::Right);
-    design.Place(hiddenMemo_, {120, 1, 728, 435}, Align::None);
-    design.Place(splitter_, {474, 1, 3, 435}, Align::Right);
-    design.Place(trafficLog_, {1, 1, 473, 435}, Align::Client);
-
-    for (QWidget* parent :
-         {static_cast<QWidget*>(this), static_cast<QWidget*>(topPanel_), static_cast<QWidget*>(bottomPanel_)})
-        design.Apply(parent);
+    form->Place(statusBar_, {0, 510, 782, 19}, Align::Bottom);
+    form->Place(topPanel_, {0, 0, 782, 73}, Align::Top);
+    top->Place(startButton_, {70, 40, 91, 23}, Align::None, kLeftBottom);
+    top->Place(stopButton_, {168, 40, 81, 23}, Align::None, kLeftBottom);
+    top->Place(portEdit_, {10, 38, 55, 24}, Align::None, kLeftBottom);
+    top->Place(echoEdit_, {408, 40, 375, 28}, Align::None,
+               AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+    top->Place(lfBox_, {336, 40, 65, 25}, Align::None, kLeftBottom);
+    form->Place(ticker_, {8, 8, 920, 25}, Align::None, AnchorLeft | AnchorTop | AnchorRight);
+    top->Place(pauseBox_, {256, 40, 65, 25}, Align::None, kLeftBottom);
+    form->Place(bottomPanel_, {0, 73, 782, 437}, Align::Client);
+    bottom->Place(history_, {477, 1, 304, 435}, Align::Right);
+    bottom->Place(hiddenMemo_, {120, 1, 728, 435}, Align::None);
+    bottom->Place(splitter_, {474, 1, 3, 435}, Align::Right);
+    bottom->Place(trafficLog_, {1, 1, 473, 435}, Align::Client);
 }
 
 void TForm1::SetTabOrder()
@@ -217,10 +212,9 @@ void TForm1::WireEvents()
     wire(lfBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
     wire(pauseBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
 
-    connect(splitter_, &TSplitter::moved, this, [this](int width) {
-        layout_->SetAlignedWidth(history_, width);
-        layout_->Apply(bottomPanel_);
-    });
+    auto* bottom = static_cast<DesignLayout*>(bottomPanel_->layout());
+    connect(splitter_, &TSplitter::moved, bottom,
+            [this, bottom](int width) { bottom->SetAlignedWidth(history_, width); });
 
     new widgets::Mnemonics(this, {startButton_, stopButton_, lfBox_, pauseBox_});
 }

@@ -4,6 +4,7 @@
 // what each received datagram does to the views.
 
 #include "core/DatagramOutcome.h"
+#include "widgets/DesignScale.h"
 #include "widgets/FramePacer.h"
 
 #include <QWidget>
@@ -28,7 +29,6 @@ class TUDPServer;
 } // namespace udp
 namespace widgets {
 class ConsoleView;
-class ControlLayout;
 class TPanel;
 class TSplitter;
 } // namespace widgets
@@ -103,7 +103,7 @@ private:
     std::string pendingEcho_;
     bool echoPending_ = false;
     widgets::FramePacer frame_;
-    std::unique_ptr<widgets::ControlLayout> layout_;
+    widgets::DesignScale design_;
     std::function<void()> beep_;
     bool shownOnce_ = false;
 };
