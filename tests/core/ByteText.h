@@ -17,3 +17,15 @@ inline QByteArray AsBytes(const std::string& text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+/// "L0", "L1"... each ending in CR LF: a log of `count` lines.
+inline std::string NumberedLines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += 'L';
+        text += std::to_string(i);
+        text += "\r\n";
+    }
+    return text;
+}

@@ -13,17 +13,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string NumberedLines(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += 'L';
-        text += std::to_string(i);
-        text += "\r\n";
-    }
-    return text;
-}
-
 } // namespace
 
 class TestLogLines : public QObject {

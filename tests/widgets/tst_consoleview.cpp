@@ -2,6 +2,8 @@
 // for controls, drawing once per frame, wrapping, and insertion at the top.
 
 #include "core/LogLines.h"
+#include "tests/core/ByteText.h"
+#include "tests/support/PaintCounter.h"
 #include "widgets/ConsoleView.h"
 
 #include <QApplication>
@@ -14,40 +16,6 @@
 using widgets::ConsoleView;
 
 using namespace std::string_literals;
-
-namespace {
-
-std::string NumberedLines(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += 'L';
-        text += std::to_string(i);
-        text += "\r\n";
-    }
-    return text;
-}
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-
-    long long Count() const { return count_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count_;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    long long count_ = 0;
-};
-
-} // namespace
 
 class ConsoleViewTest : public QObject {
     Q_OBJECT
@@ -123,7 +91,7 @@ void ConsoleViewTest::viewPaintsOncePerFrameNotPerAppend()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::qWait(50);
-    const PaintCounter frames(view.viewport());
+    const load::PaintCounter frames(*view.viewport());
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 1000; ++i)
             view.Append(std::string(512, 'p'));
