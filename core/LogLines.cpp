@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace core {
 
@@ -78,11 +79,12 @@ LogPosition LogLines::End() const
     return {ShownLines() - 1, int(lines_.back().text.size())};
 }
 
-int LogLines::Append(std::string_view entry)
+int LogLines::Append(std::string_view entry, std::int64_t time)
 {
     // Trimming to the threshold, not by one line, keeps multi-line entries from growing the log forever.
     const int trimmed = std::max(0, LineCount() - TrimThreshold);
     EraseFront(trimmed);
+    firstLineId_ += trimmed;
 
     // The text ends with a line break: the entry takes the empty last line and a break of its own
     // follows. Typed text ends the log without a break: a break comes first, then the entry.
@@ -92,8 +94,9 @@ int LogLines::Append(std::string_view entry)
         lines_.pop_back();
     }
     // Split straight into the log: an entry is nearly always one line, and this is the per-datagram path.
-    ForEachLine(entry, [this](std::string_view part) {
-        lines_.push_back({std::string(part), DisplayColumns(part)});
+    std::int64_t lineTime = time;
+    ForEachLine(entry, [this, &lineTime](std::string_view part) {
+        lines_.push_back({std::string(part), DisplayColumns(part), std::exchange(lineTime, NoTime)});
         Count(lines_.back(), +1);
     });
     if (endsWithBreak) {
@@ -102,6 +105,57 @@ int LogLines::Append(std::string_view entry)
     }
     ++revision_;
     return trimmed;
+}
+
+int LogLines::InsertAtTop(std::string_view entry, std::int64_t time)
+{
+    std::deque<Stored> stored = Store(SplitLines(entry));
+    stored.front().time = time;
+    // The entry's last part and the old first line are one line: what followed the last break.
+    Stored& joined = stored.back();
+    Count(lines_.front(), -1);
+    joined.text += lines_.front().text;
+    joined.columns = DisplayColumns(joined.text);
+    if (stored.size() > 1)
+        joined.time = lines_.front().time;
+    lines_.pop_front();
+    const int added = int(stored.size()) - 1;
+    for (const Stored& line : stored)
+        Count(line, +1);
+    lines_.insert(lines_.begin(), std::make_move_iterator(stored.begin()),
+                  std::make_move_iterator(stored.end()));
+    firstLineId_ -= added;
+    ++revision_;
+    // Text that joined the first line changed it.
+    if (added == 0 && !entry.empty())
+        ++editRevision_;
+    return added;
+}
+
+int LogLines::TrimEntriesFromBottom(int cap)
+{
+    int removed = 0;
+    while (LineCount() > cap && ShownLines() > 1) {
+        // The empty last line is where the next text would go; it stays.
+        const int end = lines_.back().text.empty() ? ShownLines() - 1 : ShownLines();
+        int first = end - 1;
+        while (first > 1 && lines_[std::size_t(first)].time == NoTime)
+            --first;
+        if (lines_[std::size_t(first)].time == NoTime) {
+            // What is left is the newest entry, which stays whole; or typed text only, which loses the
+            // lines beyond the cap.
+            if (lines_.front().time != NoTime)
+                break;
+            first = std::max(1, end - (LineCount() - cap));
+        }
+        if (first >= end)
+            break;
+        Erase(first, end);
+        removed += end - first;
+    }
+    if (removed > 0)
+        ++revision_;
+    return removed;
 }
 
 LogPosition LogLines::Clamp(LogPosition position) const
@@ -128,6 +182,7 @@ LogPosition LogLines::Replace(LogPosition from, LogPosition to, std::string_view
     for (int line = from.line; line <= to.line; ++line)
         Count(lines_[std::size_t(line)], -1);
     std::deque<Stored> stored = Store(std::move(parts));
+    stored.front().time = lines_[std::size_t(from.line)].time;
     for (const Stored& part : stored)
         Count(part, +1);
     const auto first = lines_.begin() + from.line;
@@ -142,6 +197,7 @@ LogPosition LogLines::Replace(LogPosition from, LogPosition to, std::string_view
                       std::make_move_iterator(stored.end()));
 
     ++revision_;
+    ++editRevision_;
     return after;
 }
 
@@ -170,11 +226,15 @@ int LogLines::WidestLine() const
 
 void LogLines::EraseFront(int count)
 {
-    if (count <= 0)
-        return;
-    for (int line = 0; line < count; ++line)
+    if (count > 0)
+        Erase(0, count);
+}
+
+void LogLines::Erase(int first, int end)
+{
+    for (int line = first; line < end; ++line)
         Count(lines_[std::size_t(line)], -1);
-    lines_.erase(lines_.begin(), lines_.begin() + count);
+    lines_.erase(lines_.begin() + first, lines_.begin() + end);
 }
 
 } // namespace core

@@ -4,6 +4,7 @@
 // its own line count and the append that trims from the top. It is also the text an operator edits.
 // A line break is CR LF, a lone LF or a lone CR; the lines themselves never hold either.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,6 +27,8 @@ class LogLines {
 public:
     /// More lines than this are trimmed from the top before each append.
     static constexpr int TrimThreshold = 10000;
+    /// The time of a line that no entry began: typed text, or an entry's second line on.
+    static constexpr std::int64_t NoTime = INT64_MIN;
 
     /// The text split at its line breaks; an empty text is one empty line.
     explicit LogLines(std::string_view text = {});
@@ -40,8 +43,15 @@ public:
     LogPosition End() const;
 
     /// Appends `entry` starting on a line of its own, after trimming first lines until at most
-    /// TrimThreshold remain. Returns how many lines were trimmed from the top.
-    int Append(std::string_view entry);
+    /// TrimThreshold remain; its first line keeps `time`. Returns how many lines were trimmed from the top.
+    int Append(std::string_view entry, std::int64_t time = NoTime);
+    /// Inserts `entry` (line breaks included) at the very start, its first line keeping `time`; the line
+    /// that was first goes on after the entry's last break. Returns how many lines were added.
+    int InsertAtTop(std::string_view entry, std::int64_t time = NoTime);
+    /// Removes whole entries from the bottom, the oldest first, until at most `cap` lines are counted;
+    /// an entry begins at a line that has a time and takes the untimed lines below it. The first line
+    /// always stays. Returns how many lines were removed.
+    int TrimEntriesFromBottom(int cap);
 
     /// Replaces the text between `from` and `to` (in either order, clamped to the text) by `text`, which
     /// may hold line breaks. Returns the position right after the inserted text.
@@ -51,8 +61,18 @@ public:
 
     LogPosition Clamp(LogPosition position) const;
 
+    /// When the entry that begins at this line arrived (microseconds since 1970, UTC), or NoTime.
+    std::int64_t Time(int index) const { return lines_[std::size_t(index)].time; }
+
     /// Counts every change, so views can tell whether they are current.
     std::uint64_t Revision() const { return revision_; }
+    /// Counts the changes other than appends, insertions at the top and trims: after one of those, a
+    /// line's id says nothing about its text any more.
+    std::uint64_t EditRevision() const { return editRevision_; }
+    /// Lines keep their id while lines are appended, inserted at the top or trimmed at either end, so
+    /// what refers to a line by id moves with it and loses it when it is trimmed away.
+    std::int64_t FirstLineId() const { return firstLineId_; }
+    std::int64_t LineId(int index) const { return firstLineId_ + index; }
     /// The width of the widest line, in columns (see DisplayColumns).
     int WidestLine() const;
 
@@ -61,14 +81,18 @@ private:
     struct Stored {
         std::string text;
         int columns;
+        std::int64_t time = NoTime;
     };
 
     static std::deque<Stored> Store(std::deque<std::string> parts);
     void Count(const Stored& line, int change);
     void EraseFront(int count);
+    void Erase(int first, int end);
 
     std::deque<Stored> lines_;
     std::uint64_t revision_ = 0;
+    std::uint64_t editRevision_ = 0;
+    std::int64_t firstLineId_ = 0;
     // How many lines there are of each width, so the widest is known without a scan.
     std::map<int, int> widths_;
 };

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 
 using namespace std::string_literals;
@@ -28,6 +29,11 @@ private slots:
     void editsReplaceRangesAcrossLines_data();
     void editsReplaceRangesAcrossLines();
     void knowsItsWidestLine();
+    void linesKeepTheirIdsAndTimesThroughTrims();
+    void insertionAtTheTopKeepsWhatWasThere_data();
+    void insertionAtTheTopKeepsWhatWasThere();
+    void bottomTrimTakesWholeEntries_data();
+    void bottomTrimTakesWholeEntries();
 };
 
 void TestLogLines::countsLinesLikeTheView_data()
@@ -163,6 +169,93 @@ void TestLogLines::knowsItsWidestLine()
     full.Append(std::string(30, 'w'));
     full.Append("x");
     QCOMPARE(full.WidestLine(), 30);
+}
+
+void TestLogLines::linesKeepTheirIdsAndTimesThroughTrims()
+{
+    core::LogLines log(NumberedLines(10000));
+    const std::int64_t idOfL5 = log.LineId(5);
+    log.Append("two\nlines", 42);
+    QCOMPARE(log.Time(10000), std::int64_t(42));
+    QCOMPARE(log.Time(10001), core::LogLines::NoTime); // the entry's second line
+    QCOMPARE(log.Line(10001), std::string("lines"));
+    const std::uint64_t edits = log.EditRevision();
+
+    // Over the cap, the top goes and every other line keeps its id.
+    log.Append("three", 43);
+    QCOMPARE(log.FirstLineId(), std::int64_t(2));
+    QCOMPARE(log.Line(int(idOfL5 - log.FirstLineId())), std::string("L5"));
+    QCOMPARE(log.Time(log.ShownLines() - 2), std::int64_t(43));
+    QCOMPARE(log.EditRevision(), edits);
+
+    // An edit says that ids no longer tell what a line holds.
+    log.Replace({0, 0}, {0, 1}, "X");
+    QVERIFY(log.EditRevision() > edits);
+}
+
+void TestLogLines::insertionAtTheTopKeepsWhatWasThere_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<bool>("edit");
+
+    QTest::newRow("first bulletin") << QByteArray() << QByteArray("B1\r\n\r\n") << QByteArray("B1\n\n") << 2
+                                    << false;
+    QTest::newRow("newest on top") << QByteArray("B1\r\n\r\n") << QByteArray("B2\r\n\r\n")
+                                   << QByteArray("B2\n\nB1\n\n") << 2 << false;
+    QTest::newRow("a bulletin of several lines") << QByteArray("B1\r\n\r\n") << QByteArray("K:\nGoal\r\n\r\n")
+                                                 << QByteArray("K:\nGoal\n\nB1\n\n") << 3 << false;
+    QTest::newRow("text without a break joins the first line")
+        << QByteArray("B1\r\n") << QByteArray("x") << QByteArray("xB1\n") << 0 << true;
+}
+
+void TestLogLines::insertionAtTheTopKeepsWhatWasThere()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, after);
+    QFETCH(int, added);
+    QFETCH(bool, edit);
+    core::LogLines log(AsView(before));
+    const std::int64_t firstId = log.FirstLineId();
+    const std::uint64_t edits = log.EditRevision();
+    QCOMPARE(log.InsertAtTop(AsView(entry), 7), added);
+    QCOMPARE(AsBytes(log.Text("\n")), after);
+    QCOMPARE(log.Time(0), std::int64_t(7));
+    QCOMPARE(log.FirstLineId(), firstId - added);
+    QCOMPARE(log.EditRevision() > edits, edit);
+}
+
+void TestLogLines::bottomTrimTakesWholeEntries_data()
+{
+    QTest::addColumn<QByteArray>("entries"); // newest first, one a line, "|" for a break within one
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("within the cap nothing goes") << QByteArray("a\nb") << 10 << QByteArray("a\n\nb\n\n");
+    QTest::newRow("the oldest goes whole") << QByteArray("a\nb1|b2|b3") << 5 << QByteArray("a\n\n");
+    QTest::newRow("as many as needed, oldest first") << QByteArray("a\nc\nd") << 2 << QByteArray("a\n\n");
+    QTest::newRow("the newest stays even when it is longer than the cap")
+        << QByteArray("a|a|a|a\nb") << 2 << QByteArray("a\na\na\na\n\n");
+}
+
+void TestLogLines::bottomTrimTakesWholeEntries()
+{
+    QFETCH(QByteArray, entries);
+    QFETCH(int, cap);
+    QFETCH(QByteArray, after);
+    // Inserted oldest first, as the history receives them; each entry ends with an empty line.
+    core::LogLines log;
+    QList<QByteArray> list = entries.split('\n');
+    std::reverse(list.begin(), list.end());
+    std::int64_t time = 0;
+    for (QByteArray entry : list)
+        log.InsertAtTop(AsView(entry.replace('|', "\r\n") + "\r\n\r\n"), ++time);
+    log.TrimEntriesFromBottom(cap);
+    QCOMPARE(AsBytes(log.Text("\n")), after);
+    QVERIFY(log.LineCount() <= cap || log.LineCount() == int(list.back().count('|')) + 2);
 }
 
 QTEST_APPLESS_MAIN(TestLogLines)
