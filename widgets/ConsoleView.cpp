@@ -1,16 +1,15 @@
-// The view's text, layout, scrolling and drawing; the operator's keys and mouse are in
-// ConsoleViewInput.cpp.
+// The view's text, layout, scrolling and frames. Drawing is in ConsoleViewPaint.cpp, the operator's keys
+// and mouse in ConsoleViewInput.cpp, finding in ConsoleViewFind.cpp and saving in ConsoleViewSave.cpp.
 
 #include "widgets/ConsoleView.h"
 
+#include "widgets/ArrivalTime.h"
 #include "widgets/FeedText.h"
 #include "widgets/SteadyScrollBar.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -44,6 +43,7 @@ ConsoleView::ConsoleView(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(&frame_, &FramePacer::tick, this, &ConsoleView::PresentFrame);
     changeEvent(nullptr);
+    CreateActions();
     static std::once_flag accessible;
     std::call_once(accessible, [] { QAccessible::installFactory(&ConsoleViewAccessible); });
 }
@@ -54,34 +54,34 @@ void ConsoleView::SetWordWrap(bool wrap)
     setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
-    viewport()->update();
+    RepaintAll();
 }
 
-void ConsoleView::Append(std::string_view entry)
+void ConsoleView::Append(std::string_view entry, std::int64_t time)
 {
-    lines_.Append(entry);
+    lines_.Append(entry, time);
     // The caret follows every append: a selection of the operator's is given up.
+    if (HasSelection())
+        repaintAll_ = true;
     caret_ = anchor_ = lines_.End();
     followCaret_ = true;
     frame_.Request();
 }
 
-void ConsoleView::InsertAtTop(std::string_view text)
+void ConsoleView::InsertAtTop(std::string_view text, std::int64_t time)
 {
-    const int before = lines_.ShownLines();
-    const LogPosition after = lines_.Replace({0, 0}, {0, 0}, text);
-    const int added = lines_.ShownLines() - before;
+    const int added = lines_.InsertAtTop(text, time);
+    if (bottomCap_ > 0)
+        lines_.TrimEntriesFromBottom(bottomCap_);
     // The operator's caret, selection and view stay with the text they were on.
-    for (LogPosition* position : {&caret_, &anchor_}) {
-        if (position->line == 0)
-            *position = {after.line, after.column + position->column};
-        else
-            position->line += added;
-    }
+    for (LogPosition* position : {&caret_, &anchor_})
+        *position = lines_.Clamp({position->line + added, position->column});
     QScrollBar* vertical = verticalScrollBar();
     if (vertical->value() > 0) {
+        presenting_ = true;
         vertical->setMaximum(vertical->maximum() + added);
         vertical->setValue(vertical->value() + added);
+        presenting_ = false;
     }
     frame_.Request();
 }
@@ -94,29 +94,40 @@ QString ConsoleView::toPlainText() const
 void ConsoleView::setPlainText(const QString& text)
 {
     lines_ = core::LogLines(EncodeWindows1252(text));
+    ++resets_;
+    search_.Invalidate();
     caret_ = anchor_ = {};
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
-    viewport()->update();
+    RepaintAll();
 }
 
 QString ConsoleView::SelectedText() const
 {
-    return ForMultiLineView(lines_.Slice(anchor_, caret_, "\n"));
+    return TextBetween(anchor_, caret_);
 }
 
 void ConsoleView::SelectAll()
 {
     anchor_ = {};
     caret_ = lines_.End();
-    viewport()->update();
+    RepaintAll();
 }
 
 void ConsoleView::InsertText(const QString& text)
 {
     caret_ = anchor_ = lines_.Replace(anchor_, caret_, EncodeWindows1252(text));
     ChangedByUser();
+}
+
+void ConsoleView::SetTimeGutter(bool shown)
+{
+    if (shown == timeGutter_)
+        return;
+    timeGutter_ = shown;
+    UpdateScrollBars();
+    RepaintAll();
 }
 
 core::ConsoleGrid ConsoleView::Grid() const
@@ -126,7 +137,17 @@ core::ConsoleGrid ConsoleView::Grid() const
 
 int ConsoleView::WrapColumns() const
 {
-    return std::max(1, (viewport()->width() - 2 * Margin) / rowPainter_.CellWidth());
+    return std::max(1, (viewport()->width() - Margin - TextLeft()) / rowPainter_.CellWidth());
+}
+
+int ConsoleView::GutterWidth() const
+{
+    return timeGutter_ ? TimeColumns * rowPainter_.CellWidth() : 0;
+}
+
+int ConsoleView::TextLeft() const
+{
+    return Margin + GutterWidth();
 }
 
 std::vector<GridRow> ConsoleView::VisibleRows() const
@@ -142,7 +163,7 @@ int ConsoleView::RowsFitting() const
 
 int ConsoleView::XOf(const GridRow& row, int index) const
 {
-    return Margin + Grid().ColumnOf(row, index) * rowPainter_.CellWidth();
+    return TextLeft() + Grid().ColumnOf(row, index) * rowPainter_.CellWidth();
 }
 
 LogPosition ConsoleView::PositionAt(QPoint point) const
@@ -152,16 +173,93 @@ LogPosition ConsoleView::PositionAt(QPoint point) const
         return lines_.End();
     const int index = std::clamp((point.y() - Margin) / rowPainter_.LineHeight(), 0, int(rows.size()) - 1);
     const GridRow& row = rows[std::size_t(index)];
-    const int x = point.x() + horizontalScrollBar()->value() - Margin;
+    const int x = std::max(0, point.x() + horizontalScrollBar()->value() - TextLeft());
     return {row.line, Grid().IndexAtX(row, x, rowPainter_.CellWidth())};
 }
 
 void ConsoleView::PresentFrame()
 {
+    const Shown before = shown_;
+    // The scroll bars move with the text here; what that shows is drawn below, not by scrollContentsBy.
+    presenting_ = true;
     UpdateScrollBars();
     if (std::exchange(followCaret_, false))
         EnsureCaretVisible();
+    presenting_ = false;
+    UpdateSearch();
+    RepaintChanges(before, NowShown());
+}
+
+ConsoleView::Shown ConsoleView::NowShown() const
+{
+    return {lines_.LineId(verticalScrollBar()->value()),
+            lines_.FirstLineId() + lines_.ShownLines(),
+            lines_.EditRevision(),
+            resets_,
+            horizontalScrollBar()->value(),
+            viewport()->size()};
+}
+
+void ConsoleView::RepaintAll()
+{
+    repaintAll_ = false;
+    shown_ = NowShown();
     viewport()->update();
+}
+
+std::optional<int> ConsoleView::RowTop(std::int64_t id, std::int64_t topId) const
+{
+    if (id <= topId)
+        return Margin;
+    const int height = viewport()->height();
+    const int lineHeight = rowPainter_.LineHeight();
+    if (!wordWrap_) {
+        const std::int64_t top = Margin + (id - topId) * lineHeight;
+        return top < height ? std::optional<int>(int(top)) : std::nullopt;
+    }
+    const core::ConsoleGrid grid = Grid();
+    int top = Margin;
+    for (std::int64_t line = topId; line < id; ++line) {
+        top += int(grid.RowsOf(int(line - lines_.FirstLineId())).size()) * lineHeight;
+        if (top >= height)
+            return std::nullopt;
+    }
+    return top;
+}
+
+void ConsoleView::RepaintChanges(const Shown& before, const Shown& now)
+{
+    shown_ = now;
+    const bool sameLayout = before.editRevision == now.editRevision && before.resets == now.resets &&
+                            before.horizontal == now.horizontal && before.size == now.size;
+    if (repaintAll_ || !sameLayout) {
+        RepaintAll();
+        return;
+    }
+    // How far what was on screen moved up: whole rows, as long as the lines in between are still there.
+    const int lineHeight = rowPainter_.LineHeight();
+    int moved = 0;
+    if (now.topId != before.topId) {
+        if (!wordWrap_) {
+            moved = int(std::clamp<std::int64_t>(now.topId - before.topId, -100000, 100000)) * lineHeight;
+        } else if (now.topId < before.topId && before.topId <= now.endId) {
+            const std::optional<int> oldTop = RowTop(before.topId, now.topId);
+            moved = oldTop ? -(*oldTop - Margin) : -viewport()->height();
+        } else {
+            RepaintAll();
+            return;
+        }
+    }
+    const QRect text(0, Margin, viewport()->width(), viewport()->height() - Margin);
+    if (std::abs(moved) >= text.height()) {
+        RepaintAll();
+        return;
+    }
+    if (moved != 0)
+        viewport()->scroll(0, -moved, text);
+    // The line an append may have filled, and whatever came or went below it.
+    if (const std::optional<int> top = RowTop(std::min(before.endId, now.endId) - 1, now.topId))
+        viewport()->update(QRect(0, *top, viewport()->width(), viewport()->height() - *top));
 }
 
 void ConsoleView::UpdateScrollBars()
@@ -175,7 +273,7 @@ void ConsoleView::UpdateScrollBars()
 
     const int cellWidth = rowPainter_.CellWidth();
     QScrollBar* horizontal = horizontalScrollBar();
-    const int contentWidth = wordWrap_ ? 0 : 2 * Margin + (lines_.WidestLine() + 1) * cellWidth;
+    const int contentWidth = wordWrap_ ? 0 : TextLeft() + Margin + (lines_.WidestLine() + 1) * cellWidth;
     horizontal->setRange(0, std::max(0, contentWidth - viewport()->width()));
     horizontal->setPageStep(viewport()->width());
     horizontal->setSingleStep(cellWidth);
@@ -200,11 +298,12 @@ void ConsoleView::EnsureCaretVisible()
         return;
     const int cellWidth = rowPainter_.CellWidth();
     QScrollBar* horizontal = horizontalScrollBar();
-    const int x = XOf(caretLine.front(), caret_.column);
-    if (x - Margin < horizontal->value())
-        horizontal->setValue(x - Margin);
-    else if (x + cellWidth > horizontal->value() + viewport()->width())
-        horizontal->setValue(x + cellWidth + Margin - viewport()->width());
+    const int x = XOf(caretLine.front(), caret_.column) - TextLeft();
+    const int width = viewport()->width() - TextLeft();
+    if (x < horizontal->value())
+        horizontal->setValue(x);
+    else if (x + cellWidth > horizontal->value() + width)
+        horizontal->setValue(x + cellWidth + Margin - width);
 }
 
 void ConsoleView::RestartBlink()
@@ -217,67 +316,18 @@ void ConsoleView::RestartBlink()
         blink_.stop();
 }
 
-void ConsoleView::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(viewport());
-    painter.fillRect(event->rect(), palette().color(QPalette::Base));
-
-    const int xOffset = horizontalScrollBar()->value();
-    const int cellWidth = rowPainter_.CellWidth();
-    const int lineHeight = rowPainter_.LineHeight();
-    const int firstColumn = std::max(0, (xOffset - Margin) / cellWidth);
-    const int lastColumn = (xOffset + viewport()->width()) / cellWidth + 1;
-    const std::vector<GridRow> rows = VisibleRows();
-
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const GridRow& row = rows[i];
-        const int top = Margin + int(i) * lineHeight;
-        PaintSelection(painter, row, top);
-        const std::string_view text = std::string_view(lines_.Line(row.line))
-                                          .substr(std::size_t(row.start), std::size_t(row.end - row.start));
-        painter.setPen(palette().color(QPalette::Text));
-        rowPainter_.Paint(painter, text, Margin - xOffset, top, firstColumn, lastColumn);
-    }
-
-    if (hasFocus() && caretShown_) {
-        const int at = core::ConsoleGrid::RowHolding(rows, caret_);
-        if (at >= 0) {
-            const GridRow& row = rows[std::size_t(at)];
-            painter.fillRect(
-                QRect(XOf(row, caret_.column) - xOffset, Margin + at * lineHeight, 1, lineHeight),
-                palette().color(QPalette::Text));
-        }
-    }
-}
-
-void ConsoleView::PaintSelection(QPainter& painter, const GridRow& row, int top) const
-{
-    const LogPosition start = std::min(anchor_, caret_);
-    const LogPosition end = std::max(anchor_, caret_);
-    if (!HasSelection() || row.line < start.line || row.line > end.line)
-        return;
-    const int from = row.line == start.line ? std::max(start.column, row.start) : row.start;
-    // A row the selection runs past takes one more cell, for its line break.
-    const bool toEnd = row.line != end.line || end.column > row.end;
-    const int to = toEnd ? row.end : end.column;
-    if (from > to)
-        return;
-    const int xOffset = horizontalScrollBar()->value();
-    const int left = XOf(row, from) - xOffset;
-    const int right = XOf(row, to) - xOffset + (toEnd ? rowPainter_.CellWidth() : 0);
-    painter.fillRect(QRect(left, top, right - left, rowPainter_.LineHeight()),
-                     palette().color(QPalette::Highlight));
-}
-
 void ConsoleView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    PlaceFindBar();
+    RepaintAll();
 }
 
 void ConsoleView::scrollContentsBy(int, int)
 {
-    viewport()->update();
+    if (!presenting_)
+        RepaintAll();
 }
 
 void ConsoleView::focusInEvent(QFocusEvent* event)
@@ -302,7 +352,7 @@ void ConsoleView::changeEvent(QEvent* event)
         return;
     rowPainter_.SetFont(font());
     UpdateScrollBars();
-    viewport()->update();
+    RepaintAll();
 }
 
 void ConsoleView::timerEvent(QTimerEvent* event)

@@ -3,7 +3,9 @@
 #include "widgets/ConsoleView.h"
 
 #include "widgets/CaretMove.h"
+#include "widgets/FindBar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -59,8 +61,34 @@ void ConsoleView::Paste()
     InsertText(QApplication::clipboard()->text());
 }
 
+void ConsoleView::CreateActions()
+{
+    // Keys that work while the view or its find bar has the focus.
+    auto add = [this](const QString& text, QKeySequence::StandardKey key, void (ConsoleView::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcuts(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    add(tr("&Find..."), QKeySequence::Find, &ConsoleView::OpenFind)->setObjectName(QStringLiteral("find"));
+    add(tr("Find &Next"), QKeySequence::FindNext, &ConsoleView::FindNext);
+    add(tr("Find Pre&vious"), QKeySequence::FindPrevious, &ConsoleView::FindPrevious);
+    add(tr("Save &As..."), QKeySequence::Save, &ConsoleView::SaveAs)->setObjectName(QStringLiteral("saveAs"));
+}
+
+void ConsoleView::AddContextActions(const QList<QAction*>& actions)
+{
+    contextActions_ += actions;
+}
+
 void ConsoleView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && findBar_ && !findBar_->isHidden()) {
+        CloseFind();
+        return;
+    }
     const core::ConsoleGrid grid = Grid();
     if (const std::optional<CaretMove> move = CaretMoveFor(*event, grid, caret_, RowsFitting())) {
         MoveCaret(move->to, move->extendSelection);
@@ -113,6 +141,14 @@ void ConsoleView::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("&Paste"), this, &ConsoleView::Paste);
     menu.addSeparator();
     menu.addAction(tr("Select &All"), this, &ConsoleView::SelectAll);
+    menu.addSeparator();
+    // The view's own actions, with the keys they answer to.
+    for (QAction* own : actions())
+        menu.addAction(own);
+    if (!contextActions_.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(contextActions_);
+    }
     menu.exec(event->globalPos());
 }
 

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -28,7 +31,40 @@ private slots:
     void viewDrawsEveryCharacterItHolds();
     void wrappedLinesMoveTheCaretByRows();
     void insertingAtTheTopKeepsWhatTheOperatorHas();
+    void aFrameDrawsOnlyTheRowsThatCameIn_data();
+    void aFrameDrawsOnlyTheRowsThatCameIn();
+    void bottomCapDropsTheOldestEntriesWhole();
+    void timesShowAndAreCopiedOnlyWhileShown();
 };
+
+namespace {
+
+// What the view has been asked to repaint since it was made.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion Region() const { return region_; }
+    void Clear() { region_ = QRegion(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region_ += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QRegion region_;
+};
+
+// What the screen shows of the view, from the window's backing store.
+QImage OnScreen(ConsoleView& view)
+{
+    return view.screen()->grabWindow(view.winId()).toImage();
+}
+
+} // namespace
 
 void ConsoleViewTest::viewFollowsAppendsAndGivesUpTheSelection()
 {
@@ -173,6 +209,95 @@ void ConsoleViewTest::insertingAtTheTopKeepsWhatTheOperatorHas()
     QCOMPARE(view.Caret(), (core::LogPosition{caret.line + 2, caret.column}));
     QTRY_COMPARE(view.verticalScrollBar()->value(), 7);
     QVERIFY(view.toPlainText().startsWith(QStringLiteral("new\n\na\nb")));
+}
+
+void ConsoleViewTest::aFrameDrawsOnlyTheRowsThatCameIn_data()
+{
+    QTest::addColumn<bool>("history");   // inserted at the top and wrapped, else appended below
+    QTest::addColumn<int>("scrolledTo"); // -1: where the view follows the text (bottom or top)
+    QTest::addColumn<int>("rowsDrawn");  // at most; 0: nothing at all
+    // Two appended lines: the empty last line they fill, the second, and the new empty last line.
+    QTest::newRow("log following its appends") << false << -1 << 3;
+    // One entry and its empty line.
+    QTest::newRow("history showing its top") << true << -1 << 2;
+    QTest::newRow("history scrolled down: nothing to draw") << true << 20 << 0;
+}
+
+void ConsoleViewTest::aFrameDrawsOnlyTheRowsThatCameIn()
+{
+    QFETCH(bool, history);
+    QFETCH(int, scrolledTo);
+    QFETCH(int, rowsDrawn);
+    ConsoleView view;
+    view.resize(300, 200);
+    view.SetWordWrap(history);
+    view.setPlainText(QString::fromStdString(NumberedLines(200)));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    if (!history)
+        view.Append("settle at the bottom");
+    if (scrolledTo >= 0)
+        view.verticalScrollBar()->setValue(scrolledTo);
+    QTest::qWait(150);
+
+    PaintedArea painted(*view.viewport());
+    if (history) {
+        view.InsertAtTop("new entry\r\n\r\n", 1);
+    } else {
+        view.Append("new line one");
+        view.Append("new line two");
+    }
+    QTest::qWait(150);
+    const int lineHeight = QFontMetrics(view.font()).lineSpacing();
+    // The rows that came in, and the part of a row that the view's bottom edge cuts.
+    const int drawn = rowsDrawn == 0 ? 0 : (rowsDrawn + 1) * lineHeight;
+    QVERIFY2(painted.Region().boundingRect().height() <= drawn,
+             qPrintable(QStringLiteral("drew %1 px").arg(painted.Region().boundingRect().height())));
+
+    // What is on screen is what a full repaint draws.
+    const QImage moved = OnScreen(view);
+    view.viewport()->repaint();
+    QCOMPARE(moved, OnScreen(view));
+}
+
+void ConsoleViewTest::bottomCapDropsTheOldestEntriesWhole()
+{
+    ConsoleView view;
+    view.SetBottomCap(10);
+    for (int i = 0; i < 10; ++i)
+        view.InsertAtTop("KivoSports:\nbulletin " + std::to_string(i) + "\r\n\r\n", i + 1);
+    // Three lines each: the three newest fit.
+    QCOMPARE(view.LineCount(), 9);
+    QVERIFY(view.toPlainText().startsWith(QStringLiteral("KivoSports:\nbulletin 9\n\n")));
+    QVERIFY(view.toPlainText().endsWith(QStringLiteral("KivoSports:\nbulletin 7\n\n")));
+}
+
+void ConsoleViewTest::timesShowAndAreCopiedOnlyWhileShown()
+{
+    ConsoleView view;
+    view.resize(400, 200);
+    view.setPlainText(QString());
+    const QDateTime noon(QDate(2026, 12, 15), QTime(12, 0, 1, 234));
+    const std::int64_t micros = noon.toMSecsSinceEpoch() * 1000 + 567;
+    view.Append("two\nlines", micros);
+    view.Append("typed later");
+    view.SelectAll();
+    QCOMPARE(view.SelectedText(), QStringLiteral("two\nlines\ntyped later\n"));
+
+    view.SetTimeGutter(true);
+    QCOMPARE(view.SelectedText(),
+             QStringLiteral("12:00:01.234 two\n             lines\n             typed later\n             "));
+    QCOMPARE(view.TextAsShown(), view.SelectedText());
+    // The gutter takes room on screen: text starts right of it.
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const int cell = QFontMetrics(view.font()).horizontalAdvance(QLatin1Char('0'));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(3 + 13 * cell + cell / 4, 5));
+    QCOMPARE(view.Caret(), (core::LogPosition{0, 0}));
+
+    view.SetTimeGutter(false);
+    view.SelectAll();
+    QCOMPARE(view.SelectedText(), QStringLiteral("two\nlines\ntyped later\n"));
 }
 
 QTEST_MAIN(ConsoleViewTest)

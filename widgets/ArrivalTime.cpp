@@ -1,0 +1,14 @@
+#include "widgets/ArrivalTime.h"
+
+#include <QDateTime>
+
+namespace widgets {
+
+QString LocalTimeText(std::int64_t utcMicros)
+{
+    return QDateTime::fromMSecsSinceEpoch(utcMicros / 1000)
+        .toLocalTime()
+        .toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+} // namespace widgets
