@@ -51,6 +51,8 @@ QString Changes(const FeedOptions& options)
         words << "count=" + QString::number(*options.count);
     if (options.rate != defaults.rate)
         words << "rate=" + QString::number(options.rate);
+    if (options.timed)
+        words << "timed";
     return words.join(' ');
 }
 
@@ -99,6 +101,11 @@ void TestFeedArguments::readsOptions_data()
     QTest::newRow("highest port") << QStringList{"--port", "65535"} << "port=65535";
     QTest::newRow("later value wins") << QStringList{"--port", "6000", "--port", "7000"} << "port=7000";
     QTest::newRow("host name") << QStringList{"--host", "localhost"} << "host=localhost";
+    QTest::newRow("IPv6 loopback") << QStringList{"--host", "::1"} << "host=::1";
+    QTest::newRow("IPv6 in brackets") << QStringList{"--host=[::1]"} << "host=[::1]";
+    QTest::newRow("IPv6 group on an interface")
+        << QStringList{"--host", "ff15::1234%lo"} << "host=ff15::1234%lo";
+    QTest::newRow("IPv4 multicast group") << QStringList{"--host", "239.1.2.3"} << "host=239.1.2.3";
     QTest::newRow("file") << QStringList{"--file", "feed.txt"} << "file=feed.txt";
     QTest::newRow("standard input") << QStringList{"--file", "-"} << "file=-";
     QTest::newRow("value that looks like an option") << QStringList{"--file", "--loop"} << "file=--loop";
@@ -129,6 +136,15 @@ void TestFeedArguments::readsOptions_data()
     QTest::newRow("as fast as possible") << QStringList{"--rate", "0"} << "rate=0";
     QTest::newRow("slower than one a second") << QStringList{"--rate", "0.5"} << "rate=0.5";
     QTest::newRow("list") << QStringList{"--list", "--loop"} << "list loop";
+    QTest::newRow("timed recording") << QStringList{"--file", "r.feed", "--timed"} << "file=r.feed timed";
+    QTest::newRow("timed before the file")
+        << QStringList{"--timed", "--file", "r.feed"} << "file=r.feed timed";
+    QTest::newRow("timed rounds until interrupted")
+        << QStringList{"--file", "r.feed", "--timed", "--loop"} << "file=r.feed loop timed";
+    QTest::newRow("timed count") << QStringList{"--file", "-", "--timed", "--count", "7"}
+                                 << "file=- count=7 timed";
+    QTest::newRow("timed to IPv6") << QStringList{"--file", "r.feed", "--timed", "--host", "::1"}
+                                   << "host=::1 file=r.feed timed";
     QTest::newRow("help wins over what follows") << QStringList{"--help", "--bogus"} << "help";
     QTest::newRow("short help") << QStringList{"-h"} << "help";
 }
@@ -193,6 +209,24 @@ void TestFeedArguments::refusesBadArguments_data()
     QTest::newRow("fixed and bounded size")
         << QStringList{"--random", "--size", "10", "--max-size", "20"} << "--size and --max-size exclude";
     QTest::newRow("loop and count") << QStringList{"--loop", "--count", "2"} << "--loop and --count exclude";
+    QTest::newRow("timed sample") << QStringList{"--timed"} << "--timed goes with --file";
+    QTest::newRow("timed generated") << QStringList{"--generate", "10", "--timed"}
+                                     << "--timed goes with --file";
+    QTest::newRow("timed random") << QStringList{"--timed", "--random"} << "--timed goes with --file";
+    QTest::newRow("timed with a rate")
+        << QStringList{"--file", "r.feed", "--timed", "--rate", "5"} << "--timed and --rate exclude";
+    QTest::newRow("timed with the default rate written out")
+        << QStringList{"--rate=10", "--file", "r.feed", "--timed"} << "--timed and --rate exclude";
+    QTest::newRow("timed with as fast as possible")
+        << QStringList{"--file", "r.feed", "--rate", "0", "--timed"} << "--timed and --rate exclude";
+    QTest::newRow("timed list") << QStringList{"--file", "r.feed", "--timed", "--list"}
+                                << "--timed and --list exclude";
+    QTest::newRow("timed with a value")
+        << QStringList{"--file", "r.feed", "--timed=yes"} << "--timed takes no value";
+    QTest::newRow("broadcast to IPv6")
+        << QStringList{"--host", "ff02::1", "--broadcast"} << "--broadcast goes with IPv4";
+    QTest::newRow("broadcast to IPv6 in brackets")
+        << QStringList{"--broadcast", "--host", "[::1]"} << "--broadcast goes with IPv4";
     QTest::newRow("log marker does not fit")
         << QStringList{"--generate", "46", "--log-marker"} << "--log-marker needs a size of at least 47";
     QTest::newRow("bulletin marker does not fit") << QStringList{"--generate", "3", "--bulletin-every", "1"}
@@ -236,6 +270,7 @@ void TestFeedArguments::usageTextNamesEveryOption_data()
     QTest::newRow("--loop") << "--loop" << QStringList{"--loop"};
     QTest::newRow("--count") << "--count" << QStringList{"--count", "1"};
     QTest::newRow("--rate") << "--rate" << QStringList{"--rate", "1"};
+    QTest::newRow("--timed") << "--timed" << QStringList{"--file", "-", "--timed"};
 }
 
 void TestFeedArguments::usageTextNamesEveryOption()

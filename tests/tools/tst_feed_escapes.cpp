@@ -1,5 +1,6 @@
-#include "tests/tools/FeedBytes.h"
 #include "core/FeedEscapes.h"
+#include "core/FeedRecordLines.h"
+#include "tests/tools/FeedBytes.h"
 #include "tools/feed/FeedFile.h"
 
 #include <QtTest>
@@ -8,6 +9,36 @@
 
 using namespace core;
 using namespace feed;
+
+namespace {
+
+// 2026-12-15T16:00:01.123456Z
+constexpr qint64 kArrival = 1797350401123456;
+// In a table of arrival times: a datagram that no arrival line came before.
+constexpr qint64 kNoArrival = -1;
+
+// What a feed text decodes to, in the tables' terms.
+struct Decoded {
+    QByteArrayList datagrams;
+    QList<qint64> arrivals;
+    QByteArray error; ///< empty when the text decoded
+};
+
+Decoded Decode(std::string_view text)
+{
+    const auto decoded = DecodeFeedText(text);
+    if (const auto* error = std::get_if<FeedFileError>(&decoded))
+        return {{}, {}, AsBytes(error->message)};
+    Decoded result;
+    const DecodedFeed& feed = std::get<DecodedFeed>(decoded);
+    for (const std::string& datagram : feed.datagrams)
+        result.datagrams << AsBytes(datagram);
+    for (const std::optional<std::int64_t>& arrival : feed.arrivals)
+        result.arrivals << (arrival ? *arrival : kNoArrival);
+    return result;
+}
+
+} // namespace
 
 class TestFeedEscapes : public QObject {
     Q_OBJECT
@@ -23,6 +54,10 @@ private slots:
     void splitsFeedTextIntoDatagrams();
     void feedTextErrorsNameTheLine_data();
     void feedTextErrorsNameTheLine();
+    void recordingGivesDatagramsAndArrivals_data();
+    void recordingGivesDatagramsAndArrivals();
+    void recordingReadsBackByteForByte_data();
+    void recordingReadsBackByteForByte();
 };
 
 void TestFeedEscapes::decodesEscapes_data()
@@ -142,14 +177,10 @@ void TestFeedEscapes::splitsFeedTextIntoDatagrams()
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, datagrams);
 
-    const auto decoded = DecodeFeedText(AsView(text));
-    const auto* lines = std::get_if<std::vector<std::string>>(&decoded);
-    const auto* error = std::get_if<FeedFileError>(&decoded);
-    QVERIFY2(lines, error ? error->message.c_str() : "");
-    QByteArrayList actual;
-    for (const std::string& line : *lines)
-        actual << AsBytes(line);
-    QCOMPARE(actual, datagrams);
+    const Decoded decoded = Decode(AsView(text));
+    QVERIFY2(decoded.error.isEmpty(), decoded.error.constData());
+    QCOMPARE(decoded.datagrams, datagrams);
+    QCOMPARE(decoded.arrivals, QList<qint64>(datagrams.size(), kNoArrival));
 }
 
 void TestFeedEscapes::feedTextErrorsNameTheLine_data()
@@ -161,6 +192,120 @@ void TestFeedEscapes::feedTextErrorsNameTheLine_data()
     QTest::newRow("bad escape on the last line without LF") << QByteArray("ok\n\\x") << "line 2, column 1:";
     QTest::newRow("line longer than a datagram")
         << (QByteArray("ok\n") + QByteArray(65508, 'x')) << "line 2: 65508 bytes";
+    QTest::newRow("arrival line without a time")
+        << QByteArray("\\@\nok\n") << "line 1: malformed arrival line";
+    QTest::newRow("arrival time without a blank before it")
+        << QByteArray("ok\n\\@2026-12-15T16:00:01.123456Z 127.0.0.1:1\nok\n")
+        << "line 2: malformed arrival line";
+    QTest::newRow("arrival time in seconds")
+        << QByteArray("\\# note\n\\@ 2026-12-15T16:00:01Z 127.0.0.1:1\nok\n")
+        << "line 2: malformed arrival line";
+    QTest::newRow("arrival on a day that does not exist")
+        << QByteArray("a\nb\n\\@ 2026-02-30T16:00:01.123456Z 127.0.0.1:1\nc\n")
+        << "line 3: malformed arrival line";
+    QTest::newRow("arrival at hour 24") << QByteArray("\\@ 2026-12-15T24:00:00.000000Z 127.0.0.1:1\r\nok\r\n")
+                                        << "line 1: malformed arrival line";
+    QTest::newRow("bad escape after arrival lines")
+        << QByteArray("\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\nok\\q\n") << "line 2, column 3:";
+}
+
+void TestFeedEscapes::recordingGivesDatagramsAndArrivals_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArrayList>("datagrams");
+    QTest::addColumn<QList<qint64>>("arrivals");
+
+    QTest::newRow("recording") << QByteArray(
+                                      "\\# dravik-demo recording; replay it with: dravik-feed --file x.feed\n"
+                                      "\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:40000\n"
+                                      "/M80 a\n"
+                                      "\\@ 2026-12-15T16:00:01.423456Z [::1]:40000\n"
+                                      "\n"
+                                      "\\# 12 datagrams could not be kept: No space left on device\n"
+                                      "\\@ 2026-12-15T16:00:02.123457Z 10.0.0.7:5000\n"
+                                      "x\\0y\n")
+                               << QByteArrayList{"/M80 a", "", QByteArray("x\0y", 3)}
+                               << QList<qint64>{kArrival, kArrival + 300000, kArrival + 1000001};
+    QTest::newRow("CR LF line ends")
+        << QByteArray("\\# note\r\n\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\r\na\\r\r\n")
+        << QByteArrayList{"a\r"} << QList<qint64>{kArrival};
+    QTest::newRow("arrival without a sender") << QByteArray("\\@ 2026-12-15T16:00:01.123456Z\na\n")
+                                              << QByteArrayList{"a"} << QList<qint64>{kArrival};
+    QTest::newRow("note between an arrival and its datagram")
+        << QByteArray("\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n\\# note\na\n") << QByteArrayList{"a"}
+        << QList<qint64>{kArrival};
+    QTest::newRow("datagrams without arrival lines among those with")
+        << QByteArray("a\n\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\nb\nc\n")
+        << QByteArrayList{"a", "b", "c"} << QList<qint64>{kNoArrival, kArrival, kNoArrival};
+    QTest::newRow("of two arrival lines in a row the later one counts")
+        << QByteArray("\\@ 2026-12-15T16:00:00.000000Z 127.0.0.1:1\n"
+                      "\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n"
+                      "a\n")
+        << QByteArrayList{"a"} << QList<qint64>{kArrival};
+    QTest::newRow("arrival line at the end without its datagram")
+        << QByteArray("a\n\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n") << QByteArrayList{"a"}
+        << QList<qint64>{kNoArrival};
+    QTest::newRow("notes only") << QByteArray("\\# one\n\\#\n\\#two\n") << QByteArrayList{}
+                                << QList<qint64>{};
+    QTest::newRow("escaped backslash before @ and # is a datagram")
+        << QByteArray("\\\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n\\\\# note\n")
+        << QByteArrayList{"\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1", "\\# note"}
+        << QList<qint64>{kNoArrival, kNoArrival};
+    QTest::newRow("@ and # without a backslash are datagrams")
+        << QByteArray("@ 2026-12-15T16:00:01.123456Z\n# note\n")
+        << QByteArrayList{"@ 2026-12-15T16:00:01.123456Z", "# note"} << QList<qint64>{kNoArrival, kNoArrival};
+}
+
+void TestFeedEscapes::recordingGivesDatagramsAndArrivals()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, datagrams);
+    QFETCH(QList<qint64>, arrivals);
+
+    const Decoded decoded = Decode(AsView(text));
+    QVERIFY2(decoded.error.isEmpty(), decoded.error.constData());
+    QCOMPARE(decoded.datagrams, datagrams);
+    QCOMPARE(decoded.arrivals, arrivals);
+}
+
+void TestFeedEscapes::recordingReadsBackByteForByte_data()
+{
+    QTest::addColumn<QByteArrayList>("datagrams");
+
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte += static_cast<char>(byte);
+    QByteArray monitorsBuffer(1024, '\0');
+    for (qsizetype i = 0; i < monitorsBuffer.size(); ++i)
+        monitorsBuffer[i] = static_cast<char>((i * 7) & 0xFF);
+
+    QTest::newRow("every byte value") << QByteArrayList{everyByte};
+    QTest::newRow("empty datagrams") << QByteArrayList{"", "a", ""};
+    QTest::newRow("line breaks, NUL and backslashes")
+        << QByteArrayList{"\r", "\n", "\r\n", QByteArray("\0", 1), "\\", "a\\r\\n\\x41"};
+    QTest::newRow("what looks like arrival and note lines")
+        << QByteArrayList{"\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1", "\\# note", "\\@", "\\#"};
+    QTest::newRow("1024 bytes") << QByteArrayList{monitorsBuffer, monitorsBuffer};
+    QTest::newRow("the longest datagram") << QByteArrayList{QByteArray(65507, '\\')};
+}
+
+void TestFeedEscapes::recordingReadsBackByteForByte()
+{
+    QFETCH(QByteArrayList, datagrams);
+
+    // Written as the monitor writes them: a note, then an arrival line before each datagram.
+    std::string text = NoteLine("dravik-demo recording") + '\n';
+    QList<qint64> arrivals;
+    for (qsizetype i = 0; i < datagrams.size(); ++i) {
+        const qint64 arrival = kArrival + i * 1500;
+        arrivals << arrival;
+        text += ArrivalLine({arrival, "[::1]:40000"}) + '\n' + EncodeEscapes(AsView(datagrams[i])) + '\n';
+    }
+
+    const Decoded decoded = Decode(text);
+    QVERIFY2(decoded.error.isEmpty(), decoded.error.constData());
+    QCOMPARE(decoded.datagrams, datagrams);
+    QCOMPARE(decoded.arrivals, arrivals);
 }
 
 void TestFeedEscapes::feedTextErrorsNameTheLine()
@@ -168,10 +313,8 @@ void TestFeedEscapes::feedTextErrorsNameTheLine()
     QFETCH(QByteArray, text);
     QFETCH(QString, where);
 
-    const auto decoded = DecodeFeedText(AsView(text));
-    const auto* error = std::get_if<FeedFileError>(&decoded);
-    QVERIFY(error);
-    QVERIFY2(QString::fromStdString(error->message).startsWith(where), error->message.c_str());
+    const Decoded decoded = Decode(AsView(text));
+    QVERIFY2(decoded.error.startsWith(where.toUtf8()), decoded.error.constData());
 }
 
 QTEST_APPLESS_MAIN(TestFeedEscapes)

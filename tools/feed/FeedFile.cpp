@@ -1,18 +1,21 @@
 #include "tools/feed/FeedFile.h"
 
 #include "core/FeedEscapes.h"
+#include "core/FeedRecordLines.h"
 #include "tools/feed/Limits.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace feed {
 
-std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string_view text)
+std::variant<DecodedFeed, FeedFileError> DecodeFeedText(std::string_view text)
 {
-    std::vector<std::string> datagrams;
+    DecodedFeed feed;
+    std::optional<std::int64_t> arrival;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -22,6 +25,21 @@ std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string
         if (end != std::string_view::npos && line.ends_with('\r'))
             line.remove_suffix(1);
 
+        switch (core::KindOfFeedLine(line)) {
+        case core::FeedLineKind::Note:
+            continue;
+        case core::FeedLineKind::Arrival:
+            if (const std::optional<core::Arrival> parsed = core::ParseArrivalLine(line)) {
+                arrival = parsed->utcMicros;
+                continue;
+            }
+            return FeedFileError{"line " + std::to_string(lineNumber) +
+                                 ": malformed arrival line (the form is \"\\@ 2026-12-15T16:00:01.123456Z "
+                                 "127.0.0.1:40000\")"};
+        case core::FeedLineKind::Datagram:
+            break;
+        }
+
         std::string error;
         std::optional<std::string> datagram = core::DecodeEscapes(line, error);
         if (!datagram)
@@ -30,12 +48,13 @@ std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string
             return FeedFileError{
                 "line " + std::to_string(lineNumber) + ": " + std::to_string(datagram->size()) +
                 " bytes, more than one UDP datagram can carry (" + std::to_string(kMaxDatagramSize) + ")"};
-        datagrams.push_back(std::move(*datagram));
+        feed.datagrams.push_back(std::move(*datagram));
+        feed.arrivals.push_back(std::exchange(arrival, std::nullopt));
     }
-    return datagrams;
+    return feed;
 }
 
-std::variant<std::vector<std::string>, FeedFileError> ReadFeedFile(const std::string& path)
+std::variant<DecodedFeed, FeedFileError> ReadFeedFile(const std::string& path)
 {
     const bool standardInput = path == "-";
     const std::string name = standardInput ? "standard input" : path;

@@ -1,7 +1,11 @@
 #pragma once
 
-// Feed files: one datagram per line, written with the escapes of core/FeedEscapes.h.
+// Feed files: one datagram per line, written with the escapes of core/FeedEscapes.h. The monitor's
+// recordings are feed files too, with arrival and note lines between the datagrams
+// (core/FeedRecordLines.h).
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -13,11 +17,20 @@ struct FeedFileError {
     std::string message;
 };
 
+struct DecodedFeed {
+    std::vector<std::string> datagrams;
+    /// One per datagram: when it arrived (microseconds since 1970 in UTC), if an arrival line came
+    /// before it. All empty for a plain feed file.
+    std::vector<std::optional<std::int64_t>> arrivals;
+};
+
 /// The datagrams of a feed file's text. A line ends at LF or CR LF (write \r for a carriage return at
 /// the end of a datagram); an empty line is an empty datagram; a final LF does not start another one.
-std::variant<std::vector<std::string>, FeedFileError> DecodeFeedText(std::string_view text);
+/// Note lines are skipped; an arrival line belongs to the next datagram line, and one that no datagram
+/// line follows (a recording cut short) is dropped.
+std::variant<DecodedFeed, FeedFileError> DecodeFeedText(std::string_view text);
 
 /// Reads and decodes the file at `path`; "-" reads standard input.
-std::variant<std::vector<std::string>, FeedFileError> ReadFeedFile(const std::string& path);
+std::variant<DecodedFeed, FeedFileError> ReadFeedFile(const std::string& path);
 
 } // namespace feed

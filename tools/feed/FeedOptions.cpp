@@ -85,28 +85,48 @@ private:
     std::optional<std::string_view> inlineValue_;
 };
 
-// The checks that need every option read.
-std::optional<ArgumentError> CheckCombination(FeedOptions& options, bool sizeGiven, bool maxSizeGiven,
-                                              int feedChoices)
+// What the checks that need every option read want to know beyond the options themselves.
+struct Given {
+    bool size = false;
+    bool maxSize = false;
+    bool rate = false;
+    int feedChoices = 0;
+};
+
+// An IPv6 address holds a colon; a host name or an IPv4 address never does.
+bool IsIPv6Address(std::string_view host)
 {
-    if (feedChoices > 1)
+    return host.find(':') != std::string_view::npos;
+}
+
+std::optional<ArgumentError> CheckCombination(FeedOptions& options, const Given& given)
+{
+    if (given.feedChoices > 1)
         return ArgumentError{"choose one of --file, --generate and --random"};
-    if (sizeGiven && options.kind == FeedKind::Sample)
+    if (given.size && options.kind == FeedKind::Sample)
         options.kind = FeedKind::Generate;
-    if (sizeGiven && options.kind == FeedKind::File)
+    if (given.size && options.kind == FeedKind::File)
         return ArgumentError{"--size goes with --generate or --random, not --file"};
     if (options.kind != FeedKind::Generate && options.logMarker)
         return ArgumentError{"--log-marker goes with --generate"};
     if (options.kind != FeedKind::Generate && options.bulletinEvery != 0)
         return ArgumentError{"--bulletin-every goes with --generate"};
-    if (options.kind != FeedKind::Random && maxSizeGiven)
+    if (options.kind != FeedKind::Random && given.maxSize)
         return ArgumentError{"--max-size goes with --random"};
     if (options.kind != FeedKind::Random && options.seed)
         return ArgumentError{"--seed goes with --random"};
-    if (maxSizeGiven && sizeGiven)
+    if (given.maxSize && given.size)
         return ArgumentError{"--size and --max-size exclude each other"};
     if (options.loop && options.count)
         return ArgumentError{"--loop and --count exclude each other"};
+    if (options.timed && options.kind != FeedKind::File)
+        return ArgumentError{"--timed goes with --file: it replays a recording's spacing"};
+    if (options.timed && given.rate)
+        return ArgumentError{"--timed and --rate exclude each other"};
+    if (options.timed && options.list)
+        return ArgumentError{"--timed and --list exclude each other"};
+    if (options.broadcast && IsIPv6Address(options.host))
+        return ArgumentError{"--broadcast goes with IPv4 addresses; IPv6 has no broadcast"};
 
     if (options.kind == FeedKind::Generate) {
         const std::size_t size = *options.size;
@@ -126,9 +146,7 @@ std::optional<ArgumentError> CheckCombination(FeedOptions& options, bool sizeGiv
 std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::string_view>& arguments)
 {
     FeedOptions options;
-    bool sizeGiven = false;
-    bool maxSizeGiven = false;
-    int feedChoices = 0;
+    Given given;
     FeedKind lastChoice = FeedKind::Sample;
 
     ArgumentReader reader(arguments);
@@ -173,8 +191,8 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
             return *parsed;
         };
         const auto choose = [&](FeedKind kind) {
-            if (feedChoices == 0 || lastChoice != kind)
-                ++feedChoices;
+            if (given.feedChoices == 0 || lastChoice != kind)
+                ++given.feedChoices;
             lastChoice = kind;
             options.kind = kind;
         };
@@ -192,6 +210,8 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
             error = flag(options.broadcast);
         } else if (name == "--loop") {
             error = flag(options.loop);
+        } else if (name == "--timed") {
+            error = flag(options.timed);
         } else if (name == "--log-marker") {
             error = flag(options.logMarker);
         } else if (name == "--random") {
@@ -214,13 +234,13 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
                 if (name == "--generate")
                     choose(FeedKind::Generate);
                 else
-                    sizeGiven = true;
+                    given.size = true;
             }
         } else if (name == "--max-size") {
             parsed = number(0, kMaxDatagramSize, "a size in bytes (0 to 65507)");
             if (const auto* size = std::get_if<std::uint64_t>(&parsed))
                 options.maxSize = static_cast<std::size_t>(*size);
-            maxSizeGiven = true;
+            given.maxSize = true;
         } else if (name == "--bulletin-every") {
             parsed = number(1, kUnbounded, "a whole number of at least 1");
             if (const auto* every = std::get_if<std::uint64_t>(&parsed))
@@ -243,6 +263,7 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
                     "--rate: " + Quoted(std::get<std::string_view>(text)) +
                     " is not a number of datagrams per second (0 or more, such as 2 or 0.5)"};
             options.rate = *rate;
+            given.rate = true;
         } else {
             return ArgumentError{"unknown option " + Quoted(name)};
         }
@@ -253,7 +274,7 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
             return *failure;
     }
 
-    if (std::optional<ArgumentError> error = CheckCombination(options, sizeGiven, maxSizeGiven, feedChoices))
+    if (std::optional<ArgumentError> error = CheckCombination(options, given))
         return *error;
     return options;
 }
@@ -266,7 +287,9 @@ An option's value follows it as the next argument or after "=": --port 6000, --p
 
 What to send (the built-in sample feed unless one of these is given):
   --file PATH            one datagram per line of PATH ("-" reads standard input); a line ends
-                         at LF or CR LF; escapes: \r \n \t \0 \\ and \xHH for any byte
+                         at LF or CR LF; escapes: \r \n \t \0 \\ and \xHH for any byte; the
+                         monitor's recordings replay as they are: their arrival lines ("\@ ...")
+                         and notes ("\# ...") are skipped
   --generate SIZE        generated feed lines of SIZE bytes, 0 to 65507 (0 sends empty datagrams)
     --log-marker         put "!" at character 47 so each one reaches the traffic log (SIZE 47 or more)
     --bulletin-every N   make one datagram in N a bulletin, "/M80" and "/M81" in turn
@@ -278,9 +301,12 @@ What to send (the built-in sample feed unless one of these is given):
   --size N               without --random: the same as --generate N
 
 Where to:
-  --host ADDRESS         IPv4 address or host name (default 127.0.0.1)
+  --host ADDRESS         IPv4 or IPv6 address or host name (default 127.0.0.1); a host name with
+                         both kinds of address goes to its IPv4 one; an IPv6 multicast group takes
+                         the interface to send on after "%", such as ff15::1234%eth0
   --port PORT            1 to 65535 (default 5555)
-  --broadcast            allow sending to a broadcast address, such as 255.255.255.255 or 192.168.1.255
+  --broadcast            allow sending to an IPv4 broadcast address, such as 255.255.255.255 or
+                         192.168.1.255
 
 How much and how fast:
   (default)              the sample feed or the file once, or one generated datagram
@@ -288,6 +314,10 @@ How much and how fast:
   --loop                 go round until interrupted (Ctrl-C)
   --rate N               datagrams per second, evenly spaced (default 10; 0 = as fast as possible;
                          fractions such as 0.5 allowed)
+  --timed                with --file, instead of --rate: send a recording's datagrams as far apart
+                         as they arrived; one without an arrival line goes right after the one
+                         before; with --loop or --count each round starts after the recording's
+                         mean spacing (one second if all came at once)
   --list                 print the datagrams as escaped lines on standard output and send nothing
   --help                 show this text
 
@@ -300,6 +330,8 @@ Examples:
   dravik-feed --generate 1024 --log-marker --bulletin-every 10 --count 100000 --rate 0
   dravik-feed --random --seed 7 --count 1000 --rate 500
   dravik-feed --list > feed.txt && dravik-feed --file feed.txt --port 6000
+  dravik-feed --file recording.feed --timed --loop
+  dravik-feed --host ::1 --port 6000
 )";
 }
 

@@ -39,6 +39,7 @@ struct FeedOptions {
     bool loop = false;                  ///< repeat until interrupted
     std::optional<std::uint64_t> count; ///< send this many datagrams in all
     double rate = 10.0;                 ///< datagrams per second; 0 sends as fast as possible
+    bool timed = false;                 ///< File: the recorded spacing instead of `rate`
 };
 
 struct ArgumentError {

@@ -27,31 +27,53 @@ struct Tally {
     std::uint64_t failed = 0;
 };
 
-std::optional<FeedSource> MakeSource(const FeedOptions& options, std::uint64_t seed)
+// What to send and, for --timed, when.
+struct Feed {
+    FeedSource source;
+    std::optional<RecordedSpacing> spacing;
+};
+
+std::optional<Feed> ReadFile(const FeedOptions& options)
+{
+    const std::string name = options.file == "-" ? "standard input" : options.file;
+    auto read = ReadFeedFile(options.file);
+    if (const auto* error = std::get_if<FeedFileError>(&read)) {
+        std::cerr << kProgram << error->message << '\n';
+        return std::nullopt;
+    }
+    DecodedFeed& decoded = std::get<DecodedFeed>(read);
+    if (decoded.datagrams.empty()) {
+        std::cerr << kProgram << name << ": holds no datagrams (an empty line is an empty one)\n";
+        return std::nullopt;
+    }
+    std::optional<RecordedSpacing> spacing;
+    if (options.timed) {
+        spacing = SpacingOfArrivals(decoded.arrivals);
+        if (!spacing) {
+            std::cerr
+                << kProgram << name
+                << ": holds no arrival lines (\"\\@ TIME ADDRESS\"), so --timed has no times to follow; "
+                   "it replays the monitor's recordings\n";
+            return std::nullopt;
+        }
+    }
+    return Feed{FeedSource::FromList(std::move(decoded.datagrams)), std::move(spacing)};
+}
+
+std::optional<Feed> MakeFeed(const FeedOptions& options, std::uint64_t seed)
 {
     switch (options.kind) {
     case FeedKind::Sample:
-        return FeedSource::FromList(SampleFeed());
-    case FeedKind::File: {
-        auto read = ReadFeedFile(options.file);
-        if (const auto* error = std::get_if<FeedFileError>(&read)) {
-            std::cerr << kProgram << error->message << '\n';
-            return std::nullopt;
-        }
-        auto& datagrams = std::get<std::vector<std::string>>(read);
-        if (datagrams.empty()) {
-            std::cerr << kProgram << (options.file == "-" ? "standard input" : options.file)
-                      << ": holds no datagrams (an empty line is an empty one)\n";
-            return std::nullopt;
-        }
-        return FeedSource::FromList(std::move(datagrams));
-    }
+        return Feed{FeedSource::FromList(SampleFeed()), std::nullopt};
+    case FeedKind::File:
+        return ReadFile(options);
     case FeedKind::Generate:
-        return FeedSource::Generated({*options.size, options.logMarker, options.bulletinEvery});
+        return Feed{FeedSource::Generated({*options.size, options.logMarker, options.bulletinEvery}),
+                    std::nullopt};
     case FeedKind::Random:
         break;
     }
-    return FeedSource::Random({options.size, options.maxSize}, seed);
+    return Feed{FeedSource::Random({options.size, options.maxSize}, seed), std::nullopt};
 }
 
 std::uint64_t Total(const FeedOptions& options, const FeedSource& source)
@@ -79,11 +101,10 @@ int ListFeed(FeedSource& source, std::uint64_t total, const std::atomic<bool>& s
     return std::cout ? 0 : 1;
 }
 
-Tally SendFeed(FeedSource& source, std::uint64_t total, double rate, UdpSender& sender,
+Tally SendFeed(FeedSource& source, std::uint64_t total, Pacer& pacer, UdpSender& sender,
                const std::atomic<bool>& stop)
 {
     Tally tally;
-    Pacer pacer(rate);
     bool dropReported = false;
     for (std::uint64_t i = 0; i < total && pacer.WaitForNext(stop); ++i) {
         const std::string datagram = source.Next();
@@ -112,12 +133,13 @@ Tally SendFeed(FeedSource& source, std::uint64_t total, double rate, UdpSender& 
 int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
 {
     const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
-    std::optional<FeedSource> source = MakeSource(options, seed);
-    if (!source)
+    std::optional<Feed> feed = MakeFeed(options, seed);
+    if (!feed)
         return 1;
-    const std::uint64_t total = Total(options, *source);
+    FeedSource& source = feed->source;
+    const std::uint64_t total = Total(options, source);
     if (options.list)
-        return ListFeed(*source, total, stop, SeedNote(options, seed));
+        return ListFeed(source, total, stop, SeedNote(options, seed));
 
     std::string error;
     const std::unique_ptr<UdpSender> sender =
@@ -128,7 +150,8 @@ int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const Tally tally = SendFeed(*source, total, options.rate, *sender, stop);
+    Pacer pacer = feed->spacing ? Pacer(*feed->spacing) : Pacer(options.rate);
+    const Tally tally = SendFeed(source, total, pacer, *sender, stop);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     char seconds[32];

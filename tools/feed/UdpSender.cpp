@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
+#include <net/if.h>
 #include <netdb.h>
-#include <sys/socket.h>
+#include <netinet/in.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -21,25 +24,92 @@ bool IsShortOfBuffers(int error)
     return error == ENOBUFS || error == EAGAIN || error == EWOULDBLOCK || error == ENOMEM;
 }
 
+// An interface's name or number; glibc's resolver takes a name only for link-local scopes, not for
+// groups such as ff15::1234%eth0.
+std::optional<std::uint32_t> InterfaceIndex(const std::string& scope)
+{
+    if (const unsigned index = if_nametoindex(scope.c_str()); index != 0)
+        return index;
+    std::uint32_t index = 0;
+    const char* end = scope.data() + scope.size();
+    const auto [stop, status] = std::from_chars(scope.data(), end, index);
+    if (scope.empty() || status != std::errc() || stop != end || index == 0)
+        return std::nullopt;
+    return index;
+}
+
+struct AddressInfoDeleter {
+    void operator()(addrinfo* info) const { freeaddrinfo(info); }
+};
+
 } // namespace
 
 std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_t port, bool broadcast,
                                            std::string& error)
 {
+    std::string name = host;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    std::string scope;
+    if (const std::size_t percent = name.find('%'); percent != std::string::npos) {
+        scope = name.substr(percent + 1);
+        name.resize(percent);
+    }
+
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found); status != 0) {
+    addrinfo* answer = nullptr;
+    if (const int status = getaddrinfo(name.c_str(), nullptr, &hints, &answer); status != 0) {
         error = "cannot resolve '" + host + "': " + gai_strerror(status);
         return nullptr;
     }
-    sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    freeaddrinfo(found);
-    address.sin_port = htons(port);
+    const std::unique_ptr<addrinfo, AddressInfoDeleter> found(answer);
+    // IPv4 first, as before IPv6 was allowed: a name such as localhost keeps reaching a monitor that
+    // listens on IPv4 only.
+    const addrinfo* chosen = nullptr;
+    for (const addrinfo* candidate = found.get(); candidate; candidate = candidate->ai_next) {
+        if (candidate->ai_family == AF_INET) {
+            chosen = candidate;
+            break;
+        }
+        if (candidate->ai_family == AF_INET6 && !chosen)
+            chosen = candidate;
+    }
+    if (!chosen) {
+        error = "cannot resolve '" + host + "': no IPv4 or IPv6 address";
+        return nullptr;
+    }
 
-    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_storage address{};
+    std::memcpy(&address, chosen->ai_addr, chosen->ai_addrlen);
+    const socklen_t addressSize = chosen->ai_addrlen;
+    const int family = chosen->ai_family;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (family == AF_INET)
+        v4->sin_port = htons(port);
+    else
+        v6->sin6_port = htons(port);
+
+    if (!scope.empty()) {
+        if (family != AF_INET6) {
+            error = "'" + host + "': an interface after \"%\" goes with IPv6 addresses";
+            return nullptr;
+        }
+        const std::optional<std::uint32_t> index = InterfaceIndex(scope);
+        if (!index) {
+            error = "'" + host + "': no network interface '" + scope + "'";
+            return nullptr;
+        }
+        v6->sin6_scope_id = *index;
+    }
+    if (broadcast && family == AF_INET6) {
+        error = "'" + host + "' is IPv6, which has no broadcast: --broadcast goes with IPv4 addresses";
+        return nullptr;
+    }
+
+    const int socket = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
         error = std::string("cannot open a UDP socket: ") + std::strerror(errno);
         return nullptr;
@@ -50,7 +120,16 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_
         ::close(socket);
         return nullptr;
     }
-    return std::unique_ptr<UdpSender>(new UdpSender(socket, address));
+    // Without it the system picks the interface for a group by its routes, whatever "%" said.
+    if (family == AF_INET6 && IN6_IS_ADDR_MULTICAST(&v6->sin6_addr) && v6->sin6_scope_id != 0) {
+        const unsigned interface = v6->sin6_scope_id;
+        if (setsockopt(socket, IPPROTO_IPV6, IPV6_MULTICAST_IF, &interface, sizeof interface) != 0) {
+            error = "cannot send to the group on interface '" + scope + "': " + std::strerror(errno);
+            ::close(socket);
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<UdpSender>(new UdpSender(socket, address, addressSize));
 }
 
 UdpSender::~UdpSender()
@@ -63,14 +142,14 @@ UdpSender::Outcome UdpSender::Send(std::string_view datagram, std::string& error
     auto pause = std::chrono::milliseconds(1);
     for (int attempt = 0;; ++attempt) {
         const ssize_t sent = ::sendto(socket_, datagram.data(), datagram.size(), 0,
-                                      reinterpret_cast<const sockaddr*>(&address_), sizeof address_);
+                                      reinterpret_cast<const sockaddr*>(&address_), addressSize_);
         if (sent >= 0)
             return Outcome::Sent;
         const int code = errno;
         if (code == EINTR)
             continue;
         error = std::strerror(code);
-        if (code == EACCES)
+        if (code == EACCES && address_.ss_family == AF_INET)
             error += " (a broadcast address needs --broadcast)";
         if (!IsShortOfBuffers(code))
             return Outcome::Failed;
@@ -83,9 +162,22 @@ UdpSender::Outcome UdpSender::Send(std::string_view datagram, std::string& error
 
 std::string UdpSender::Destination() const
 {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address_.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(address_.sin_port));
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address_.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address_);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+    }
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address_);
+    inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    std::string address = text;
+    if (v6.sin6_scope_id != 0) {
+        char interface[IF_NAMESIZE] = {};
+        address += '%';
+        address += if_indextoname(v6.sin6_scope_id, interface) ? std::string(interface)
+                                                               : std::to_string(v6.sin6_scope_id);
+    }
+    return "[" + address + "]:" + std::to_string(ntohs(v6.sin6_port));
 }
 
 } // namespace feed
