@@ -157,7 +157,9 @@ bool Recorder::OpenFile(std::int64_t utcMicros)
     fileDay_ = core::UtcDay(utcMicros);
     fileSize_ = 0;
     Prune();
-    buffer_ = core::NoteLine("dravik-demo recording; replay it with: dravik-feed --file " + fileName_) + '\n';
+    buffer_ = core::NoteLine("dravik-demo recording; replay it with: dravik-feed --file " + fileName_ +
+                             " (add --timed to keep the recorded spacing)") +
+              '\n';
     if (unstated_ > 0) {
         buffer_ += core::NoteLine(Count(unstated_) + " could not be kept: " + unstatedReason_) + '\n';
         stated_ = unstated_;
