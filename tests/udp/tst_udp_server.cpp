@@ -196,7 +196,7 @@ void TestUdpServer::closeFromInsideOnDataStopsDelivery()
     Listener listener;
     udptest::Recorder& recorder = listener.recorder;
     listener.server->OnData = [&recorder](TUDPServer& sender, int socket) {
-        recorder.datagrams.push_back(sender.ReadDatagram(socket));
+        recorder.datagrams.push_back(sender.ReadDatagram(socket).bytes);
         sender.CloseListener();
     };
     QCOMPARE(listener.Open(), TSocketState::Listening);
@@ -219,7 +219,7 @@ void TestUdpServer::trickleBetweenRestsIsServedInOrder()
     udptest::Recorder& recorder = listener.recorder;
     const std::string last = "closes";
     listener.server->OnData = [&recorder, &last](TUDPServer& sender, int socket) {
-        recorder.datagrams.push_back(sender.ReadDatagram(socket));
+        recorder.datagrams.push_back(sender.ReadDatagram(socket).bytes);
         if (recorder.datagrams.back() == last)
             sender.CloseListener();
     };
