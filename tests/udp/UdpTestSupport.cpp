@@ -180,6 +180,10 @@ private:
         const auto it = faults_->failures.find(call);
         if (it == faults_->failures.end())
             return std::nullopt;
+        if (it->second.passes > 0) {
+            --it->second.passes;
+            return std::nullopt;
+        }
         const int error = it->second.error;
         if (--it->second.remaining <= 0)
             faults_->failures.erase(it);

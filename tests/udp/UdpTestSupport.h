@@ -110,6 +110,8 @@ struct Faults {
     struct Failure {
         int error;
         int remaining;
+        /// Calls that still succeed before the failures begin.
+        int passes = 0;
     };
     std::map<Call, Failure> failures;
     std::map<Call, int> calls;
@@ -129,8 +131,12 @@ struct Faults {
     /// The receive queue size asked of the system instead of the listener's.
     std::optional<int> receiveBufferBytes;
 
-    /// Makes the next `times` calls of `call` fail with `error`, without reaching the system.
-    void Fail(Call call, int error, int times = 1) { failures[call] = {error, times}; }
+    /// Makes `times` calls of `call` fail with `error`, without reaching the system, once `passes` more
+    /// have succeeded.
+    void Fail(Call call, int error, int times = 1, int passes = 0)
+    {
+        failures[call] = {error, times, passes};
+    }
     int Count(Call call) const;
 };
 
