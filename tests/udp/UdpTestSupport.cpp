@@ -253,20 +253,24 @@ udp::Address AddressOf(const std::string& text)
 }
 
 Sender::Sender(udp::Family family)
-    : family_(family), socket_(::socket(Domain(family), SOCK_DGRAM, IPPROTO_UDP))
+    : Sender(family == udp::Family::IPv4 ? udp::Address::AnyIPv4() : udp::Address::AnyIPv6())
+{
+}
+
+Sender::Sender(const udp::Address& local)
+    : family_(local.family), socket_(::socket(Domain(local.family), SOCK_DGRAM, IPPROTO_UDP))
 {
     if (socket_ < 0)
         return;
-    sockaddr_storage local;
-    socklen_t size = SocketAddress(
-        family == udp::Family::IPv4 ? udp::Address::AnyIPv4() : udp::Address::AnyIPv6(), 0, local);
-    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), size) != 0)
+    sockaddr_storage address;
+    socklen_t size = SocketAddress(local, 0, address);
+    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), size) != 0)
         return;
-    size = sizeof local;
-    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+    size = sizeof address;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
         localPort_ =
-            ntohs(family == udp::Family::IPv4 ? reinterpret_cast<const sockaddr_in&>(local).sin_port
-                                              : reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+            ntohs(family_ == udp::Family::IPv4 ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                               : reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
 }
 
 Sender::~Sender()

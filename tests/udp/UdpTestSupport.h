@@ -40,6 +40,8 @@ udp::Address AddressOf(const std::string& text);
 class Sender {
 public:
     explicit Sender(udp::Family family = udp::Family::IPv4);
+    /// Sends from `local` rather than the address the system picks for each datagram.
+    explicit Sender(const udp::Address& local);
     ~Sender();
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
