@@ -84,11 +84,6 @@ std::string TUDPServer::LocalHostAddress()
     return api_->FirstIPv4Address(name).value_or(std::string());
 }
 
-std::string TUDPServer::ListeningAddress() const
-{
-    return bindAddress_ ? AddressText(*bindAddress_) : std::string();
-}
-
 void TUDPServer::OpenListener()
 {
     if (state_ != TSocketState::Closed)
@@ -115,6 +110,7 @@ void TUDPServer::OpenListener()
         return;
     }
     kernelDrops_ = 0;
+    listeningAddress_ = bindAddress_ ? AddressText(address) : std::string();
     state_ = TSocketState::Listening;
 }
 
@@ -134,6 +130,7 @@ void TUDPServer::CloseListener()
         return;
     }
     socket_ = -1;
+    listeningAddress_.clear();
     state_ = TSocketState::Closed;
 }
 

@@ -2,9 +2,8 @@
 
 // The UDP server component: one datagram socket, on 0.0.0.0 with broadcast reception unless told another
 // address or multicast groups, notified on the thread that created the component (the UI thread), on which
-// every member is called. Failures travel as the
-// OnError event, never as exceptions; the one exception is core::EConvertError from OpenListener for a port
-// text that is no number.
+// every member is called. Failures travel as the OnError event, never as exceptions; the one exception is
+// core::EConvertError from OpenListener for a port text that is no number.
 
 #include "core/PortText.h"
 #include "platform/udp/Address.h"
@@ -67,9 +66,9 @@ public:
     /// The multicast groups to join from the next open, all of the listening address's family.
     void SetGroups(std::vector<Group> groups) { groups_ = std::move(groups); }
     const std::vector<Group>& Groups() const { return groups_; }
-    /// The address set to listen on as text ("127.0.0.1", "::1"); empty when none was set and the listener
-    /// takes every address, for which LocalHostAddress is the one to show.
-    std::string ListeningAddress() const;
+    /// While listening, the address set to listen on as text ("127.0.0.1", "::1"); empty when none was set
+    /// and the listener takes every address, for which LocalHostAddress is the one to show.
+    const std::string& ListeningAddress() const { return listeningAddress_; }
 
     const std::string& Version() const { return info_.version; }
     const std::string& Description() const { return info_.description; }
@@ -117,6 +116,7 @@ private:
     StartupInfo info_;
     std::string port_;
     std::optional<Address> bindAddress_;
+    std::string listeningAddress_;
     std::vector<Group> groups_;
     std::uint32_t kernelDrops_ = 0;
     int socket_ = -1;

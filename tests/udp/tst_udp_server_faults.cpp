@@ -79,6 +79,7 @@ private slots:
     void groupOfAnotherFamilyIsRefusedBeforeAnySocket();
     void openStepsFollowTheListeningAddress_data();
     void openStepsFollowTheListeningAddress();
+    void bindAddressTakesEffectAtTheNextOpen();
     void refusedOptionalStepStillListens_data();
     void refusedOptionalStepStillListens();
     void datagramsWithoutOnDataAreDiscarded();
@@ -273,6 +274,33 @@ void TestUdpServerFaults::openStepsFollowTheListeningAddress()
     QCOMPARE(seen.joinedGroups, GroupsOf(groups));
     QCOMPARE(QString::fromStdString(rig.server->ListeningAddress()), listen);
     QCOMPARE(rig.server->KernelDrops(), 0u);
+}
+
+void TestUdpServerFaults::bindAddressTakesEffectAtTheNextOpen()
+{
+    Rig rig;
+    TUDPServer& server = *rig.server;
+    rig.faults->bindRecordsOnly = true;
+    server.SetBindAddress(udptest::AddressOf("127.0.0.1"));
+    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(server.ListeningAddress(), std::string("127.0.0.1"));
+
+    server.SetBindAddress(udptest::AddressOf("127.0.0.2"));
+    QCOMPARE(server.ListeningAddress(), std::string("127.0.0.1"));
+    server.CloseListener();
+    QCOMPARE(server.ListeningAddress(), std::string());
+    server.OpenListener();
+    QCOMPARE(server.ListeningAddress(), std::string("127.0.0.2"));
+
+    server.CloseListener();
+    server.ClearBindAddress();
+    server.OpenListener();
+    QCOMPARE(server.ListeningAddress(), std::string());
+    std::vector<std::string> bound;
+    for (const udp::Address& address : rig.faults->boundAddresses)
+        bound.push_back(udp::AddressText(address));
+    QCOMPARE(bound, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "0.0.0.0"}));
+    QVERIFY(rig.recorder.errors.empty());
 }
 
 void TestUdpServerFaults::refusedOptionalStepStillListens_data()
