@@ -48,14 +48,15 @@ bool DualStackByDefault()
     return !(setting >> v6only) || v6only == 0;
 }
 
-// What the kernel itself counts as dropped on the socket, to check the count the datagrams carried.
-long SocketDrops(int socket)
+// The kernel's own figure for the socket: SK_MEMINFO_DROPS, what it dropped, to check the count the
+// datagrams carried; SK_MEMINFO_RMEM_ALLOC, what waits in its queue.
+long SocketFigure(int socket, int figure)
 {
     std::uint32_t memory[SK_MEMINFO_VARS] = {};
     socklen_t size = sizeof memory;
     if (::getsockopt(socket, SOL_SOCKET, SO_MEMINFO, memory, &size) != 0)
         return -1;
-    return memory[SK_MEMINFO_DROPS];
+    return memory[figure];
 }
 
 } // namespace
@@ -345,7 +346,7 @@ void TestUdpServer::kernelDropsCountWhatTheFullQueueRefused()
     for (int i = 0; i < sent; ++i)
         QVERIFY(sender.Send(listener.port, std::string(200, 'x')));
     QTRY_VERIFY(!recorder.datagrams.empty());
-    QTest::qWait(50);
+    QTRY_COMPARE(SocketFigure(socket, SK_MEMINFO_RMEM_ALLOC), 0L);
     const int received = int(recorder.datagrams.size());
     QVERIFY2(received < sent, "the queue took every datagram: nothing overflowed");
     // Every datagram that was queued was queued before the first drop.
@@ -355,7 +356,7 @@ void TestUdpServer::kernelDropsCountWhatTheFullQueueRefused()
     QTRY_COMPARE(recorder.datagrams.size(), std::size_t(received + 1));
     QCOMPARE(recorder.datagrams.back(), std::string("after the overflow"));
     QCOMPARE(listener.server->KernelDrops(), std::uint32_t(sent - received));
-    QCOMPARE(SocketDrops(socket), long(sent - received));
+    QCOMPARE(SocketFigure(socket, SK_MEMINFO_DROPS), long(sent - received));
     QVERIFY(recorder.errors.empty());
 
     // A new socket starts counting afresh.
