@@ -16,7 +16,7 @@ namespace app {
 void TForm1::ServerData(int socket)
 {
     SetStatusText("");
-    const std::string datagram = server_->ReadDatagram(socket);
+    const std::string datagram = server_->ReadDatagram(socket).bytes;
     // The boxes are read afresh for every datagram.
     const core::DatagramOutcome outcome =
         core::HandleDatagram(datagram, {lfBox_->isChecked(), pauseBox_->isChecked()});

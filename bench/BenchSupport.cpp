@@ -134,7 +134,7 @@ public:
     }
 
     int Startup(udp::StartupInfo& info) override { return real_->Startup(info); }
-    int OpenSocket(int& socket) override { return real_->OpenSocket(socket); }
+    int OpenSocket(udp::Family family, int& socket) override { return real_->OpenSocket(family, socket); }
     int SetNonBlocking(int socket) override { return real_->SetNonBlocking(socket); }
     int EnableBroadcast(int socket) override { return real_->EnableBroadcast(socket); }
     int SetReceiveBuffer(int socket, int bytes) override
@@ -144,7 +144,17 @@ public:
         getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &tally_.grantedReceiveBuffer, &length);
         return error;
     }
-    int Bind(int socket, std::uint16_t port) override { return real_->Bind(socket, port); }
+    int EnableArrivalTimes(int socket) override { return real_->EnableArrivalTimes(socket); }
+    int EnableDropCounts(int socket) override { return real_->EnableDropCounts(socket); }
+    int RestrictToJoinedGroups(int socket, udp::Family family) override
+    {
+        return real_->RestrictToJoinedGroups(socket, family);
+    }
+    int Bind(int socket, const udp::Address& address, std::uint16_t port) override
+    {
+        return real_->Bind(socket, address, port);
+    }
+    int JoinGroup(int socket, const udp::Group& group) override { return real_->JoinGroup(socket, group); }
     int Receive(int socket, char* buffer, std::size_t capacity, udp::Received& received) override
     {
         const int error = real_->Receive(socket, buffer, capacity, received);

@@ -9,6 +9,7 @@ packages=(
     xvfb xauth
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
+    iproute2
 )
 
 missing=()

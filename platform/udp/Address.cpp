@@ -89,6 +89,14 @@ std::string AddressText(const Address& address)
     return result;
 }
 
+std::string EndpointText(const Address& address, std::uint16_t port)
+{
+    const std::string host = AddressText(address);
+    if (address.family == Family::IPv4)
+        return host + ':' + std::to_string(port);
+    return '[' + host + "]:" + std::to_string(port);
+}
+
 std::optional<Group> ParseGroup(std::string_view text, std::string& error)
 {
     const std::size_t percent = text.find('%');

@@ -34,6 +34,8 @@ struct Address {
 std::optional<Address> ParseAddress(std::string_view text);
 /// The address as ParseAddress reads it.
 std::string AddressText(const Address& address);
+/// An address with a port: "127.0.0.1:40000", "[::1]:40000".
+std::string EndpointText(const Address& address, std::uint16_t port);
 
 /// A multicast group to join, on one interface or (index 0) the one the system routes it to.
 struct Group {

@@ -8,8 +8,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <ctime>
 
 namespace udp {
 
@@ -18,6 +22,70 @@ namespace {
 int SetIntOption(int socket, int level, int name, int value)
 {
     return ::setsockopt(socket, level, name, &value, sizeof value) == 0 ? 0 : errno;
+}
+
+int Domain(Family family)
+{
+    return family == Family::IPv4 ? AF_INET : AF_INET6;
+}
+
+socklen_t ToSocketAddress(const Address& address, std::uint16_t port, sockaddr_storage& storage)
+{
+    storage = {};
+    if (address.family == Family::IPv4) {
+        auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_port = htons(port);
+        std::memcpy(&ipv4.sin_addr, address.bytes.data(), sizeof ipv4.sin_addr);
+        return sizeof ipv4;
+    }
+    auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(port);
+    std::memcpy(&ipv6.sin6_addr, address.bytes.data(), sizeof ipv6.sin6_addr);
+    ipv6.sin6_scope_id = address.scope;
+    return sizeof ipv6;
+}
+
+void FromSocketAddress(const sockaddr_storage& storage, Address& address, std::uint16_t& port)
+{
+    address = {};
+    if (storage.ss_family == AF_INET) {
+        const auto& ipv4 = reinterpret_cast<const sockaddr_in&>(storage);
+        std::memcpy(address.bytes.data(), &ipv4.sin_addr, sizeof ipv4.sin_addr);
+        port = ntohs(ipv4.sin_port);
+        return;
+    }
+    const auto& ipv6 = reinterpret_cast<const sockaddr_in6&>(storage);
+    port = ntohs(ipv6.sin6_port);
+    // An IPv4 sender heard on a dual-stack socket is shown as the IPv4 address it is.
+    if (IN6_IS_ADDR_V4MAPPED(&ipv6.sin6_addr)) {
+        std::memcpy(address.bytes.data(), ipv6.sin6_addr.s6_addr + 12, 4);
+        return;
+    }
+    address.family = Family::IPv6;
+    std::memcpy(address.bytes.data(), &ipv6.sin6_addr, sizeof ipv6.sin6_addr);
+    address.scope = ipv6.sin6_scope_id;
+}
+
+// The arrival time and drop count that the kernel attached to a received datagram.
+void ReadControlMessages(msghdr& message, Received& received)
+{
+    for (cmsghdr* control = CMSG_FIRSTHDR(&message); control != nullptr;
+         control = CMSG_NXTHDR(&message, control)) {
+        if (control->cmsg_level != SOL_SOCKET)
+            continue;
+        if (control->cmsg_type == SCM_TIMESTAMPNS && control->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(control), sizeof stamp);
+            received.arrivalMicros = std::int64_t(stamp.tv_sec) * 1'000'000 + stamp.tv_nsec / 1'000;
+        } else if (control->cmsg_type == SO_RXQ_OVFL &&
+                   control->cmsg_len >= CMSG_LEN(sizeof(std::uint32_t))) {
+            std::uint32_t drops = 0;
+            std::memcpy(&drops, CMSG_DATA(control), sizeof drops);
+            received.drops = drops;
+        }
+    }
 }
 
 class PosixSocketApi final : public SocketApi {
@@ -34,10 +102,10 @@ public:
         return 0;
     }
 
-    int OpenSocket(int& socket) override
+    int OpenSocket(Family family, int& socket) override
     {
         // Not inherited by programs started meanwhile, which would otherwise hold the port after a close.
-        socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+        socket = ::socket(Domain(family), SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
         return socket >= 0 ? 0 : errno;
     }
 
@@ -56,25 +124,63 @@ public:
         return SetIntOption(socket, SOL_SOCKET, SO_RCVBUF, bytes);
     }
 
-    int Bind(int socket, std::uint16_t port) override
+    int EnableArrivalTimes(int socket) override
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+        return SetIntOption(socket, SOL_SOCKET, SO_TIMESTAMPNS, 1);
+    }
+
+    int EnableDropCounts(int socket) override { return SetIntOption(socket, SOL_SOCKET, SO_RXQ_OVFL, 1); }
+
+    int RestrictToJoinedGroups(int socket, Family family) override
+    {
+        return family == Family::IPv4 ? SetIntOption(socket, IPPROTO_IP, IP_MULTICAST_ALL, 0)
+                                      : SetIntOption(socket, IPPROTO_IPV6, IPV6_MULTICAST_ALL, 0);
+    }
+
+    int Bind(int socket, const Address& address, std::uint16_t port) override
+    {
+        sockaddr_storage local;
+        const socklen_t size = ToSocketAddress(address, port, local);
+        return ::bind(socket, reinterpret_cast<const sockaddr*>(&local), size) == 0 ? 0 : errno;
+    }
+
+    int JoinGroup(int socket, const Group& group) override
+    {
+        if (group.address.family == Family::IPv4) {
+            // ip_mreqn rather than ip_mreq: it names the interface by index, as the group does.
+            ip_mreqn request{};
+            std::memcpy(&request.imr_multiaddr, group.address.bytes.data(), sizeof request.imr_multiaddr);
+            request.imr_address.s_addr = htonl(INADDR_ANY);
+            request.imr_ifindex = static_cast<int>(group.interfaceIndex);
+            return ::setsockopt(socket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) == 0 ? 0
+                                                                                                      : errno;
+        }
+        ipv6_mreq request{};
+        std::memcpy(&request.ipv6mr_multiaddr, group.address.bytes.data(), sizeof request.ipv6mr_multiaddr);
+        request.ipv6mr_interface = group.interfaceIndex;
+        return ::setsockopt(socket, IPPROTO_IPV6, IPV6_JOIN_GROUP, &request, sizeof request) == 0 ? 0 : errno;
     }
 
     int Receive(int socket, char* buffer, std::size_t capacity, Received& received) override
     {
-        sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
+        sockaddr_storage sender{};
+        iovec data{buffer, capacity};
+        // Room for the arrival time and the drop count, with some to spare.
+        alignas(cmsghdr) char control[256];
+        msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof sender;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
         // MSG_TRUNC makes the result the datagram's real length, so an oversize one is recognised.
-        const ssize_t length = ::recvfrom(socket, buffer, capacity, MSG_TRUNC | MSG_DONTWAIT,
-                                          reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        const ssize_t length = ::recvmsg(socket, &message, MSG_TRUNC | MSG_DONTWAIT);
         if (length < 0)
             return errno;
         received.length = static_cast<std::size_t>(length);
+        FromSocketAddress(sender, received.sender, received.senderPort);
+        ReadControlMessages(message, received);
         return 0;
     }
 

@@ -30,6 +30,13 @@ bool WouldBlock(int error)
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+std::int64_t NowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 TUDPServer::TUDPServer(std::unique_ptr<SocketApi> api) : api_(std::move(api))
@@ -82,18 +89,28 @@ void TUDPServer::OpenListener()
     if (state_ != TSocketState::Closed)
         return;
     const std::uint16_t port = ResolvePort();
+    const Address address = ListenAddress();
+    // One socket hears one family.
+    for (const Group& group : groups_) {
+        if (group.address.family != address.family) {
+            ReportErrno(EAFNOSUPPORT);
+            return;
+        }
+    }
 
-    if (const int error = api_->OpenSocket(socket_); error != 0) {
+    if (const int error = api_->OpenSocket(address.family, socket_); error != 0) {
         socket_ = -1;
         ReportErrno(error);
         return;
     }
-    if (const int error = PrepareSocket(port); error != 0) {
+    if (const int error = PrepareSocket(address, port); error != 0) {
         // Released before the report, so a handler that retries finds the component closed and clean.
         ReleaseSocket();
         ReportErrno(error);
         return;
     }
+    kernelDrops_ = 0;
+    listeningAddress_ = bindAddress_ ? AddressText(address) : std::string();
     state_ = TSocketState::Listening;
 }
 
@@ -113,10 +130,11 @@ void TUDPServer::CloseListener()
         return;
     }
     socket_ = -1;
+    listeningAddress_.clear();
     state_ = TSocketState::Closed;
 }
 
-std::string TUDPServer::ReadDatagram(int socket)
+Datagram TUDPServer::ReadDatagram(int socket)
 {
     Received received;
     if (const int error = api_->Receive(socket, buffer_, BufferSize, received); error != 0) {
@@ -124,11 +142,19 @@ std::string TUDPServer::ReadDatagram(int socket)
             ReportErrno(error);
         return {};
     }
+    // The count only grows; a datagram without one was queued before the first drop.
+    if (received.drops)
+        kernelDrops_ = *received.drops;
     if (received.length > BufferSize) {
         ReportError(core::WsaEMsgSize);
         return {};
     }
-    return std::string(buffer_, received.length);
+    Datagram datagram;
+    datagram.bytes.assign(buffer_, received.length);
+    datagram.received = true;
+    datagram.sender = EndpointText(received.sender, received.senderPort);
+    datagram.arrivalMicros = received.arrivalMicros ? *received.arrivalMicros : NowMicros();
+    return datagram;
 }
 
 void TUDPServer::ReportError(int code)
@@ -152,7 +178,16 @@ std::uint16_t TUDPServer::ResolvePort() const
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
 }
 
-int TUDPServer::PrepareSocket(std::uint16_t port)
+Address TUDPServer::ListenAddress() const
+{
+    if (bindAddress_)
+        return *bindAddress_;
+    if (!groups_.empty() && groups_.front().address.family == Family::IPv6)
+        return Address::AnyIPv6();
+    return Address::AnyIPv4();
+}
+
+int TUDPServer::PrepareSocket(const Address& address, std::uint16_t port)
 {
     if (const int error = api_->SetNonBlocking(socket_); error != 0)
         return error;
@@ -164,11 +199,26 @@ int TUDPServer::PrepareSocket(std::uint16_t port)
     // The notifier as context: the connection dies with it, so a closed listener hears nothing.
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                      [this] { HandleReadNotification(); });
-    if (const int error = api_->EnableBroadcast(socket_); error != 0)
-        return error;
-    // A refusal only leaves the default queue size, which is no reason to refuse to listen.
+    // IPv6 has no broadcast.
+    if (address.family == Family::IPv4) {
+        if (const int error = api_->EnableBroadcast(socket_); error != 0)
+            return error;
+    }
+    // A refusal of any of these only costs a figure or a nicety, which is no reason to refuse to listen:
+    // the default queue size, the arrival time taken at the read instead, no drop count, other programs'
+    // groups heard too.
     static_cast<void>(api_->SetReceiveBuffer(socket_, kReceiveBufferBytes));
-    return api_->Bind(socket_, port);
+    static_cast<void>(api_->EnableArrivalTimes(socket_));
+    static_cast<void>(api_->EnableDropCounts(socket_));
+    if (!groups_.empty())
+        static_cast<void>(api_->RestrictToJoinedGroups(socket_, address.family));
+    if (const int error = api_->Bind(socket_, address, port); error != 0)
+        return error;
+    for (const Group& group : groups_) {
+        if (const int error = api_->JoinGroup(socket_, group); error != 0)
+            return error;
+    }
+    return 0;
 }
 
 int TUDPServer::DrainQueue()

@@ -1,17 +1,21 @@
 #pragma once
 
-// The UDP server component: one datagram socket on 0.0.0.0 with broadcast reception, notified on the
-// thread that created the component (the UI thread), on which every member is called. Failures travel as the
-// OnError event, never as exceptions; the one exception is core::EConvertError from OpenListener for a port
-// text that is no number.
+// The UDP server component: one datagram socket, on 0.0.0.0 with broadcast reception unless told another
+// address or multicast groups, notified on the thread that created the component (the UI thread), on which
+// every member is called. Failures travel as the OnError event, never as exceptions; the one exception is
+// core::EConvertError from OpenListener for a port text that is no number.
 
 #include "core/PortText.h"
+#include "platform/udp/Address.h"
 #include "platform/udp/SocketApi.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -19,6 +23,18 @@ class QTimer;
 namespace udp {
 
 enum class TSocketState { NotStarted, Closed, Listening };
+
+/// One read from the socket.
+struct Datagram {
+    std::string bytes;
+    /// False when none waited or the read failed (the failure reported), an oversize datagram included.
+    bool received = false;
+    /// Where it came from: "127.0.0.1:40000", "[::1]:40000".
+    std::string sender;
+    /// When the kernel took it in, in microseconds since 1970-01-01 UTC; the time of the read where the
+    /// kernel did not say.
+    std::int64_t arrivalMicros = 0;
+};
 
 class TUDPServer {
 public:
@@ -43,6 +59,17 @@ public:
     const std::string& Port() const { return port_; }
     void SetPort(std::string port) { port_ = std::move(port); }
 
+    /// The local address to listen on from the next open, IPv4 or IPv6. Without one the listener takes every
+    /// IPv4 address, or with groups every address of the groups' family.
+    void SetBindAddress(Address address) { bindAddress_ = address; }
+    void ClearBindAddress() { bindAddress_.reset(); }
+    /// The multicast groups to join from the next open, all of the listening address's family.
+    void SetGroups(std::vector<Group> groups) { groups_ = std::move(groups); }
+    const std::vector<Group>& Groups() const { return groups_; }
+    /// While listening, the address set to listen on as text ("127.0.0.1", "::1"); empty when none was set
+    /// and the listener takes every address, for which LocalHostAddress is the one to show.
+    const std::string& ListeningAddress() const { return listeningAddress_; }
+
     const std::string& Version() const { return info_.version; }
     const std::string& Description() const { return info_.description; }
     const std::string& SystemStatus() const { return info_.systemStatus; }
@@ -58,8 +85,11 @@ public:
     /// Stops notifications, throws away queued datagrams and closes the socket.
     void CloseListener();
 
-    /// Reads one datagram of at most BufferSize bytes; empty when none waits or on a reported failure.
-    std::string ReadDatagram(int socket);
+    /// Reads one datagram of at most BufferSize bytes, with its sender and arrival time.
+    Datagram ReadDatagram(int socket);
+    /// How many datagrams the kernel has dropped on the socket for want of queue space, as of the latest
+    /// datagram read: a drop shows with the first datagram queued after it. 0 before any and after an open.
+    std::uint32_t KernelDrops() const { return kernelDrops_; }
 
 private:
     /// Calls OnError, when assigned, with a Windows Sockets code and its text.
@@ -67,8 +97,10 @@ private:
     void ReportErrno(int error);
     /// The port that Port names; throws core::EConvertError when it names none.
     std::uint16_t ResolvePort() const;
+    /// The address the next open binds: the one set, or a wildcard of the groups' family.
+    Address ListenAddress() const;
     /// The steps of an open after the socket exists; 0 or the errno of the step that failed.
-    int PrepareSocket(std::uint16_t port);
+    int PrepareSocket(const Address& address, std::uint16_t port);
     /// Reads and discards queued datagrams until none waits; 0 or the errno of a failed read.
     int DrainQueue();
     void HandleReadNotification();
@@ -83,6 +115,10 @@ private:
     TSocketState state_ = TSocketState::NotStarted;
     StartupInfo info_;
     std::string port_;
+    std::optional<Address> bindAddress_;
+    std::string listeningAddress_;
+    std::vector<Group> groups_;
+    std::uint32_t kernelDrops_ = 0;
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> rearm_;

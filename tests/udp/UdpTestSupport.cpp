@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <utility>
 
 namespace udptest {
@@ -19,6 +20,29 @@ sockaddr_in AnyAddress(std::uint16_t port, std::uint32_t host)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(host);
     return address;
+}
+
+socklen_t SocketAddress(const udp::Address& address, std::uint16_t port, sockaddr_storage& storage)
+{
+    storage = {};
+    if (address.family == udp::Family::IPv4) {
+        auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_port = htons(port);
+        std::memcpy(&ipv4.sin_addr, address.bytes.data(), sizeof ipv4.sin_addr);
+        return sizeof ipv4;
+    }
+    auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(port);
+    std::memcpy(&ipv6.sin6_addr, address.bytes.data(), sizeof ipv6.sin6_addr);
+    ipv6.sin6_scope_id = address.scope;
+    return sizeof ipv6;
+}
+
+int Domain(udp::Family family)
+{
+    return family == udp::Family::IPv4 ? AF_INET : AF_INET6;
 }
 
 // A bound socket, or -1 when the port could not be taken.
@@ -48,11 +72,12 @@ public:
             return *error;
         return real_->Startup(info);
     }
-    int OpenSocket(int& socket) override
+    int OpenSocket(udp::Family family, int& socket) override
     {
         if (const auto error = Injected(Call::OpenSocket))
             return *error;
-        return real_->OpenSocket(socket);
+        faults_->openedFamilies.push_back(family);
+        return real_->OpenSocket(family, socket);
     }
     int SetNonBlocking(int socket) override
     {
@@ -70,14 +95,40 @@ public:
     {
         if (const auto error = Injected(Call::SetReceiveBuffer))
             return *error;
-        return real_->SetReceiveBuffer(socket, bytes);
+        return real_->SetReceiveBuffer(socket, faults_->receiveBufferBytes.value_or(bytes));
     }
-    int Bind(int socket, std::uint16_t port) override
+    int EnableArrivalTimes(int socket) override
+    {
+        if (const auto error = Injected(Call::EnableArrivalTimes))
+            return *error;
+        return real_->EnableArrivalTimes(socket);
+    }
+    int EnableDropCounts(int socket) override
+    {
+        if (const auto error = Injected(Call::EnableDropCounts))
+            return *error;
+        return real_->EnableDropCounts(socket);
+    }
+    int RestrictToJoinedGroups(int socket, udp::Family family) override
+    {
+        if (const auto error = Injected(Call::RestrictToJoinedGroups))
+            return *error;
+        return real_->RestrictToJoinedGroups(socket, family);
+    }
+    int Bind(int socket, const udp::Address& address, std::uint16_t port) override
     {
         if (const auto error = Injected(Call::Bind))
             return *error;
         faults_->boundPorts.push_back(port);
-        return faults_->bindRecordsOnly ? 0 : real_->Bind(socket, port);
+        faults_->boundAddresses.push_back(address);
+        return faults_->bindRecordsOnly ? 0 : real_->Bind(socket, address, port);
+    }
+    int JoinGroup(int socket, const udp::Group& group) override
+    {
+        if (const auto error = Injected(Call::JoinGroup))
+            return *error;
+        faults_->joinedGroups.push_back(group);
+        return faults_->joinRecordsOnly ? 0 : real_->JoinGroup(socket, group);
     }
     int Receive(int socket, char* buffer, std::size_t capacity, udp::Received& received) override
     {
@@ -129,6 +180,10 @@ private:
         const auto it = faults_->failures.find(call);
         if (it == faults_->failures.end())
             return std::nullopt;
+        if (it->second.passes > 0) {
+            --it->second.passes;
+            return std::nullopt;
+        }
         const int error = it->second.error;
         if (--it->second.remaining <= 0)
             faults_->failures.erase(it);
@@ -175,7 +230,48 @@ bool PortIsFree(std::uint16_t port)
     return probe.Holds();
 }
 
-Sender::Sender() : socket_(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {}
+bool HasIPv6Loopback()
+{
+    const int socket = ::socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+    if (socket < 0)
+        return false;
+    sockaddr_storage local;
+    const socklen_t size = SocketAddress(Loopback(udp::Family::IPv6), 0, local);
+    const bool bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&local), size) == 0;
+    ::close(socket);
+    return bound;
+}
+
+udp::Address Loopback(udp::Family family)
+{
+    return AddressOf(family == udp::Family::IPv4 ? "127.0.0.1" : "::1");
+}
+
+udp::Address AddressOf(const std::string& text)
+{
+    return udp::ParseAddress(text).value_or(udp::Address());
+}
+
+Sender::Sender(udp::Family family)
+    : Sender(family == udp::Family::IPv4 ? udp::Address::AnyIPv4() : udp::Address::AnyIPv6())
+{
+}
+
+Sender::Sender(const udp::Address& local)
+    : family_(local.family), socket_(::socket(Domain(local.family), SOCK_DGRAM, IPPROTO_UDP))
+{
+    if (socket_ < 0)
+        return;
+    sockaddr_storage address;
+    socklen_t size = SocketAddress(local, 0, address);
+    if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), size) != 0)
+        return;
+    size = sizeof address;
+    if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        localPort_ =
+            ntohs(family_ == udp::Family::IPv4 ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                               : reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+}
 
 Sender::~Sender()
 {
@@ -185,10 +281,27 @@ Sender::~Sender()
 
 bool Sender::Send(std::uint16_t port, std::string_view bytes)
 {
-    const sockaddr_in target = AnyAddress(port, INADDR_LOOPBACK);
-    const ssize_t sent = ::sendto(socket_, bytes.data(), bytes.size(), 0,
-                                  reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    return SendTo(Loopback(udp::Family::IPv4), port, bytes);
+}
+
+bool Sender::SendTo(const udp::Address& to, std::uint16_t port, std::string_view bytes)
+{
+    sockaddr_storage target;
+    const socklen_t size = SocketAddress(to, port, target);
+    const ssize_t sent =
+        ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), size);
     return sent == static_cast<ssize_t>(bytes.size());
+}
+
+bool Sender::SetMulticastInterface(std::uint32_t index)
+{
+    if (family_ == udp::Family::IPv4) {
+        ip_mreqn request{};
+        request.imr_ifindex = static_cast<int>(index);
+        return ::setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request) == 0;
+    }
+    const unsigned value = index;
+    return ::setsockopt(socket_, IPPROTO_IPV6, IPV6_MULTICAST_IF, &value, sizeof value) == 0;
 }
 
 PortHolder::PortHolder(std::uint16_t port) : socket_(BindUdp(port)) {}
@@ -202,7 +315,8 @@ PortHolder::~PortHolder()
 void Recorder::Attach(udp::TUDPServer& server)
 {
     server.OnData = [this](udp::TUDPServer& sender, int socket) {
-        datagrams.push_back(sender.ReadDatagram(socket));
+        reads.push_back(sender.ReadDatagram(socket));
+        datagrams.push_back(reads.back().bytes);
     };
     server.OnError = [this](udp::TUDPServer&, int code, const std::string& text) {
         errors.push_back({code, text});

@@ -4,7 +4,12 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
+#include <sys/socket.h>
 
+#include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -28,6 +33,32 @@ QByteArray Bytes(const std::string& text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::int64_t NowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether an IPv6 socket on the IPv6 wildcard hears IPv4 too (the system's default).
+bool DualStackByDefault()
+{
+    std::ifstream setting("/proc/sys/net/ipv6/bindv6only");
+    int v6only = 0;
+    return !(setting >> v6only) || v6only == 0;
+}
+
+// The kernel's own figure for the socket: SK_MEMINFO_DROPS, what it dropped, to check the count the
+// datagrams carried; SK_MEMINFO_RMEM_ALLOC, what waits in its queue.
+long SocketFigure(int socket, int figure)
+{
+    std::uint32_t memory[SK_MEMINFO_VARS] = {};
+    socklen_t size = sizeof memory;
+    if (::getsockopt(socket, SOL_SOCKET, SO_MEMINFO, memory, &size) != 0)
+        return -1;
+    return memory[figure];
+}
+
 } // namespace
 
 class TestUdpServer : public QObject {
@@ -43,6 +74,11 @@ private slots:
     void listensOnPortWrittenInAnySyntax_data();
     void listensOnPortWrittenInAnySyntax();
     void portHeldElsewhereReportsAddressInUse();
+    void bindAddressDecidesWhatIsHeard_data();
+    void bindAddressDecidesWhatIsHeard();
+    void addressNotOnThisMachineCannotBeBound();
+    void arrivalTimeIsWhenTheKernelTookItIn();
+    void kernelDropsCountWhatTheFullQueueRefused();
     void closeDropsQueuedDatagramsAndNotifications();
     void closeFromInsideOnDataStopsDelivery();
     void trickleBetweenRestsIsServedInOrder();
@@ -100,9 +136,13 @@ void TestUdpServer::deliversEachDatagramWhole()
     const udptest::Recorder& recorder = listener.recorder;
     QTRY_COMPARE(recorder.datagrams.size(), std::size_t(1));
     QCOMPARE(Bytes(recorder.datagrams.front()), delivered);
+    const udp::Datagram& read = recorder.reads.front();
+    QCOMPARE(read.received, error.isEmpty());
     if (error.isEmpty()) {
+        QCOMPARE(read.sender, "127.0.0.1:" + std::to_string(sender.LocalPort()));
         QVERIFY(recorder.errors.empty());
     } else {
+        QVERIFY(read.sender.empty());
         QCOMPARE(recorder.errors.size(), std::size_t(1));
         QCOMPARE(recorder.errors.front().code, 10040);
         QCOMPARE(QString::fromStdString(recorder.errors.front().text), error);
@@ -170,6 +210,161 @@ void TestUdpServer::portHeldElsewhereReportsAddressInUse()
     QCOMPARE(recorder.errors.front().text, std::string("Address already in use"));
 }
 
+void TestUdpServer::bindAddressDecidesWhatIsHeard_data()
+{
+    QTest::addColumn<QString>("bind");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("sender");
+
+    // {port} is the sending socket's port; no sender: the datagram is not heard.
+    QTest::newRow("127.0.0.1") << "127.0.0.1"
+                               << "127.0.0.1"
+                               << "127.0.0.1:{port}";
+    QTest::newRow("::1") << "::1"
+                         << "::1"
+                         << "[::1]:{port}";
+    QTest::newRow("127.0.0.1 does not hear 127.0.0.2") << "127.0.0.1"
+                                                       << "127.0.0.2"
+                                                       << "";
+    QTest::newRow("127.0.0.1 does not hear ::1") << "127.0.0.1"
+                                                 << "::1"
+                                                 << "";
+    QTest::newRow("::1 does not hear 127.0.0.1") << "::1"
+                                                 << "127.0.0.1"
+                                                 << "";
+    QTest::newRow("127.0.0.2 alone") << "127.0.0.2"
+                                     << "127.0.0.2"
+                                     << "127.0.0.1:{port}";
+    QTest::newRow("default hears every IPv4 address") << ""
+                                                      << "127.0.0.2"
+                                                      << "127.0.0.1:{port}";
+    QTest::newRow("0.0.0.0 set") << "0.0.0.0"
+                                 << "127.0.0.2"
+                                 << "127.0.0.1:{port}";
+    QTest::newRow(":: hears IPv6") << "::"
+                                   << "::1"
+                                   << "[::1]:{port}";
+    QTest::newRow(":: hears IPv4 as IPv4") << "::"
+                                           << "127.0.0.1"
+                                           << "127.0.0.1:{port}";
+}
+
+void TestUdpServer::bindAddressDecidesWhatIsHeard()
+{
+    QFETCH(QString, bind);
+    QFETCH(QString, to);
+    QFETCH(QString, sender);
+
+    const udp::Address target = udptest::AddressOf(to.toStdString());
+    Listener listener;
+    if (!bind.isEmpty())
+        listener.server->SetBindAddress(udptest::AddressOf(bind.toStdString()));
+    const udp::Address bound =
+        bind.isEmpty() ? udp::Address::AnyIPv4() : udptest::AddressOf(bind.toStdString());
+    if ((bound.family == udp::Family::IPv6 || target.family == udp::Family::IPv6) &&
+        !udptest::HasIPv6Loopback())
+        QSKIP("this machine has no IPv6 loopback address");
+    if (bind == "::" && target.family == udp::Family::IPv4 && !DualStackByDefault())
+        QSKIP("IPv6 sockets hear no IPv4 here (net.ipv6.bindv6only is set)");
+
+    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(QString::fromStdString(listener.server->ListeningAddress()), bind);
+
+    Sender probe(target.family);
+    QVERIFY(probe.SendTo(target, listener.port, "probe"));
+    // A datagram that is heard for sure, after which the probe has had its chance.
+    const udp::Address heard = bound.IsAny() ? udptest::Loopback(bound.family) : bound;
+    Sender marker(heard.family);
+    QVERIFY(marker.SendTo(heard, listener.port, "marker"));
+
+    const udptest::Recorder& recorder = listener.recorder;
+    QTRY_VERIFY(!recorder.datagrams.empty() && recorder.datagrams.back() == "marker");
+    QVERIFY(recorder.errors.empty());
+    if (sender.isEmpty()) {
+        QCOMPARE(recorder.datagrams, std::vector<std::string>{"marker"});
+        return;
+    }
+    QCOMPARE(recorder.datagrams, (std::vector<std::string>{"probe", "marker"}));
+    QVERIFY(recorder.reads.front().received);
+    QCOMPARE(QString::fromStdString(recorder.reads.front().sender),
+             QString(sender).replace("{port}", QString::number(probe.LocalPort())));
+}
+
+void TestUdpServer::addressNotOnThisMachineCannotBeBound()
+{
+    // From the documentation range: no machine has it.
+    Listener listener;
+    listener.server->SetBindAddress(udptest::AddressOf("192.0.2.1"));
+    QCOMPARE(listener.Open(), TSocketState::Closed);
+    QCOMPARE(listener.recorder.errors.size(), std::size_t(1));
+    QCOMPARE(listener.recorder.errors.front().code, 10049);
+    QCOMPARE(listener.recorder.errors.front().text, std::string("Can't assign requested address"));
+}
+
+void TestUdpServer::arrivalTimeIsWhenTheKernelTookItIn()
+{
+    Listener listener;
+    QCOMPARE(listener.Open(), TSocketState::Listening);
+    // The kernel starts stamping a moment after the first socket of the machine asks it to.
+    QTest::qWait(50);
+
+    Sender sender;
+    const std::int64_t before = NowMicros();
+    QVERIFY(sender.Send(listener.port, "stamped"));
+    const std::int64_t sent = NowMicros();
+    // Held back, so a time taken at the read would be this much later than the sending.
+    QTest::qSleep(300);
+    QTRY_COMPARE(listener.recorder.reads.size(), std::size_t(1));
+    const std::int64_t read = NowMicros();
+
+    const std::int64_t arrival = listener.recorder.reads.front().arrivalMicros;
+    QVERIFY2(arrival >= before && arrival <= sent + 100'000,
+             qPrintable(QString("arrival %1 us after sending began, sending took %2 us")
+                            .arg(arrival - before)
+                            .arg(sent - before)));
+    QVERIFY(arrival <= read);
+}
+
+void TestUdpServer::kernelDropsCountWhatTheFullQueueRefused()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    // The system raises this to its smallest queue, room for a handful of datagrams.
+    faults->receiveBufferBytes = 1;
+    Listener listener(faults);
+    udptest::Recorder& recorder = listener.recorder;
+    int socket = -1;
+    listener.server->OnData = [&socket, record = listener.server->OnData](TUDPServer& server, int readable) {
+        socket = readable;
+        record(server, readable);
+    };
+    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.server->KernelDrops(), 0u);
+
+    // No events are handled meanwhile: nothing is read while the queue overflows.
+    Sender sender;
+    const int sent = 100;
+    for (int i = 0; i < sent; ++i)
+        QVERIFY(sender.Send(listener.port, std::string(200, 'x')));
+    QTRY_VERIFY(!recorder.datagrams.empty());
+    QTRY_COMPARE(SocketFigure(socket, SK_MEMINFO_RMEM_ALLOC), 0L);
+    const int received = int(recorder.datagrams.size());
+    QVERIFY2(received < sent, "the queue took every datagram: nothing overflowed");
+    // Every datagram that was queued was queued before the first drop.
+    QCOMPARE(listener.server->KernelDrops(), 0u);
+
+    QVERIFY(sender.Send(listener.port, "after the overflow"));
+    QTRY_COMPARE(recorder.datagrams.size(), std::size_t(received + 1));
+    QCOMPARE(recorder.datagrams.back(), std::string("after the overflow"));
+    QCOMPARE(listener.server->KernelDrops(), std::uint32_t(sent - received));
+    QCOMPARE(SocketFigure(socket, SK_MEMINFO_DROPS), long(sent - received));
+    QVERIFY(recorder.errors.empty());
+
+    // A new socket starts counting afresh.
+    listener.server->CloseListener();
+    listener.server->OpenListener();
+    QCOMPARE(listener.server->KernelDrops(), 0u);
+}
+
 void TestUdpServer::closeDropsQueuedDatagramsAndNotifications()
 {
     Listener listener;
@@ -196,7 +391,7 @@ void TestUdpServer::closeFromInsideOnDataStopsDelivery()
     Listener listener;
     udptest::Recorder& recorder = listener.recorder;
     listener.server->OnData = [&recorder](TUDPServer& sender, int socket) {
-        recorder.datagrams.push_back(sender.ReadDatagram(socket));
+        recorder.datagrams.push_back(sender.ReadDatagram(socket).bytes);
         sender.CloseListener();
     };
     QCOMPARE(listener.Open(), TSocketState::Listening);
@@ -219,7 +414,7 @@ void TestUdpServer::trickleBetweenRestsIsServedInOrder()
     udptest::Recorder& recorder = listener.recorder;
     const std::string last = "closes";
     listener.server->OnData = [&recorder, &last](TUDPServer& sender, int socket) {
-        recorder.datagrams.push_back(sender.ReadDatagram(socket));
+        recorder.datagrams.push_back(sender.ReadDatagram(socket).bytes);
         if (recorder.datagrams.back() == last)
             sender.CloseListener();
     };

@@ -6,9 +6,11 @@
 #include <netdb.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 using udp::TSocketState;
 using udp::TUDPServer;
@@ -32,6 +34,37 @@ std::string ToString(const QByteArray& bytes)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::vector<udp::Group> GroupsOf(const QStringList& texts)
+{
+    std::vector<udp::Group> groups;
+    for (const QString& text : texts) {
+        std::string error;
+        groups.push_back(udp::ParseGroup(text.toStdString(), error).value());
+    }
+    return groups;
+}
+
+// Sets the address to listen on (none for an empty text) and the groups to join; the family that the
+// listener then hears.
+udp::Family Configure(TUDPServer& server, const QString& listen, const QStringList& groups)
+{
+    const std::vector<udp::Group> joined = GroupsOf(groups);
+    server.SetGroups(joined);
+    if (!listen.isEmpty()) {
+        const udp::Address address = udptest::AddressOf(listen.toStdString());
+        server.SetBindAddress(address);
+        return address.family;
+    }
+    return joined.empty() ? udp::Family::IPv4 : joined.front().address.family;
+}
+
+std::int64_t NowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 class TestUdpServerFaults : public QObject {
@@ -42,7 +75,13 @@ private slots:
     void failedStartupLeavesListenerInert();
     void failedOpenStepIsReportedAndReleasesTheSocket_data();
     void failedOpenStepIsReportedAndReleasesTheSocket();
-    void refusedReceiveBufferStillListens();
+    void groupOfAnotherFamilyIsRefusedBeforeAnySocket_data();
+    void groupOfAnotherFamilyIsRefusedBeforeAnySocket();
+    void openStepsFollowTheListeningAddress_data();
+    void openStepsFollowTheListeningAddress();
+    void bindAddressTakesEffectAtTheNextOpen();
+    void refusedOptionalStepStillListens_data();
+    void refusedOptionalStepStillListens();
     void datagramsWithoutOnDataAreDiscarded();
     void failedReadIsReportedAndLaterDatagramsStillArrive_data();
     void failedReadIsReportedAndLaterDatagramsStillArrive();
@@ -95,14 +134,30 @@ void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("closes");
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QStringList>("groups");
 
-    QTest::newRow("socket creation") << Call::OpenSocket << EMFILE << 10024 << "Too many open files" << 0;
-    QTest::newRow("notification request") << Call::SetNonBlocking << EBADF << 10009 << "Bad file number" << 1;
+    const QStringList none;
+    QTest::newRow("socket creation") << Call::OpenSocket << EMFILE << 10024 << "Too many open files" << 0
+                                     << "" << none;
+    QTest::newRow("notification request")
+        << Call::SetNonBlocking << EBADF << 10009 << "Bad file number" << 1 << "" << none;
     QTest::newRow("broadcast option")
-        << Call::EnableBroadcast << ENOPROTOOPT << 10042 << "Protocol not available" << 1;
-    QTest::newRow("bind refused") << Call::Bind << EACCES << 10013 << "Permission denied" << 1;
+        << Call::EnableBroadcast << ENOPROTOOPT << 10042 << "Protocol not available" << 1 << "" << none;
+    QTest::newRow("bind refused") << Call::Bind << EACCES << 10013 << "Permission denied" << 1 << "" << none;
     QTest::newRow("bind address") << Call::Bind << EADDRNOTAVAIL << 10049 << "Can't assign requested address"
-                                  << 1;
+                                  << 1 << "" << none;
+    QTest::newRow("IPv6 socket creation")
+        << Call::OpenSocket << EAFNOSUPPORT << 10047 << "Address family not supported" << 0 << "::1" << none;
+    QTest::newRow("bind on ::1") << Call::Bind << EADDRINUSE << 10048 << "Address already in use" << 1
+                                 << "::1" << none;
+    QTest::newRow("group join") << Call::JoinGroup << ENOBUFS << 10055 << "No buffer space available" << 1
+                                << "" << QStringList{"239.1.2.3"};
+    QTest::newRow("second group join")
+        << Call::JoinGroup << EADDRNOTAVAIL << 10049 << "Can't assign requested address" << 1 << ""
+        << QStringList{"239.1.2.3%lo", "239.1.2.4%lo"};
+    QTest::newRow("IPv6 group join") << Call::JoinGroup << EINVAL << 10022 << "Invalid argument" << 1 << ""
+                                     << QStringList{"ff15::1234%lo"};
 }
 
 void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket()
@@ -113,37 +168,181 @@ void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket()
     QFETCH(QString, text);
     QFETCH(int, closes);
 
+    QFETCH(QString, listen);
+    QFETCH(QStringList, groups);
+
     Rig rig;
     const std::uint16_t port = rig.port;
-    rig.faults->Fail(call, error);
+    const udp::Family family = Configure(*rig.server, listen, groups);
+    if (family == udp::Family::IPv6 && !udptest::HasIPv6Loopback())
+        QSKIP("this machine has no IPv6 loopback address");
+    // Multicast stays inside the namespaces of the multicast tests.
+    rig.faults->joinRecordsOnly = true;
+    // Of several groups, the last join fails after the others went through.
+    rig.faults->Fail(call, error, 1, call == Call::JoinGroup ? int(groups.size()) - 1 : 0);
     QCOMPARE(rig.Open(), TSocketState::Closed);
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
     QCOMPARE(rig.recorder.errors.front().code, code);
     QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
     QCOMPARE(rig.faults->Count(Call::Close), closes);
     // A step that failed ends the open: no later step may take the port.
-    if (call != Call::Bind)
+    if (call != Call::Bind && call != Call::JoinGroup)
         QCOMPARE(rig.faults->Count(Call::Bind), 0);
+    QVERIFY(udptest::PortIsFree(port));
 
     // Nothing of the failed attempt may linger: the next open listens normally.
     rig.server->OpenListener();
     QCOMPARE(rig.server->State(), TSocketState::Listening);
-    Sender sender;
-    QVERIFY(sender.Send(port, "after retry"));
+    Sender sender(family);
+    QVERIFY(sender.SendTo(udptest::Loopback(family), port, "after retry"));
     QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"after retry"});
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
 }
 
-void TestUdpServerFaults::refusedReceiveBufferStillListens()
+void TestUdpServerFaults::groupOfAnotherFamilyIsRefusedBeforeAnySocket_data()
 {
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QStringList>("groups");
+
+    QTest::newRow("IPv6 group on 127.0.0.1") << "127.0.0.1" << QStringList{"ff15::1234"};
+    QTest::newRow("IPv6 group on 0.0.0.0 set") << "0.0.0.0" << QStringList{"ff15::1234"};
+    QTest::newRow("IPv4 group on ::1") << "::1" << QStringList{"239.1.2.3"};
+    QTest::newRow("IPv4 group on ::") << "::" << QStringList{"239.1.2.3"};
+    QTest::newRow("groups of both families") << "" << QStringList{"239.1.2.3", "ff15::1234"};
+}
+
+void TestUdpServerFaults::groupOfAnotherFamilyIsRefusedBeforeAnySocket()
+{
+    QFETCH(QString, listen);
+    QFETCH(QStringList, groups);
+
     Rig rig;
-    const std::uint16_t port = rig.port;
-    rig.faults->Fail(Call::SetReceiveBuffer, ENOBUFS);
+    Configure(*rig.server, listen, groups);
+    QCOMPARE(rig.Open(), TSocketState::Closed);
+    QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
+    QCOMPARE(rig.recorder.errors.front().code, 10047);
+    QCOMPARE(rig.recorder.errors.front().text, std::string("Address family not supported"));
+    QCOMPARE(rig.faults->Count(Call::OpenSocket), 0);
+}
+
+void TestUdpServerFaults::openStepsFollowTheListeningAddress_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<bool>("broadcast");
+
+    const QStringList none;
+    QTest::newRow("default") << "" << none << false << "0.0.0.0" << true;
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << none << false << "127.0.0.1" << true;
+    QTest::newRow("::1") << "::1" << none << true << "::1" << false;
+    QTest::newRow("link-local with its interface") << "fe80::1%lo" << none << true << "fe80::1%lo" << false;
+    QTest::newRow("IPv4 groups on the default")
+        << "" << QStringList{"239.1.2.3", "239.1.2.4%lo"} << false << "0.0.0.0" << true;
+    QTest::newRow("IPv6 group on the default") << "" << QStringList{"ff15::1234%lo"} << true << "::" << false;
+    QTest::newRow("IPv4 group on its own address")
+        << "239.1.2.3" << QStringList{"239.1.2.3"} << false << "239.1.2.3" << true;
+    QTest::newRow("IPv6 group on ::1") << "::1" << QStringList{"ff15::1234"} << true << "::1" << false;
+}
+
+void TestUdpServerFaults::openStepsFollowTheListeningAddress()
+{
+    QFETCH(QString, listen);
+    QFETCH(QStringList, groups);
+    QFETCH(bool, ipv6);
+    QFETCH(QString, bound);
+    QFETCH(bool, broadcast);
+
+    Rig rig;
+    Configure(*rig.server, listen, groups);
+    rig.faults->bindRecordsOnly = true;
+    rig.faults->joinRecordsOnly = true;
     QCOMPARE(rig.Open(), TSocketState::Listening);
     QVERIFY(rig.recorder.errors.empty());
+
+    const Faults& seen = *rig.faults;
+    QCOMPARE(seen.openedFamilies, std::vector<udp::Family>{ipv6 ? udp::Family::IPv6 : udp::Family::IPv4});
+    QCOMPARE(seen.boundAddresses.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(udp::AddressText(seen.boundAddresses.front())), bound);
+    QCOMPARE(seen.boundPorts, std::vector<std::uint16_t>{rig.port});
+    QCOMPARE(seen.Count(Call::EnableBroadcast), broadcast ? 1 : 0);
+    QCOMPARE(seen.Count(Call::EnableArrivalTimes), 1);
+    QCOMPARE(seen.Count(Call::EnableDropCounts), 1);
+    // Only a listener with groups of its own keeps out the groups of others.
+    QCOMPARE(seen.Count(Call::RestrictToJoinedGroups), groups.isEmpty() ? 0 : 1);
+    QCOMPARE(seen.joinedGroups, GroupsOf(groups));
+    QCOMPARE(QString::fromStdString(rig.server->ListeningAddress()), listen);
+    QCOMPARE(rig.server->KernelDrops(), 0u);
+}
+
+void TestUdpServerFaults::bindAddressTakesEffectAtTheNextOpen()
+{
+    Rig rig;
+    TUDPServer& server = *rig.server;
+    rig.faults->bindRecordsOnly = true;
+    server.SetBindAddress(udptest::AddressOf("127.0.0.1"));
+    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(server.ListeningAddress(), std::string("127.0.0.1"));
+
+    server.SetBindAddress(udptest::AddressOf("127.0.0.2"));
+    QCOMPARE(server.ListeningAddress(), std::string("127.0.0.1"));
+    server.CloseListener();
+    QCOMPARE(server.ListeningAddress(), std::string());
+    server.OpenListener();
+    QCOMPARE(server.ListeningAddress(), std::string("127.0.0.2"));
+
+    server.CloseListener();
+    server.ClearBindAddress();
+    server.OpenListener();
+    QCOMPARE(server.ListeningAddress(), std::string());
+    std::vector<std::string> bound;
+    for (const udp::Address& address : rig.faults->boundAddresses)
+        bound.push_back(udp::AddressText(address));
+    QCOMPARE(bound, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "0.0.0.0"}));
+    QVERIFY(rig.recorder.errors.empty());
+}
+
+void TestUdpServerFaults::refusedOptionalStepStillListens_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("groups");
+
+    QTest::newRow("receive buffer") << Call::SetReceiveBuffer << ENOBUFS << QStringList();
+    QTest::newRow("arrival times") << Call::EnableArrivalTimes << ENOPROTOOPT << QStringList();
+    QTest::newRow("drop counts") << Call::EnableDropCounts << ENOPROTOOPT << QStringList();
+    QTest::newRow("only joined groups")
+        << Call::RestrictToJoinedGroups << ENOPROTOOPT << QStringList{"239.1.2.3"};
+}
+
+void TestUdpServerFaults::refusedOptionalStepStillListens()
+{
+    QFETCH(Call, call);
+    QFETCH(int, error);
+    QFETCH(QStringList, groups);
+
+    Rig rig;
+    const std::uint16_t port = rig.port;
+    Configure(*rig.server, "", groups);
+    rig.faults->joinRecordsOnly = true;
+    rig.faults->Fail(call, error);
+    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.faults->Count(call), 1);
+    QVERIFY(rig.recorder.errors.empty());
+
     Sender sender;
+    const std::int64_t sent = NowMicros();
     QVERIFY(sender.Send(port, "small queue"));
+    // Held back, so that a time taken at the read shows.
+    QTest::qSleep(100);
     QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"small queue"});
+    const udp::Datagram& read = rig.recorder.reads.front();
+    QVERIFY(read.received);
+    QCOMPARE(read.sender, "127.0.0.1:" + std::to_string(sender.LocalPort()));
+    // Without the kernel's time the read's own stands in.
+    if (call == Call::EnableArrivalTimes)
+        QVERIFY(read.arrivalMicros >= sent + 100'000);
 }
 
 void TestUdpServerFaults::datagramsWithoutOnDataAreDiscarded()
@@ -203,6 +402,7 @@ void TestUdpServerFaults::failedReadIsReportedAndLaterDatagramsStillArrive()
     const std::vector<std::string> expected =
         onDataSeesFailure ? std::vector<std::string>{"", "payload"} : std::vector<std::string>{"payload"};
     QCOMPARE(rig.recorder.datagrams, expected);
+    QCOMPARE(rig.recorder.reads.front().received, !onDataSeesFailure);
     QCOMPARE(rig.server->State(), TSocketState::Listening);
 }
 
