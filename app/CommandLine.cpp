@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "platform/udp/Address.h"
+#include "app/ListenAddress.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -94,29 +94,14 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
         options.port = parser.value(port);
     options.listen = parser.isSet(listen);
 
-    std::optional<udp::Family> family;
-    if (parser.isSet(bind)) {
-        const std::optional<udp::Address> address = udp::ParseAddress(parser.value(bind).toStdString());
-        if (!address)
-            return Refuse(QStringLiteral("'%1' is no IPv4 or IPv6 address").arg(parser.value(bind)));
+    if (parser.isSet(bind))
         options.bind = parser.value(bind);
-        family = address->family;
-    }
-    if (parser.isSet(group)) {
+    if (parser.isSet(group))
         options.groups = parser.values(group);
-        for (const QString& text : *options.groups) {
-            std::string error;
-            const std::optional<udp::Group> parsed = udp::ParseGroup(text.toStdString(), error);
-            if (!parsed)
-                return Refuse(QString::fromStdString(error));
-            // One socket hears one family.
-            if (family && *family != parsed->address.family)
-                return Refuse(
-                    QStringLiteral("the group %1 is not of the same IP version as the address listened on")
-                        .arg(text));
-            family = parsed->address.family;
-        }
-    }
+    if (const QString problem =
+            ListenAddressProblem(options.bind.value_or(QString()), options.groups.value_or(QStringList()));
+        !problem.isEmpty())
+        return Refuse(problem);
 
     if (parser.isSet(record) && parser.isSet(noRecord))
         return Refuse(QStringLiteral("--record and --no-record contradict each other"));

@@ -4,6 +4,8 @@
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 
+#include <QSettings>
+
 #include <cstdio>
 #include <variant>
 
@@ -24,7 +26,10 @@ int RunProgram(int argc, char** argv)
     // The command line is read already: Qt sees only the program's name.
     int qtArgc = 1;
     TApplication application(qtArgc, argv);
+    QSettings settings;
     TForm1 form;
+    form.UseSettings(settings);
+    form.Launch(std::get<LaunchOptions>(parsed));
     form.show();
     return TApplication::exec();
 }

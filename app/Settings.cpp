@@ -1,8 +1,9 @@
 #include "app/Settings.h"
 
 #include "app/CommandLine.h"
-#include "platform/udp/Address.h"
+#include "app/ListenAddress.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace app {
@@ -27,22 +28,16 @@ std::optional<bool> Boolean(const QVariant& value)
     return std::nullopt;
 }
 
-bool GroupsFit(const QStringList& groups, const QString& bind)
-{
-    std::optional<udp::Family> family;
-    if (!bind.isEmpty())
-        family = udp::ParseAddress(bind.toStdString())->family;
-    for (const QString& text : groups) {
-        std::string error;
-        const std::optional<udp::Group> group = udp::ParseGroup(text.toStdString(), error);
-        if (!group || (family && *family != group->address.family))
-            return false;
-        family = group->address.family;
-    }
-    return true;
-}
-
 } // namespace
+
+QString RecordingFolder()
+{
+    // The XDG rule: a relative path in the variable is to be ignored.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(state + QStringLiteral("/dravik-demo"));
+}
 
 Settings ReadSettings(QSettings& file, QString& problem)
 {
@@ -69,13 +64,13 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kHistoryWidth);
     }
     if (const QString bind = file.value(kBind).toString(); !bind.isEmpty()) {
-        if (udp::ParseAddress(bind.toStdString()))
+        if (ListenAddressProblem(bind, {}).isEmpty())
             settings.bind = bind;
         else
             pass(kBind);
     }
     if (const QStringList groups = file.value(kGroups).toStringList(); !groups.isEmpty()) {
-        if (GroupsFit(groups, settings.bind))
+        if (ListenAddressProblem(settings.bind, groups).isEmpty())
             settings.groups = groups;
         else
             pass(kGroups);

@@ -30,6 +30,9 @@ struct Settings {
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+/// Where recordings go: $XDG_STATE_HOME/dravik-demo, by default ~/.local/state/dravik-demo.
+QString RecordingFolder();
+
 /// What `file` holds. A file that cannot be read, or a value that does not fit, leaves the defaults, and
 /// `problem` says what was passed over.
 Settings ReadSettings(QSettings& file, QString& problem);

@@ -1,8 +1,10 @@
 #include "app/TForm1.h"
 
+#include "app/StatusSection.h"
 #include "app/TApplication.h"
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
+#include "recording/Recorder.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Mnemonics.h"
@@ -56,6 +58,7 @@ TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent)
     ArrangeControls();
     SetTabOrder();
     WireEvents();
+    CreateActions();
     // Last, as the designer's toolkit does: every control exists with its settings.
     FormCreate();
 }
@@ -80,6 +83,9 @@ void TForm1::CreateControls()
     statusBar_ = new QStatusBar(this);
     statusBar_->setSizeGripEnabled(false);
     statusBar_->setFont(QApplication::font(statusBar_));
+    // Notices and counters; hidden until there is something to show.
+    statusSection_ = new StatusSection(statusBar_);
+    statusBar_->addPermanentWidget(statusSection_);
 
     topPanel_ = new TPanel(QString(), this);
 
@@ -116,6 +122,8 @@ void TForm1::CreateControls()
     history_->setFont(design.Font(kConsoleFace, 20, false));
     history_->SetWordWrap(true);
     history_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Any sender could grow the history without end; the oldest bulletins go first.
+    history_->SetBottomCap(core::LogLines::TrimThreshold);
 
     splitter_ = new TSplitter(history_, 40, bottomPanel_);
     splitter_->lower();
@@ -213,8 +221,11 @@ void TForm1::WireEvents()
     wire(pauseBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
 
     auto* bottom = static_cast<DesignLayout*>(bottomPanel_->layout());
-    connect(splitter_, &TSplitter::moved, bottom,
-            [this, bottom](int width) { bottom->SetAlignedWidth(history_, width); });
+    connect(splitter_, &TSplitter::moved, bottom, [this, bottom](int width) {
+        bottom->SetAlignedWidth(history_, width);
+        remembered_.historyWidth = width;
+        Remember();
+    });
 
     new widgets::Mnemonics(this, {startButton_, stopButton_, lfBox_, pauseBox_});
 }
@@ -225,7 +236,16 @@ void TForm1::showEvent(QShowEvent* event)
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    FitOuterSize();
+    // A remembered geometry is the operator's; only a first run takes the designed size, centred.
+    if (!geometryRestored_)
+        FitOuterSize();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    remembered_.geometry = saveGeometry();
+    Remember();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::FitOuterSize()

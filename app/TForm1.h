@@ -3,23 +3,30 @@
 // The main window: the controls of its layout, the listener's life and commands, the status line and
 // what each received datagram does to the views.
 
+#include "app/Settings.h"
 #include "core/DatagramOutcome.h"
 #include "widgets/DesignScale.h"
 #include "widgets/FramePacer.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSettings;
 class QStatusBar;
 
+namespace recording {
+class Recorder;
+}
 namespace ticker {
 class TRealTimeMarquee;
 }
@@ -34,6 +41,9 @@ class TSplitter;
 } // namespace widgets
 
 namespace app {
+
+struct LaunchOptions;
+class StatusSection;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -53,8 +63,15 @@ public:
     /// The status line's text as the operator sees it.
     QString StatusText() const;
 
+    /// Takes the remembered choices from `store` (what cannot be read leaves the design, with a notice)
+    /// and from then on writes the operator's choices there.
+    void UseSettings(QSettings& store);
+    /// This run's choices from the command line; they are not remembered. --listen presses Start.
+    void Launch(const LaunchOptions& options);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
@@ -75,11 +92,22 @@ private:
 
     // What each datagram does.
     void ServerData(int socket);
-    void ShowBulletin(const std::string& bulletin);
+    void ShowBulletin(const std::string& bulletin, std::int64_t arrival);
     void Echo(std::string_view datagram);
-    void AddToLog(std::string_view text);
+    void AddToLog(std::string_view text, std::int64_t arrival);
     void LogOptionClicked();
     void PresentFrame();
+
+    // The operator's choices beyond the design: context menus, keys, settings, the address dialog, the
+    // recording (TForm1Options.cpp).
+    void CreateActions();
+    void ShowPortMenu(const QPoint& at);
+    void ChooseListenAddress();
+    void ShowAbout();
+    void StartRecording();
+    void StopRecording();
+    void Remember();
+    void ShowNotice(const QString& text);
 
     // The controls, in the window's control order, which is also their stacking order.
     QStatusBar* statusBar_ = nullptr;
@@ -97,6 +125,12 @@ private:
     widgets::TSplitter* splitter_ = nullptr;
     widgets::ConsoleView* trafficLog_ = nullptr;
 
+    StatusSection* statusSection_ = nullptr;
+    QAction* timesAction_ = nullptr;
+    QAction* recordAction_ = nullptr;
+    QAction* addressAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+
     SocketApiFactory socketApi_;
     std::unique_ptr<udp::TUDPServer> server_;
     // What the echo box is to show at the next frame.
@@ -106,6 +140,17 @@ private:
     widgets::DesignScale design_;
     std::function<void()> beep_;
     bool shownOnce_ = false;
+
+    // Where the next Start listens: empty, every IPv4 address; and the groups it joins.
+    QString bind_;
+    QStringList groups_;
+    std::uint64_t recordingCap_ = Settings{}.recordingCap;
+    QString recordingFolder_;
+    std::unique_ptr<recording::Recorder> recorder_;
+    // The settings file and what it holds of the operator's choices; the command line's are not in it.
+    QSettings* store_ = nullptr;
+    Settings remembered_;
+    bool geometryRestored_ = false;
 };
 
 } // namespace app

@@ -2,8 +2,10 @@
 
 #include "app/TForm1.h"
 
+#include "app/StatusSection.h"
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
+#include "recording/Recorder.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 
@@ -16,28 +18,34 @@ namespace app {
 void TForm1::ServerData(int socket)
 {
     SetStatusText("");
-    const std::string datagram = server_->ReadDatagram(socket).bytes;
+    const udp::Datagram datagram = server_->ReadDatagram(socket);
+    if (datagram.received) {
+        statusSection_->Count();
+        // Every datagram read is kept, whatever the gate, Pause or LF say.
+        if (recorder_)
+            recorder_->Record(datagram.arrivalMicros, datagram.sender, datagram.bytes);
+    }
     // The boxes are read afresh for every datagram.
     const core::DatagramOutcome outcome =
-        core::HandleDatagram(datagram, {lfBox_->isChecked(), pauseBox_->isChecked()});
+        core::HandleDatagram(datagram.bytes, {lfBox_->isChecked(), pauseBox_->isChecked()});
     if (!outcome.bulletin.empty())
-        ShowBulletin(outcome.bulletin);
-    Echo(datagram);
+        ShowBulletin(outcome.bulletin, datagram.arrivalMicros);
+    Echo(datagram.bytes);
     if (outcome.logEntry)
-        AddToLog(*outcome.logEntry);
+        AddToLog(*outcome.logEntry, datagram.arrivalMicros);
 }
 
-void TForm1::AddToLog(std::string_view text)
+void TForm1::AddToLog(std::string_view text, std::int64_t arrival)
 {
-    trafficLog_->Append(text);
+    trafficLog_->Append(text, arrival);
 }
 
-void TForm1::ShowBulletin(const std::string& bulletin)
+void TForm1::ShowBulletin(const std::string& bulletin, std::int64_t arrival)
 {
     beep_();
     ticker_->Items()[0].SetText(widgets::DecodeWindows1252(bulletin));
     // The bulletin's own line break, then the one that ends its line: one empty line between entries.
-    history_->InsertAtTop(bulletin + "\r\n\r\n");
+    history_->InsertAtTop(bulletin + "\r\n\r\n", arrival);
 }
 
 void TForm1::Echo(std::string_view datagram)

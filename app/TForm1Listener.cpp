@@ -2,7 +2,10 @@
 
 #include "app/TForm1.h"
 
+#include "app/ListenAddress.h"
+#include "app/StatusSection.h"
 #include "platform/udp/TUDPServer.h"
+#include "recording/Recorder.h"
 #include "widgets/FeedText.h"
 
 #include <QAccessible>
@@ -10,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+
+#include <chrono>
+#include <optional>
 
 namespace app {
 
@@ -19,18 +25,23 @@ void TForm1::FormCreate()
     server_->OnError = [this](udp::TUDPServer&, int, const std::string& msg) { ServerError(msg); };
     server_->OnData = [this](udp::TUDPServer&, int socket) { ServerData(socket); };
 
-    AddToLog("WinSocket Version: " + server_->Version());
-    AddToLog("Description: " + server_->Description());
-    AddToLog("SystemStatus: " + server_->SystemStatus());
-    AddToLog("");
-    AddToLog("Local Host Name: " + server_->LocalHostName());
-    AddToLog("Local Host Address: " + server_->LocalHostAddress());
-    AddToLog("");
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    AddToLog("WinSocket Version: " + server_->Version(), now);
+    AddToLog("Description: " + server_->Description(), now);
+    AddToLog("SystemStatus: " + server_->SystemStatus(), now);
+    AddToLog("", now);
+    AddToLog("Local Host Name: " + server_->LocalHostName(), now);
+    AddToLog("Local Host Address: " + server_->LocalHostAddress(), now);
+    AddToLog("", now);
 }
 
 void TForm1::FormDestroy()
 {
     server_.reset();
+    // Writes out what the recording still holds.
+    recorder_.reset();
 }
 
 void TForm1::PortTextChanged()
@@ -41,19 +52,32 @@ void TForm1::PortTextChanged()
 void TForm1::StartListen()
 {
     server_->SetPort(widgets::EncodeWindows1252(portEdit_->text()));
+    if (const std::optional<udp::Address> address = BindAddress(bind_))
+        server_->SetBindAddress(*address);
+    else
+        server_->ClearBindAddress();
+    server_->SetGroups(Groups(groups_));
     server_->OpenListener();
     if (server_->State() != udp::TSocketState::Listening)
         return;
     hiddenMemo_->clear();
-    SetStatusText(server_->LocalHostAddress() + " Listening on port: " + server_->Port());
+    // An address of the operator's choosing is shown as chosen; every address, as the host's own.
+    const std::string address =
+        server_->ListeningAddress().empty() ? server_->LocalHostAddress() : server_->ListeningAddress();
+    SetStatusText(address + " Listening on port: " + server_->Port());
     portEdit_->setEnabled(false);
     startButton_->setEnabled(false);
     stopButton_->setEnabled(true);
+    statusSection_->StartCounting([this] { return server_->KernelDrops(); });
+    if (recordAction_->isChecked())
+        StartRecording();
 }
 
 void TForm1::StopListen()
 {
     server_->CloseListener();
+    StopRecording();
+    statusSection_->StopCounting();
     portEdit_->setEnabled(true);
     startButton_->setEnabled(true);
     stopButton_->setEnabled(false);

@@ -36,6 +36,8 @@ cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit be
     bench_memory bench_cpu >/dev/null
 
 scratch=$(mktemp -d)
+# The window's recordings and settings stay in the scratch folder, not the home folder.
+export XDG_STATE_HOME="$scratch/state" XDG_CONFIG_HOME="$scratch/config"
 cleanup() {
     if [ -n "${XVFB_PID:-}" ]; then
         kill "$XVFB_PID" 2>/dev/null || true

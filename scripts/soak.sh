@@ -30,6 +30,8 @@ if ! command -v xdotool >/dev/null; then
 fi
 
 scratch=$(mktemp -d)
+# The window's recordings and settings stay in the scratch folder, not the home folder.
+export XDG_STATE_HOME="$scratch/state" XDG_CONFIG_HOME="$scratch/config"
 demo_pid=""
 flood_pid=""
 # shellcheck disable=SC2317 # called by the trap

@@ -1,0 +1,101 @@
+#include "app/StatusSection.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+
+namespace app {
+
+namespace {
+
+// Counters read once a second give the rate per second directly.
+constexpr int kTickMilliseconds = 1000;
+
+// Tells assistive technology that a label's text changed, as Qt does not for a plain label's name.
+void Announce(QLabel* label)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent changed(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+} // namespace
+
+StatusSection::StatusSection(QWidget* parent)
+    : QWidget(parent), notice_(new QLabel(this)), counters_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("statusSection"));
+    notice_->setObjectName(QStringLiteral("notice"));
+    counters_->setObjectName(QStringLiteral("counters"));
+    notice_->setAccessibleDescription(tr("Notice"));
+    counters_->setAccessibleDescription(tr("Datagrams received, their rate, and those the system dropped"));
+    // Feed-independent texts, but plain all the same.
+    notice_->setTextFormat(Qt::PlainText);
+    counters_->setTextFormat(Qt::PlainText);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(notice_);
+    row->addWidget(counters_);
+    notice_->hide();
+    counters_->hide();
+    hide();
+    tick_.setInterval(kTickMilliseconds);
+    connect(&tick_, &QTimer::timeout, this, &StatusSection::ShowCounters);
+}
+
+void StatusSection::ShowNotice(const QString& text)
+{
+    notice_->setText(text);
+    notice_->setToolTip(text);
+    notice_->setAccessibleName(text);
+    notice_->setVisible(!text.isEmpty());
+    setVisible(notice_->isVisibleTo(this) || counters_->isVisibleTo(this));
+    Announce(notice_);
+}
+
+QString StatusSection::Notice() const
+{
+    return notice_->text();
+}
+
+void StatusSection::StartCounting(std::function<std::uint64_t()> drops)
+{
+    drops_ = std::move(drops);
+    received_ = receivedAtTick_ = 0;
+    tick_.start();
+    counters_->show();
+    show();
+    ShowCounters();
+}
+
+void StatusSection::StopCounting()
+{
+    // The last figures stay in view; they just stop changing.
+    ShowCounters();
+    tick_.stop();
+}
+
+QString StatusSection::Counters() const
+{
+    return counters_->text();
+}
+
+void StatusSection::ShowCounters()
+{
+    const QLocale locale;
+    const std::uint64_t rate = received_ - receivedAtTick_;
+    receivedAtTick_ = received_;
+    const QString text = tr("Received %1 | %2/s | Dropped %3")
+                             .arg(locale.toString(qulonglong(received_)), locale.toString(qulonglong(rate)),
+                                  locale.toString(qulonglong(drops_ ? drops_() : 0)));
+    if (text == counters_->text())
+        return;
+    counters_->setText(text);
+    counters_->setAccessibleName(text);
+    Announce(counters_);
+}
+
+} // namespace app
