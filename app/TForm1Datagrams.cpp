@@ -57,9 +57,13 @@ void TForm1::Echo(std::string_view datagram)
 
 void TForm1::PresentFrame()
 {
-    // Only the last echo of a frame could ever be seen.
-    if (std::exchange(echoPending_, false))
-        echoEdit_->setText(widgets::ForSingleLineView(pendingEcho_));
+    // Only the last echo of a frame could ever be seen, and a box that shows it already needs no new
+    // layout or paint.
+    if (!std::exchange(echoPending_, false))
+        return;
+    const QString echo = widgets::ForSingleLineView(pendingEcho_);
+    if (echo != echoEdit_->text())
+        echoEdit_->setText(echo);
 }
 
 void TForm1::LogOptionClicked()
