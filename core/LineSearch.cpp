@@ -72,7 +72,8 @@ void LineSearch::Update(const LogLines& lines)
     const std::int64_t endId = firstId + lines.ShownLines();
     if (pattern_.empty()) {
         matches_.clear();
-    } else if (!searched_ || lines.EditRevision() != editRevision_) {
+    } else if (!searched_ || lines.EditRevision() != editRevision_ || lines.BottomTrims() != bottomTrims_) {
+        // Line ids no longer tell which lines are new: everything is searched again.
         matches_.clear();
         for (int index = 0; index < lines.ShownLines(); ++index)
             SearchLine(lines, index, matches_);
@@ -82,8 +83,8 @@ void LineSearch::Update(const LogLines& lines)
             matches_.pop_front();
         while (!matches_.empty() && matches_.back().lineId >= endId)
             matches_.pop_back();
-        // The last line searched may have been the empty one an append fills; it is searched again.
-        const std::int64_t from = std::max(firstId, std::min(endId_ - 1, endId));
+        // The last line searched may have been the empty one an append fills: it is searched again.
+        const std::int64_t from = std::max(firstId, std::min(endId_, endId) - 1);
         while (!matches_.empty() && matches_.back().lineId >= from)
             matches_.pop_back();
         for (std::int64_t id = from; id < endId; ++id)
@@ -96,6 +97,7 @@ void LineSearch::Update(const LogLines& lines)
     }
     searched_ = true;
     editRevision_ = lines.EditRevision();
+    bottomTrims_ = lines.BottomTrims();
     firstId_ = firstId;
     endId_ = endId;
 }

@@ -54,6 +54,7 @@ private:
     std::deque<LineMatch> matches_;
     bool searched_ = false;
     std::uint64_t editRevision_ = 0;
+    std::uint64_t bottomTrims_ = 0;
     // The ids of the lines searched: [firstId_, endId_).
     std::int64_t firstId_ = 0;
     std::int64_t endId_ = 0;

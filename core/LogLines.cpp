@@ -153,8 +153,10 @@ int LogLines::TrimEntriesFromBottom(int cap)
         Erase(first, end);
         removed += end - first;
     }
-    if (removed > 0)
+    if (removed > 0) {
         ++revision_;
+        ++bottomTrims_;
+    }
     return removed;
 }
 

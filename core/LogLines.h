@@ -69,6 +69,9 @@ public:
     /// Counts the changes other than appends, insertions at the top and trims: after one of those, a
     /// line's id says nothing about its text any more.
     std::uint64_t EditRevision() const { return editRevision_; }
+    /// Counts the trims from the bottom: they keep the empty last line by moving it up into the ids of
+    /// the lines they remove.
+    std::uint64_t BottomTrims() const { return bottomTrims_; }
     /// Lines keep their id while lines are appended, inserted at the top or trimmed at either end, so
     /// what refers to a line by id moves with it and loses it when it is trimmed away.
     std::int64_t FirstLineId() const { return firstLineId_; }
@@ -92,6 +95,7 @@ private:
     std::deque<Stored> lines_;
     std::uint64_t revision_ = 0;
     std::uint64_t editRevision_ = 0;
+    std::uint64_t bottomTrims_ = 0;
     std::int64_t firstLineId_ = 0;
     // How many lines there are of each width, so the widest is known without a scan.
     std::map<int, int> widths_;

@@ -20,6 +20,8 @@ targets=(
     "fuzz_port_integer 64"
     "fuzz_winsock_errors 8"
     "fuzz_log_lines 70000"
+    "fuzz_feed_lines 1100"
+    "fuzz_line_search 4000"
 )
 
 bash scripts/install-deps.sh

@@ -34,6 +34,7 @@ private slots:
     void findsEveryOccurrence();
     void matchesMoveWithTheirLines();
     void aMatchTrimmedAwayIsGone();
+    void trimsFromTheBottomFindWhatAWholeSearchFinds();
     void goesFromMatchToMatchAndRoundTheEnd_data();
     void goesFromMatchToMatchAndRoundTheEnd();
 };
@@ -129,6 +130,25 @@ void LineSearchTest::aMatchTrimmedAwayIsGone()
     search.Update(lines);
     for (const LineMatch& match : search.Matches())
         QVERIFY(match.lineId < lines.FirstLineId() + lines.ShownLines());
+}
+
+void LineSearchTest::trimsFromTheBottomFindWhatAWholeSearchFinds()
+{
+    // The history's way: newest on top, the oldest trimmed from the bottom, its empty last line moved up.
+    LogLines lines;
+    LineSearch kept;
+    kept.SetPattern("x", false);
+    for (int i = 0; i < 6; ++i) {
+        lines.InsertAtTop("x" + std::to_string(i) + "\r\n\r\n", i + 1);
+        lines.TrimEntriesFromBottom(5);
+        if (i == 3)
+            lines.Append("x typed below"); // in the same frame as a trim
+        kept.Update(lines);
+        LineSearch whole;
+        whole.SetPattern("x", false);
+        whole.Update(lines);
+        QCOMPARE(Where(kept, lines), Where(whole, lines));
+    }
 }
 
 void LineSearchTest::goesFromMatchToMatchAndRoundTheEnd_data()

@@ -1,0 +1,46 @@
+// The lines a recording is made of, for any bytes: a datagram's line always decodes to the datagram and
+// never passes for an arrival or a note line; an arrival line reads back what was written.
+
+#include "core/FeedEscapes.h"
+#include "core/FeedRecordLines.h"
+#include "fuzz/support/FuzzCheck.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    const std::string line = core::EncodeEscapes(input);
+    fuzz::Require(line.find('\n') == std::string::npos && line.find('\r') == std::string::npos,
+                  "a datagram's line holds no line break", input);
+    fuzz::Require(core::KindOfFeedLine(line) == core::FeedLineKind::Datagram,
+                  "a datagram's line is never taken for an arrival or a note", input);
+    std::string error;
+    const std::optional<std::string> decoded = core::DecodeEscapes(line, error);
+    fuzz::Require(decoded && *decoded == input, "a datagram's line decodes to the datagram", input);
+
+    // The input as an arrival: a time from its first bytes, the rest as the sender.
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, data, size < sizeof raw ? size : sizeof raw);
+    // From 1970 to the end of year 9999: every time a clock gives and the line can write.
+    const auto micros = static_cast<std::int64_t>(raw % 253'402'300'800'000'000);
+    const std::string sender(input.substr(size < sizeof raw ? size : sizeof raw));
+    const core::Arrival arrival{micros, sender};
+    const std::string arrivalLine = core::ArrivalLine(arrival);
+    fuzz::Require(core::KindOfFeedLine(arrivalLine) == core::FeedLineKind::Arrival, "an arrival line is one",
+                  input);
+    const std::optional<core::Arrival> parsed = core::ParseArrivalLine(arrivalLine);
+    fuzz::Require(parsed && *parsed == arrival, "an arrival line reads back what was written", input);
+
+    // Whatever the line, reading it never fails badly.
+    static_cast<void>(core::ParseArrivalLine(input));
+    static_cast<void>(core::ParseUtcMicros(input));
+    fuzz::Require(core::KindOfFeedLine(core::NoteLine(input)) == core::FeedLineKind::Note,
+                  "a note line is one", input);
+    return 0;
+}
