@@ -81,7 +81,7 @@ LogPosition LogLines::End() const
 int LogLines::Append(std::string_view entry)
 {
     // Trimming to the threshold, not by one line, keeps multi-line entries from growing the log forever.
-    const int trimmed = std::max(0, LineCount() - TrimThreshold);
+    const int trimmed = LinesToTrim();
     EraseFront(trimmed);
 
     // The text ends with a line break: the entry takes the empty last line and a break of its own
@@ -102,6 +102,11 @@ int LogLines::Append(std::string_view entry)
     }
     ++revision_;
     return trimmed;
+}
+
+int LogLines::LinesToTrim() const
+{
+    return std::max(0, LineCount() - TrimThreshold);
 }
 
 LogPosition LogLines::Clamp(LogPosition position) const

@@ -42,6 +42,8 @@ public:
     /// Appends `entry` starting on a line of its own, after trimming first lines until at most
     /// TrimThreshold remain. Returns how many lines were trimmed from the top.
     int Append(std::string_view entry);
+    /// How many lines the next Append trims from the top before it appends.
+    int LinesToTrim() const;
 
     /// Replaces the text between `from` and `to` (in either order, clamped to the text) by `text`, which
     /// may hold line breaks. Returns the position right after the inserted text.

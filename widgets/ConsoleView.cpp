@@ -3,18 +3,16 @@
 
 #include "widgets/ConsoleView.h"
 
+#include "widgets/ConsoleAccessible.h"
 #include "widgets/FeedText.h"
 #include "widgets/SteadyScrollBar.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <mutex>
 
 namespace widgets {
 
@@ -22,14 +20,6 @@ namespace {
 
 using core::GridRow;
 using core::LogPosition;
-
-// Assistive technology sees the view as the editable text it is.
-QAccessibleInterface* ConsoleViewAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(ConsoleView::staticMetaObject.className()))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
-    return nullptr;
-}
 
 } // namespace
 
@@ -44,8 +34,7 @@ ConsoleView::ConsoleView(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(&frame_, &FramePacer::tick, this, &ConsoleView::PresentFrame);
     changeEvent(nullptr);
-    static std::once_flag accessible;
-    std::call_once(accessible, [] { QAccessible::installFactory(&ConsoleViewAccessible); });
+    InstallConsoleAccessible();
 }
 
 void ConsoleView::SetWordWrap(bool wrap)
@@ -59,6 +48,7 @@ void ConsoleView::SetWordWrap(bool wrap)
 
 void ConsoleView::Append(std::string_view entry)
 {
+    textEvents_.Appending();
     lines_.Append(entry);
     // The caret follows every append: a selection of the operator's is given up.
     caret_ = anchor_ = lines_.End();
@@ -69,7 +59,9 @@ void ConsoleView::Append(std::string_view entry)
 void ConsoleView::InsertAtTop(std::string_view text)
 {
     const int before = lines_.ShownLines();
+    textEvents_.InsertingAtTop();
     const LogPosition after = lines_.Replace({0, 0}, {0, 0}, text);
+    textEvents_.InsertedAtTop(after);
     const int added = lines_.ShownLines() - before;
     // The operator's caret, selection and view stay with the text they were on.
     for (LogPosition* position : {&caret_, &anchor_}) {
@@ -84,6 +76,7 @@ void ConsoleView::InsertAtTop(std::string_view text)
         vertical->setValue(vertical->value() + added);
     }
     frame_.Request();
+    emit insertedAtTop(text);
 }
 
 QString ConsoleView::toPlainText() const
@@ -93,8 +86,10 @@ QString ConsoleView::toPlainText() const
 
 void ConsoleView::setPlainText(const QString& text)
 {
+    textEvents_.Replacing({}, lines_.End());
     lines_ = core::LogLines(EncodeWindows1252(text));
     caret_ = anchor_ = {};
+    textEvents_.Replaced(lines_.End());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
@@ -111,11 +106,14 @@ void ConsoleView::SelectAll()
     anchor_ = {};
     caret_ = lines_.End();
     viewport()->update();
+    textEvents_.CaretMoved();
 }
 
 void ConsoleView::InsertText(const QString& text)
 {
+    textEvents_.Replacing(anchor_, caret_);
     caret_ = anchor_ = lines_.Replace(anchor_, caret_, EncodeWindows1252(text));
+    textEvents_.Replaced(caret_);
     ChangedByUser();
 }
 
@@ -162,6 +160,7 @@ void ConsoleView::PresentFrame()
     if (std::exchange(followCaret_, false))
         EnsureCaretVisible();
     viewport()->update();
+    textEvents_.Present();
 }
 
 void ConsoleView::UpdateScrollBars()

@@ -8,6 +8,7 @@
 #include "core/ConsoleGrid.h"
 #include "core/LogLines.h"
 #include "widgets/ConsoleRowPainter.h"
+#include "widgets/ConsoleTextEvents.h"
 #include "widgets/FramePacer.h"
 
 #include <QAbstractScrollArea>
@@ -49,6 +50,10 @@ public:
     /// Replaces the selection by `text`, as typing or pasting does.
     void InsertText(const QString& text);
 
+signals:
+    /// Text put on top by InsertAtTop, as it was given.
+    void insertedAtTop(std::string_view text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -64,6 +69,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class ConsoleAccessible;
+    friend class ConsoleTextEvents;
+
     /// Pixels between the frame and the text.
     static constexpr int Margin = 3;
 
@@ -100,6 +108,8 @@ private:
     QBasicTimer blink_;
     bool caretShown_ = true;
     ConsoleRowPainter rowPainter_;
+    // After lines_, caret_ and anchor_, which it reads.
+    ConsoleTextEvents textEvents_{*this};
 };
 
 } // namespace widgets

@@ -25,6 +25,7 @@ void ConsoleView::MoveCaret(LogPosition to, bool extendSelection)
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
+    textEvents_.CaretMoved();
 }
 
 void ConsoleView::ChangedByUser()
@@ -113,6 +114,11 @@ void ConsoleView::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(tr("&Paste"), this, &ConsoleView::Paste);
     menu.addSeparator();
     menu.addAction(tr("Select &All"), this, &ConsoleView::SelectAll);
+    // The window's own choices for this view.
+    if (!actions().isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(actions());
+    }
     menu.exec(event->globalPos());
 }
 
