@@ -158,7 +158,7 @@ QString ConsoleAccessible::Answer(Item item, int* startOffset, int* endOffset) c
 {
     *startOffset = item.start;
     *endOffset = item.end;
-    return text(item.start, item.end);
+    return item.start < 0 ? QString() : text(item.start, item.end);
 }
 
 QString ConsoleAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
