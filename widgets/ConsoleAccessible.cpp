@@ -335,7 +335,8 @@ void ConsoleAccessible::scrollToSubstring(int startIndex, int endIndex)
     QScrollBar* vertical = view.verticalScrollBar();
     if (at.line < vertical->value())
         vertical->setValue(at.line);
-    else if (const int first = grid.FirstLineFitting(at.line, row + 1, view.RowsFitting()); vertical->value() < first)
+    else if (const int first = grid.FirstLineFitting(at.line, row + 1, view.RowsFitting());
+             vertical->value() < first)
         vertical->setValue(first);
     if (view.wordWrap_)
         return;

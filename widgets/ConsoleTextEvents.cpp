@@ -150,7 +150,8 @@ void ConsoleTextEvents::Present()
         const LogPosition to = insertingToEnd_ ? view_.lines_.End() : insertTo_;
         const std::string text = view_.lines_.Slice(insertFrom_, to, "\n");
         if (!text.empty()) {
-            QAccessibleTextInsertEvent inserted(&view_, offsets_.OffsetOf(insertFrom_), ForMultiLineView(text));
+            QAccessibleTextInsertEvent inserted(&view_, offsets_.OffsetOf(insertFrom_),
+                                                ForMultiLineView(text));
             QAccessible::updateAccessibility(&inserted);
         }
     }

@@ -71,5 +71,4 @@ void NotifyMarqueeMotionChanged(TRealTimeMarquee& ticker)
     QAccessible::updateAccessibility(&event);
 }
 
-
 } // namespace ticker

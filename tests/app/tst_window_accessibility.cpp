@@ -51,21 +51,34 @@ void WindowAccessibilityTest::everyControlSaysWhatItIsFor_data()
     QTest::addColumn<int>("role");
     // A control with a caption is named by it, so what the operator sees is what a reader says and what
     // speech input takes; the longer explanation is its description.
-    QTest::newRow("port") << "Edit1" << "Port" << "" << int(QAccessible::EditableText);
-    QTest::newRow("start") << "Button1" << "Start Listen" << "Start listening for datagrams on the port"
-                           << int(QAccessible::PushButton);
-    QTest::newRow("stop") << "Button2" << "Stop Listen" << "Stop listening and close the socket"
-                          << int(QAccessible::PushButton);
-    QTest::newRow("pause") << "CheckBox2" << "Pause" << "Pause the traffic log" << int(QAccessible::CheckBox);
-    QTest::newRow("line feeds") << "CheckBox1" << "LF" << "Keep pairs of line feeds in the traffic log"
+    QTest::newRow("port") << "Edit1"
+                          << "Port"
+                          << "" << int(QAccessible::EditableText);
+    QTest::newRow("start") << "Button1"
+                           << "Start Listen"
+                           << "Start listening for datagrams on the port" << int(QAccessible::PushButton);
+    QTest::newRow("stop") << "Button2"
+                          << "Stop Listen"
+                          << "Stop listening and close the socket" << int(QAccessible::PushButton);
+    QTest::newRow("pause") << "CheckBox2"
+                           << "Pause"
+                           << "Pause the traffic log" << int(QAccessible::CheckBox);
+    QTest::newRow("line feeds") << "CheckBox1"
+                                << "LF"
+                                << "Keep pairs of line feeds in the traffic log"
                                 << int(QAccessible::CheckBox);
-    QTest::newRow("raw datagram") << "Edit2" << "Raw datagram" << "The last datagram received"
-                                  << int(QAccessible::EditableText);
-    QTest::newRow("traffic log") << "RichEdit1" << "Traffic log" << "The logged datagrams, newest last"
-                                 << int(QAccessible::EditableText);
-    QTest::newRow("bulletin history") << "Memo2" << "Bulletin history" << "The bulletins, newest first"
-                                      << int(QAccessible::EditableText);
-    QTest::newRow("ticker") << "RealTimeMarquee1" << "News ticker" << "..." << int(QAccessible::StaticText);
+    QTest::newRow("raw datagram") << "Edit2"
+                                  << "Raw datagram"
+                                  << "The last datagram received" << int(QAccessible::EditableText);
+    QTest::newRow("traffic log") << "RichEdit1"
+                                 << "Traffic log"
+                                 << "The logged datagrams, newest last" << int(QAccessible::EditableText);
+    QTest::newRow("bulletin history") << "Memo2"
+                                      << "Bulletin history"
+                                      << "The bulletins, newest first" << int(QAccessible::EditableText);
+    QTest::newRow("ticker") << "RealTimeMarquee1"
+                            << "News ticker"
+                            << "..." << int(QAccessible::StaticText);
 }
 
 void WindowAccessibilityTest::everyControlSaysWhatItIsFor()
@@ -147,7 +160,8 @@ void WindowAccessibilityTest::logAndHistoryReadAsShown()
     QCOMPARE(log->cursorPosition(), int(shown.size()));
     int start = 0;
     int end = 0;
-    QCOMPARE(log->textBeforeOffset(-2, QAccessible::LineBoundary, &start, &end), QStringLiteral("second\tentry"));
+    QCOMPARE(log->textBeforeOffset(-2, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("second\tentry"));
     QCOMPARE(log->textAtOffset(start + 8, QAccessible::WordBoundary, &start, &end), QStringLiteral("entry"));
 
     QAccessibleTextInterface* history = Accessible(ui.history)->textInterface();

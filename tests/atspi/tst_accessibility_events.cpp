@@ -142,12 +142,10 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame_data()
     QTest::newRow("appends at the cap trim the top") << Lines("old ", cap) << fiveAppends << 1 << 1;
     QTest::newRow("a multi-line entry past the cap")
         << Lines("old ", cap + 2) << Change([](ConsoleView& view) { view.Append("a\r\nb\r\nc"); }) << 1 << 1;
-    QTest::newRow("more than the cap in one frame")
-        << Lines("old ", cap) << Change([cap](ConsoleView& view) {
-               for (int i = 0; i < cap + 7; ++i)
-                   view.Append("new " + std::to_string(i));
-           })
-        << 1 << 1;
+    QTest::newRow("more than the cap in one frame") << Lines("old ", cap) << Change([cap](ConsoleView& view) {
+        for (int i = 0; i < cap + 7; ++i)
+            view.Append("new " + std::to_string(i));
+    }) << 1 << 1;
     QTest::newRow("insertions at the top") << std::string() << Change([](ConsoleView& view) {
         for (const char* bulletin : {"one\r\n\r\n", "two\r\n\r\n", "three\r\n\r\n"})
             view.InsertAtTop(bulletin);
@@ -157,10 +155,12 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame_data()
         view.InsertAtTop("y");
     }) << 1 << 0;
     // Not one stretch: what was gathered is told before the next change.
-    QTest::newRow("an append after an insertion at the top") << Lines("old ", 3) << Change([](ConsoleView& view) {
-        view.InsertAtTop("top\r\n");
-        view.Append("bottom");
-    }) << 2 << 0;
+    QTest::newRow("an append after an insertion at the top")
+        << Lines("old ", 3) << Change([](ConsoleView& view) {
+               view.InsertAtTop("top\r\n");
+               view.Append("bottom");
+           })
+        << 2 << 0;
 }
 
 void AccessibilityEventsTest::programChangesAreToldOncePerFrame()
@@ -185,7 +185,8 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame()
     // Where the caret ended up, once.
     const std::vector<Recorded> carets = Of(&view, QAccessible::TextCaretMoved);
     QVERIFY(!carets.empty());
-    QCOMPARE(carets.back().position, QAccessible::queryAccessibleInterface(&view)->textInterface()->cursorPosition());
+    QCOMPARE(carets.back().position,
+             QAccessible::queryAccessibleInterface(&view)->textInterface()->cursorPosition());
     QVERIFY(int(carets.size()) <= inserts);
 }
 
@@ -214,7 +215,8 @@ void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
 
     // Through the editable-text interface as well.
     recorded.clear();
-    QAccessible::queryAccessibleInterface(&view)->editableTextInterface()->replaceText(0, 4, QStringLiteral("Jell"));
+    QAccessible::queryAccessibleInterface(&view)->editableTextInterface()->replaceText(
+        0, 4, QStringLiteral("Jell"));
     QCOMPARE(Applied(QStringLiteral("ello world!"), &view), QStringLiteral("Jell world!"));
 }
 

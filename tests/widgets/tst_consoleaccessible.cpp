@@ -118,7 +118,8 @@ void ConsoleAccessibleTest::itemsAroundAnOffset_data()
     QTest::newRow("word before") << Side::Before << B::WordBoundary << 5 << Item(3, 4, " ");
     QTest::newRow("word after") << Side::After << B::WordBoundary << 11 << Item(15, 16, "\n");
     QTest::newRow("word across a break") << Side::After << B::WordBoundary << 16 << Item(17, 21, "four");
-    QTest::newRow("word before a line's start") << Side::Before << B::WordBoundary << 17 << Item(16, 17, "\n");
+    QTest::newRow("word before a line's start")
+        << Side::Before << B::WordBoundary << 17 << Item(16, 17, "\n");
     QTest::newRow("sentence at") << Side::At << B::SentenceBoundary << 2 << Item(0, 10, "one two.  ");
     QTest::newRow("sentence after") << Side::After << B::SentenceBoundary << 2 << Item(10, 16, "Three\n");
     QTest::newRow("line at") << Side::At << B::LineBoundary << 5 << Item(0, 15, "one two.  Three");
@@ -161,7 +162,8 @@ void ConsoleAccessibleTest::wrappedRowsAreLinesParagraphsAreWholeLines_data()
     QTest::newRow("a wrap starts the next row") << Side::At << B::LineBoundary << 6 << Item(6, 11, "beta ");
     QTest::newRow("row after") << Side::After << B::LineBoundary << 7 << Item(11, 16, "gamma");
     QTest::newRow("row before") << Side::Before << B::LineBoundary << 12 << Item(6, 11, "beta ");
-    QTest::newRow("next line after the last row") << Side::After << B::LineBoundary << 12 << Item(17, 18, "x");
+    QTest::newRow("next line after the last row")
+        << Side::After << B::LineBoundary << 12 << Item(17, 18, "x");
     QTest::newRow("paragraph") << Side::At << B::ParagraphBoundary << 7 << Item(0, 16, "alpha beta gamma");
     QTest::newRow("paragraph after") << Side::After << B::ParagraphBoundary << 7 << Item(17, 18, "x");
 }
@@ -276,7 +278,8 @@ void ConsoleAccessibleTest::editsGoThroughTheInterface()
 {
     ConsoleView view;
     view.setPlainText(QStringLiteral("hello\nworld"));
-    QAccessibleEditableTextInterface* edit = QAccessible::queryAccessibleInterface(&view)->editableTextInterface();
+    QAccessibleEditableTextInterface* edit =
+        QAccessible::queryAccessibleInterface(&view)->editableTextInterface();
     edit->insertText(5, QStringLiteral(", dear"));
     QCOMPARE(view.toPlainText(), QStringLiteral("hello, dear\nworld"));
     edit->deleteText(0, 7);
