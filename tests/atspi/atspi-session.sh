@@ -10,20 +10,15 @@ here=$(cd "$(dirname "$0")" && pwd)
     exit 2
 }
 
-launcher=""
-for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-    [ -x "$candidate" ] && launcher=$candidate && break
-done
-for needed in Xvfb dbus-run-session dbus-send; do
-    command -v "$needed" >/dev/null || {
-        echo "atspi-session: $needed is missing (bash scripts/install-deps.sh installs it)" >&2
-        exit 1
-    }
-done
-[ -n "$launcher" ] || {
-    echo "atspi-session: at-spi-bus-launcher is missing (bash scripts/install-deps.sh installs it)" >&2
+missing() {
+    echo "atspi-session: $1 is missing (bash scripts/install-deps.sh installs it)" >&2
     exit 1
 }
+for needed in Xvfb dbus-run-session dbus-send; do
+    command -v "$needed" >/dev/null || missing "$needed"
+done
+# The session bus starts the accessibility bus's launcher when asked for it.
+[ -f /usr/share/dbus-1/services/org.a11y.Bus.service ] || missing "the accessibility bus (at-spi2-core)"
 
 scratch=$(mktemp -d)
 XVFB_PID=""
