@@ -259,13 +259,17 @@ void AccessibilityEventsTest::bulletinsAreAnnouncedWhenChosen()
 
     announce->trigger();
     QVERIFY(fixture.Deliver("/M80 second /Q04 storm"));
-    const std::vector<Recorded> shown = Of(announcer, QAccessible::ObjectShow);
-    QCOMPARE(shown.size(), std::size_t(1));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(announcer);
     QCOMPARE(accessible->role(), QAccessible::Notification);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("KivoNews0: second+++storm"));
     QCOMPARE(accessible->parent()->object(), &fixture.form());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QCOMPARE(Of(announcer, QAccessible::Announcement).size(), std::size_t(1));
+#else
+    // A notification that shows again for each message, renamed first.
+    QCOMPARE(Of(announcer, QAccessible::ObjectShow).size(), std::size_t(1));
     QCOMPARE(Of(announcer, QAccessible::NameChanged).size(), std::size_t(1));
+#endif
     // The history itself still tells of its new text at the frame.
     QTRY_COMPARE(Of(ui.history, QAccessible::TextInserted).size(), std::size_t(2));
     QCOMPARE(Of(ui.history, QAccessible::TextInserted).back().position, 0);
