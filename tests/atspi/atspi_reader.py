@@ -108,7 +108,7 @@ def main():
 
     listener = Atspi.EventListener.new(on_event)
     for kind in ("object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved",
-                 "object:state-changed:showing"):
+                 "object:state-changed:showing", "object:announcement"):
         listener.register(kind)
     print("ready", flush=True)
 
@@ -146,8 +146,11 @@ def main():
                    for kind, _, source, _, data in events)
 
     def announced(message):
-        return any(kind.startswith("object:state-changed:showing") and role == "notification" and source == message
-                   and detail == 1 for kind, role, source, detail, _ in events)
+        # A notification that starts showing (Qt before 6.8), or an announcement (Qt 6.8 on).
+        return any((kind.startswith("object:state-changed:showing") and role == "notification"
+                    and source == message and detail == 1)
+                   or (kind.startswith("object:announcement") and str(data) == message)
+                   for kind, role, source, detail, data in events)
 
     pump(10, lambda: all(inserted(n, f) for n, f in expected["inserted"].items())
          and announced(expected["announced"]))
