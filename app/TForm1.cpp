@@ -59,6 +59,7 @@ TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent)
     SetTabOrder();
     WireEvents();
     CreateActions();
+    WireAccessibility();
     // Last, as the designer's toolkit does: every control exists with its settings.
     FormCreate();
 }
@@ -159,17 +160,21 @@ void TForm1::NameControls()
         control->setObjectName(QLatin1String(name));
     setObjectName(QStringLiteral("Form1"));
 
-    // What assistive technology reads for each control. The status bar has none of its own, so its
-    // message is what is read.
+    // What assistive technology reads for each control. Buttons and boxes are named by their captions,
+    // so the name is what the operator sees and says (WCAG 2.5.3); what they do is their description.
+    // The status bar has no name of its own, so its message is what is read.
     portEdit_->setAccessibleName(tr("Port"));
-    startButton_->setAccessibleName(tr("Start listening"));
-    stopButton_->setAccessibleName(tr("Stop listening"));
-    pauseBox_->setAccessibleName(tr("Pause the traffic log"));
-    lfBox_->setAccessibleName(tr("Keep pairs of line feeds"));
+    startButton_->setAccessibleDescription(tr("Start listening for datagrams on the port"));
+    stopButton_->setAccessibleDescription(tr("Stop listening and close the socket"));
+    pauseBox_->setAccessibleDescription(tr("Pause the traffic log"));
+    lfBox_->setAccessibleDescription(tr("Keep pairs of line feeds in the traffic log"));
     echoEdit_->setAccessibleName(tr("Raw datagram"));
+    echoEdit_->setAccessibleDescription(tr("The last datagram received"));
     ticker_->setAccessibleName(tr("News ticker"));
     trafficLog_->setAccessibleName(tr("Traffic log"));
+    trafficLog_->setAccessibleDescription(tr("The logged datagrams, newest last"));
     history_->setAccessibleName(tr("Bulletin history"));
+    history_->setAccessibleDescription(tr("The bulletins, newest first"));
     statusBar_->setAccessibleDescription(tr("Status"));
 }
 

@@ -79,6 +79,7 @@ private:
     void ArrangeControls();
     void SetTabOrder();
     void WireEvents();
+    void WireAccessibility();
     void FitOuterSize();
 
     // The listener's life and commands.

@@ -82,7 +82,7 @@ LogPosition LogLines::End() const
 int LogLines::Append(std::string_view entry, std::int64_t time)
 {
     // Trimming to the threshold, not by one line, keeps multi-line entries from growing the log forever.
-    const int trimmed = std::max(0, LineCount() - TrimThreshold);
+    const int trimmed = LinesToTrim();
     EraseFront(trimmed);
     firstLineId_ += trimmed;
 
@@ -105,6 +105,11 @@ int LogLines::Append(std::string_view entry, std::int64_t time)
     }
     ++revision_;
     return trimmed;
+}
+
+int LogLines::LinesToTrim() const
+{
+    return std::max(0, LineCount() - TrimThreshold);
 }
 
 int LogLines::InsertAtTop(std::string_view entry, std::int64_t time)
@@ -134,30 +139,36 @@ int LogLines::InsertAtTop(std::string_view entry, std::int64_t time)
 
 int LogLines::TrimEntriesFromBottom(int cap)
 {
-    int removed = 0;
-    while (LineCount() > cap && ShownLines() > 1) {
-        // The empty last line is where the next text would go; it stays.
-        const int end = lines_.back().text.empty() ? ShownLines() - 1 : ShownLines();
-        int first = end - 1;
-        while (first > 1 && lines_[std::size_t(first)].time == NoTime)
-            --first;
-        if (lines_[std::size_t(first)].time == NoTime) {
+    const auto [first, end] = BottomTrimRange(cap);
+    if (first >= end)
+        return 0;
+    Erase(first, end);
+    ++revision_;
+    ++bottomTrims_;
+    return end - first;
+}
+
+std::pair<int, int> LogLines::BottomTrimRange(int cap) const
+{
+    // The empty last line is where the next text would go; it stays.
+    const int end = lines_.back().text.empty() ? ShownLines() - 1 : ShownLines();
+    int first = end;
+    int count = LineCount();
+    while (count > cap && first > 1) {
+        int start = first - 1;
+        while (start > 1 && lines_[std::size_t(start)].time == NoTime)
+            --start;
+        if (lines_[std::size_t(start)].time == NoTime) {
             // What is left is the newest entry, which stays whole; or typed text only, which loses the
             // lines beyond the cap.
             if (lines_.front().time != NoTime)
                 break;
-            first = std::max(1, end - (LineCount() - cap));
+            start = std::max(1, first - (count - cap));
         }
-        if (first >= end)
-            break;
-        Erase(first, end);
-        removed += end - first;
+        count -= first - start;
+        first = start;
     }
-    if (removed > 0) {
-        ++revision_;
-        ++bottomTrims_;
-    }
-    return removed;
+    return {first, end};
 }
 
 LogPosition LogLines::Clamp(LogPosition position) const

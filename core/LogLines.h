@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace core {
 
@@ -52,6 +53,10 @@ public:
     /// an entry begins at a line that has a time and takes the untimed lines below it. The first line
     /// always stays. Returns how many lines were removed.
     int TrimEntriesFromBottom(int cap);
+    /// The lines [first, end) that TrimEntriesFromBottom(cap) would remove; first == end for none.
+    std::pair<int, int> BottomTrimRange(int cap) const;
+    /// How many lines the next Append trims from the top before it appends.
+    int LinesToTrim() const;
 
     /// Replaces the text between `from` and `to` (in either order, clamped to the text) by `text`, which
     /// may hold line breaks. Returns the position right after the inserted text.

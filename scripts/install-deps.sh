@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core fonts-freefont-ttf
     xvfb xauth
+    dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
     iproute2

@@ -4,16 +4,14 @@
 #include "widgets/ConsoleView.h"
 
 #include "widgets/ArrivalTime.h"
+#include "widgets/ConsoleAccessible.h"
 #include "widgets/FeedText.h"
 #include "widgets/SteadyScrollBar.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <mutex>
 
 namespace widgets {
 
@@ -21,14 +19,6 @@ namespace {
 
 using core::GridRow;
 using core::LogPosition;
-
-// Assistive technology sees the view as the editable text it is.
-QAccessibleInterface* ConsoleViewAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(ConsoleView::staticMetaObject.className()))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
-    return nullptr;
-}
 
 } // namespace
 
@@ -44,8 +34,7 @@ ConsoleView::ConsoleView(QWidget* parent) : QAbstractScrollArea(parent)
     connect(&frame_, &FramePacer::tick, this, &ConsoleView::PresentFrame);
     changeEvent(nullptr);
     CreateActions();
-    static std::once_flag accessible;
-    std::call_once(accessible, [] { QAccessible::installFactory(&ConsoleViewAccessible); });
+    InstallConsoleAccessible();
 }
 
 void ConsoleView::SetWordWrap(bool wrap)
@@ -59,6 +48,7 @@ void ConsoleView::SetWordWrap(bool wrap)
 
 void ConsoleView::Append(std::string_view entry, std::int64_t time)
 {
+    textEvents_.Appending();
     lines_.Append(entry, time);
     // The caret follows every append: a selection of the operator's is given up.
     if (HasSelection())
@@ -70,9 +60,14 @@ void ConsoleView::Append(std::string_view entry, std::int64_t time)
 
 void ConsoleView::InsertAtTop(std::string_view text, std::int64_t time)
 {
+    textEvents_.InsertingAtTop();
     const int added = lines_.InsertAtTop(text, time);
+    // Where the text that was first now starts: after the entry's last break.
+    const std::size_t lastBreak = text.find_last_of("\r\n");
+    const int column = int(lastBreak == std::string_view::npos ? text.size() : text.size() - lastBreak - 1);
+    textEvents_.InsertedAtTop({added, column});
     if (bottomCap_ > 0)
-        lines_.TrimEntriesFromBottom(bottomCap_);
+        TrimBottom();
     // The operator's caret, selection and view stay with the text they were on.
     for (LogPosition* position : {&caret_, &anchor_})
         *position = lines_.Clamp({position->line + added, position->column});
@@ -84,6 +79,17 @@ void ConsoleView::InsertAtTop(std::string_view text, std::int64_t time)
         presenting_ = false;
     }
     frame_.Request();
+    emit insertedAtTop(text);
+}
+
+void ConsoleView::TrimBottom()
+{
+    const auto [first, end] = lines_.BottomTrimRange(bottomCap_);
+    if (first >= end)
+        return;
+    textEvents_.Replacing({first, 0}, lines_.Clamp({end, 0}));
+    lines_.TrimEntriesFromBottom(bottomCap_);
+    textEvents_.Replaced({first, 0});
 }
 
 QString ConsoleView::toPlainText() const
@@ -93,10 +99,12 @@ QString ConsoleView::toPlainText() const
 
 void ConsoleView::setPlainText(const QString& text)
 {
+    textEvents_.Replacing({}, lines_.End());
     lines_ = core::LogLines(EncodeWindows1252(text));
     ++resets_;
     search_.Invalidate();
     caret_ = anchor_ = {};
+    textEvents_.Replaced(lines_.End());
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     UpdateScrollBars();
@@ -113,11 +121,14 @@ void ConsoleView::SelectAll()
     anchor_ = {};
     caret_ = lines_.End();
     RepaintAll();
+    textEvents_.CaretMoved();
 }
 
 void ConsoleView::InsertText(const QString& text)
 {
+    textEvents_.Replacing(anchor_, caret_);
     caret_ = anchor_ = lines_.Replace(anchor_, caret_, EncodeWindows1252(text));
+    textEvents_.Replaced(caret_);
     ChangedByUser();
 }
 
@@ -188,6 +199,7 @@ void ConsoleView::PresentFrame()
     presenting_ = false;
     UpdateSearch();
     RepaintChanges(before, NowShown());
+    textEvents_.Present();
 }
 
 ConsoleView::Shown ConsoleView::NowShown() const

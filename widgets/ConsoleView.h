@@ -13,6 +13,7 @@
 #include "core/LineSearch.h"
 #include "core/LogLines.h"
 #include "widgets/ConsoleRowPainter.h"
+#include "widgets/ConsoleTextEvents.h"
 #include "widgets/FramePacer.h"
 
 #include <QAbstractScrollArea>
@@ -99,6 +100,10 @@ public:
     /// Actions the window adds to the context menu, after the view's own.
     void AddContextActions(const QList<QAction*>& actions);
 
+signals:
+    /// Text put on top by InsertAtTop, as it was given.
+    void insertedAtTop(std::string_view text);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -114,6 +119,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class ConsoleAccessible;
+    friend class ConsoleTextEvents;
+
     /// Pixels between the frame and the text.
     static constexpr int Margin = 3;
 
@@ -142,6 +150,9 @@ private:
     /// Where the character at `index` of `row` starts, in pixels from the content's left.
     int XOf(const core::GridRow& row, int index) const;
     core::LogPosition PositionAt(QPoint viewportPoint) const;
+
+    /// Keeps the bottom cap after an insertion at the top.
+    void TrimBottom();
 
     // Frames (ConsoleView.cpp).
     void PresentFrame();
@@ -201,6 +212,8 @@ private:
     std::optional<core::LineMatch> current_;
     FindBar* findBar_ = nullptr;
     QList<QAction*> contextActions_;
+    // After lines_, caret_ and anchor_, which it reads.
+    ConsoleTextEvents textEvents_{*this};
 };
 
 } // namespace widgets

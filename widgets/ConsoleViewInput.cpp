@@ -27,6 +27,7 @@ void ConsoleView::MoveCaret(LogPosition to, bool extendSelection)
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
+    textEvents_.CaretMoved();
 }
 
 void ConsoleView::ChangedByUser()

@@ -17,6 +17,13 @@ public:
     {
     }
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.marqueed = state.animated = static_cast<TRealTimeMarquee*>(widget())->Moving();
+        return state;
+    }
+
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
@@ -52,6 +59,16 @@ void NotifyMarqueeTextChanged(TRealTimeMarquee& ticker)
     QAccessible::updateAccessibility(&value);
     QAccessibleEvent description(&ticker, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&description);
+}
+
+void NotifyMarqueeMotionChanged(TRealTimeMarquee& ticker)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.marqueed = changed.animated = true;
+    QAccessibleStateChangeEvent event(&ticker, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace ticker

@@ -1,7 +1,7 @@
 #pragma once
 
 // What assistive technology sees of the ticker: static text named for what it is, whose value and
-// description are the text now scrolling.
+// description are the text now scrolling, in the marquee (animated) state while it moves.
 
 namespace ticker {
 
@@ -12,5 +12,7 @@ void InstallMarqueeAccessibility();
 
 /// Tells assistive technology that the ticker's text has changed.
 void NotifyMarqueeTextChanged(TRealTimeMarquee& ticker);
+/// Tells assistive technology that the ticker's text started or stopped moving.
+void NotifyMarqueeMotionChanged(TRealTimeMarquee& ticker);
 
 } // namespace ticker

@@ -66,6 +66,9 @@ struct TRealTimeMarquee::Engine {
 
     // UI thread only.
     bool windowShown = false;
+    bool paused = false;
+    // The next start goes on from where a pause stopped the motion.
+    bool resumeWhereStopped = false;
 
     std::atomic<unsigned> interval{DefaultIntervalMs};
 
@@ -83,7 +86,7 @@ void TRealTimeMarquee::Engine::Start()
 {
     if (Running())
         return;
-    {
+    if (!std::exchange(resumeWhereStopped, false)) {
         const std::lock_guard lock(mutex);
         motion.Restart();
     }
@@ -244,10 +247,41 @@ void TRealTimeMarquee::SetActive(bool active)
         const std::lock_guard lock(engine_->mutex);
         engine_->active = active;
     }
-    if (!active)
+    const bool moving = Moving();
+    if (!active) {
         engine_->Stop();
-    else if (engine_->windowShown)
+        engine_->resumeWhereStopped = false;
+    } else if (engine_->windowShown && !engine_->paused) {
         engine_->Start();
+    }
+    if (Moving() != moving)
+        NotifyMarqueeMotionChanged(*this);
+}
+
+void TRealTimeMarquee::SetPaused(bool paused)
+{
+    if (engine_->paused == paused)
+        return;
+    const bool moving = Moving();
+    engine_->paused = paused;
+    if (paused && engine_->Running()) {
+        engine_->Stop();
+        engine_->resumeWhereStopped = true;
+    } else if (!paused && engine_->windowShown && Active()) {
+        engine_->Start();
+    }
+    if (Moving() != moving)
+        NotifyMarqueeMotionChanged(*this);
+}
+
+bool TRealTimeMarquee::Paused() const
+{
+    return engine_->paused;
+}
+
+bool TRealTimeMarquee::Moving() const
+{
+    return engine_->Running();
 }
 
 void TRealTimeMarquee::SetInterval(unsigned milliseconds)
@@ -336,7 +370,7 @@ void TRealTimeMarquee::changeEvent(QEvent* event)
 void TRealTimeMarquee::showEvent(QShowEvent* event)
 {
     engine_->windowShown = true;
-    if (Active())
+    if (Active() && !engine_->paused)
         engine_->Start();
     QWidget::showEvent(event);
 }

@@ -58,6 +58,12 @@ public:
     bool Active() const;
     /// While active, the ticker moves from its first showing on; each start begins at the right edge.
     void SetActive(bool active);
+    /// Holds the motion where it stands, apart from Active: unpaused, an active ticker goes on from
+    /// where it stood, or from the right edge when it was stopped or never ran meanwhile.
+    void SetPaused(bool paused);
+    bool Paused() const;
+    /// Whether the text is moving now: active, not paused and shown.
+    bool Moving() const;
     /// Milliseconds between two steps; 0 is taken as 1.
     void SetInterval(unsigned milliseconds);
     /// Pixels per step; 0 is taken as 1.

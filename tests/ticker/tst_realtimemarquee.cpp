@@ -2,6 +2,7 @@
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/support/MarqueeCounter.h"
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
     void resizeRecomputesTheGap_data();
     void resizeRecomputesTheGap();
     void movesOnlyWhileShownAndActive();
+    void pauseHoldsThePositionAndGoesOnFromIt();
     void replacedObserverIsToldNothingMore();
     void stepsGoOnWhileUiThreadIsBlocked();
     void stepDueDuringAChangeIsSkipped();
@@ -276,6 +278,59 @@ void TestRealTimeMarquee::movesOnlyWhileShownAndActive()
     inactive->show();
     QTest::qWait(100);
     QCOMPARE(inactiveCounter.Steps(), 0LL);
+}
+
+void TestRealTimeMarquee::pauseHoldsThePositionAndGoesOnFromIt()
+{
+    auto ticker = MakeTicker();
+    const MarqueeCounter counter(*ticker);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(ticker.get());
+    ticker->show();
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 40, WaitMs);
+    QVERIFY(ticker->Moving());
+    QVERIFY(accessible->state().marqueed);
+
+    ticker->SetPaused(true);
+    QVERIFY(ticker->Paused());
+    QVERIFY(ticker->Active());
+    QVERIFY(!ticker->Moving());
+    QVERIFY(!accessible->state().marqueed);
+    const State paused = Read(*ticker, counter);
+    QTest::qWait(100);
+    QVERIFY(Same(Read(*ticker, counter), paused));
+    ticker->SetPaused(true);
+    QVERIFY(Same(Read(*ticker, counter), paused));
+
+    // Unpaused, it goes on from where it stood.
+    ticker->SetPaused(false);
+    QVERIFY(accessible->state().marqueed);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= paused.counts.steps + 3, WaitMs);
+    const State resumed = Read(*ticker, counter);
+    QCOMPARE(resumed.counts.passes, paused.counts.passes);
+    QCOMPARE(static_cast<long long>(resumed.motion.distance - paused.motion.distance),
+             resumed.counts.steps - paused.counts.steps);
+
+    // Stopped and started while paused, it stays still, and begins again at the right edge.
+    ticker->SetPaused(true);
+    ticker->SetActive(false);
+    ticker->SetActive(true);
+    QVERIFY(!ticker->Moving());
+    const State stopped = Read(*ticker, counter);
+    ticker->SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= stopped.counts.steps + 3, WaitMs);
+    const State restarted = Read(*ticker, counter);
+    QCOMPARE(static_cast<long long>(restarted.motion.distance),
+             restarted.counts.steps - stopped.counts.steps);
+
+    // Paused before it is first shown, it does not move when shown.
+    auto held = MakeTicker();
+    const MarqueeCounter heldCounter(*held);
+    held->SetPaused(true);
+    held->show();
+    QTest::qWait(100);
+    QCOMPARE(heldCounter.Steps(), 0LL);
+    held->SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(heldCounter.Steps() >= 3, WaitMs);
 }
 
 void TestRealTimeMarquee::replacedObserverIsToldNothingMore()

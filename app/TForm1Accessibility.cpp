@@ -1,0 +1,71 @@
+// What the window offers assistive technology beyond its controls' own: the window's role, the reader's
+// announcement of each new bulletin, and a way to stop the ticker's motion (WCAG 2.2.2).
+
+#include "app/TForm1.h"
+
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "widgets/Announcer.h"
+#include "widgets/ConsoleView.h"
+#include "widgets/FeedText.h"
+
+#include <QAccessibleWidget>
+#include <QAction>
+
+#include <mutex>
+
+namespace app {
+
+namespace {
+
+// A top-level widget is a client area to Qt; the main window is a window, named by its title.
+QAccessibleInterface* WindowFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(TForm1::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+// A bulletin as the history shows it, without the line breaks that end its entry.
+QString Spoken(std::string_view entry)
+{
+    QString text = widgets::ForMultiLineView(entry);
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+void TForm1::WireAccessibility()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&WindowFactory); });
+
+    // Off by default: a reader who follows the history chooses to hear every bulletin as it comes.
+    auto* announcer = new widgets::Announcer(this);
+    announcer->setObjectName(QStringLiteral("BulletinAnnouncer"));
+    auto* announce = new QAction(tr("Announce &new bulletins"), this);
+    announce->setObjectName(QStringLiteral("AnnounceBulletins"));
+    announce->setCheckable(true);
+    history_->addAction(announce);
+    trafficLog_->addAction(announce);
+    connect(history_, &widgets::ConsoleView::insertedAtTop, announcer,
+            [announce, announcer](std::string_view entry) {
+                if (announce->isChecked())
+                    announcer->Announce(Spoken(entry));
+            });
+
+    // Ctrl+Shift+T, wherever the focus is: no control takes Ctrl with Shift for itself, no standard key
+    // uses it, and a letter key with both is the same key on every layout, unlike a digit's.
+    auto* pauseTicker = new QAction(tr("Pause the &ticker"), this);
+    pauseTicker->setObjectName(QStringLiteral("PauseTicker"));
+    pauseTicker->setCheckable(true);
+    pauseTicker->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    pauseTicker->setShortcutContext(Qt::WindowShortcut);
+    addAction(pauseTicker);
+    ticker_->addAction(pauseTicker);
+    ticker_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(pauseTicker, &QAction::toggled, ticker_, &ticker::TRealTimeMarquee::SetPaused);
+}
+
+} // namespace app

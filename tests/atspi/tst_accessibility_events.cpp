@@ -1,0 +1,296 @@
+// The events assistive technology is sent, observed where Qt sends them: on a desktop whose
+// accessibility bus is up, so that Qt's bridge is active (the offscreen platform has none). The update
+// handler takes each event before the bridge would.
+
+#include "platform/ticker/TRealTimeMarquee.h"
+#include "tests/app/WindowFixture.h"
+#include "widgets/Announcer.h"
+#include "widgets/ConsoleView.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using widgets::ConsoleView;
+
+namespace {
+
+struct Recorded {
+    QAccessible::Event type;
+    QObject* object;
+    int position = -1;
+    QString text;
+    QAccessible::State changed;
+};
+
+std::vector<Recorded> recorded;
+
+void Record(QAccessibleEvent* event)
+{
+    Recorded entry{event->type(), event->object(), -1, {}, {}};
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        entry.position = inserted->changePosition();
+        entry.text = inserted->textInserted();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        entry.position = removed->changePosition();
+        entry.text = removed->textRemoved();
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        entry.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+        break;
+    case QAccessible::StateChanged:
+        entry.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+        break;
+    default:
+        break;
+    }
+    recorded.push_back(entry);
+}
+
+std::vector<Recorded> Of(const QObject* object, QAccessible::Event type)
+{
+    std::vector<Recorded> found;
+    for (const Recorded& entry : recorded)
+        if (entry.object == object && entry.type == type)
+            found.push_back(entry);
+    return found;
+}
+
+// What a reader that keeps a copy of the text makes of the events: the copy must come out as the text.
+QString Applied(QString text, const QObject* view)
+{
+    for (const Recorded& entry : recorded) {
+        if (entry.object != view)
+            continue;
+        if (entry.type == QAccessible::TextInserted) {
+            text.insert(entry.position, entry.text);
+        } else if (entry.type == QAccessible::TextRemoved) {
+            if (text.mid(entry.position, entry.text.size()) != entry.text)
+                return QStringLiteral("<removed text that was not there at %1>").arg(entry.position);
+            text.remove(entry.position, entry.text.size());
+        }
+    }
+    return text;
+}
+
+std::string Lines(const char* stem, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::string(stem) + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// A view that has shown its first frame, told nothing since.
+void Settle(ConsoleView& view)
+{
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(2 * widgets::FramePacer::FrameMilliseconds);
+    recorded.clear();
+}
+
+using Change = std::function<void(ConsoleView&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class AccessibilityEventsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { recorded.clear(); }
+    void programChangesAreToldOncePerFrame_data();
+    void programChangesAreToldOncePerFrame();
+    void operatorEditsAreToldAtOnce();
+    void caretAndSelectionMovesAreTold();
+    void bulletinsAreAnnouncedWhenChosen();
+    void tickerTellsWhenItStopsMoving();
+};
+
+void AccessibilityEventsTest::initTestCase()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "Qt's AT-SPI bridge did not come up", 10000);
+    QAccessible::installUpdateHandler(&Record);
+}
+
+void AccessibilityEventsTest::programChangesAreToldOncePerFrame_data()
+{
+    QTest::addColumn<std::string>("start");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("inserts");
+    QTest::addColumn<int>("removes");
+    const int cap = core::LogLines::TrimThreshold;
+    const Change fiveAppends = [](ConsoleView& view) {
+        for (int i = 0; i < 5; ++i)
+            view.Append("entry " + std::to_string(i));
+    };
+    QTest::newRow("appends") << Lines("old ", 3) << fiveAppends << 1 << 0;
+    QTest::newRow("appends to typed text") << std::string("typed") << fiveAppends << 1 << 0;
+    QTest::newRow("appends at the cap trim the top") << Lines("old ", cap) << fiveAppends << 1 << 1;
+    QTest::newRow("a multi-line entry past the cap")
+        << Lines("old ", cap + 2) << Change([](ConsoleView& view) { view.Append("a\r\nb\r\nc"); }) << 1 << 1;
+    QTest::newRow("more than the cap in one frame") << Lines("old ", cap) << Change([cap](ConsoleView& view) {
+        for (int i = 0; i < cap + 7; ++i)
+            view.Append("new " + std::to_string(i));
+    }) << 1 << 1;
+    QTest::newRow("insertions at the top") << std::string() << Change([](ConsoleView& view) {
+        for (const char* bulletin : {"one\r\n\r\n", "two\r\n\r\n", "three\r\n\r\n"})
+            view.InsertAtTop(bulletin);
+    }) << 1 << 0;
+    QTest::newRow("insertions at the top of a text") << Lines("old ", 40) << Change([](ConsoleView& view) {
+        view.InsertAtTop("x\r\n");
+        view.InsertAtTop("y");
+    }) << 1 << 0;
+    // Not one stretch: what was gathered is told before the next change.
+    QTest::newRow("an append after an insertion at the top")
+        << Lines("old ", 3) << Change([](ConsoleView& view) {
+               view.InsertAtTop("top\r\n");
+               view.Append("bottom");
+           })
+        << 2 << 0;
+}
+
+void AccessibilityEventsTest::programChangesAreToldOncePerFrame()
+{
+    QFETCH(std::string, start);
+    QFETCH(Change, change);
+    QFETCH(int, inserts);
+    QFETCH(int, removes);
+    ConsoleView view;
+    view.resize(300, 200);
+    view.setPlainText(QString::fromStdString(start));
+    Settle(view);
+    const QString before = view.toPlainText();
+
+    change(view);
+    // Told at the frame, not at each change.
+    QTRY_VERIFY(!Of(&view, QAccessible::TextInserted).empty());
+    QTest::qWait(2 * widgets::FramePacer::FrameMilliseconds);
+    QCOMPARE(int(Of(&view, QAccessible::TextInserted).size()), inserts);
+    QCOMPARE(int(Of(&view, QAccessible::TextRemoved).size()), removes);
+    QCOMPARE(Applied(before, &view), view.toPlainText());
+    // Where the caret ended up, once.
+    const std::vector<Recorded> carets = Of(&view, QAccessible::TextCaretMoved);
+    QVERIFY(!carets.empty());
+    QCOMPARE(carets.back().position,
+             QAccessible::queryAccessibleInterface(&view)->textInterface()->cursorPosition());
+    QVERIFY(int(carets.size()) <= inserts);
+}
+
+void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
+{
+    ConsoleView view;
+    view.resize(300, 200);
+    view.setPlainText(QStringLiteral("hello world"));
+    Settle(view);
+    view.activateWindow();
+    view.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QString before = view.toPlainText();
+
+    QTest::keyClick(&view, Qt::Key_End);
+    QTest::keyClicks(&view, QStringLiteral("!?"));
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    // No frame has passed: each was told as it happened.
+    QCOMPARE(int(Of(&view, QAccessible::TextInserted).size()), 2);
+    QCOMPARE(int(Of(&view, QAccessible::TextRemoved).size()), 2);
+    QCOMPARE(Applied(before, &view), QStringLiteral("ello world!"));
+    QCOMPARE(Of(&view, QAccessible::TextCaretMoved).back().position, 0);
+
+    // Through the editable-text interface as well.
+    recorded.clear();
+    QAccessible::queryAccessibleInterface(&view)->editableTextInterface()->replaceText(
+        0, 4, QStringLiteral("Jell"));
+    QCOMPARE(Applied(QStringLiteral("ello world!"), &view), QStringLiteral("Jell world!"));
+}
+
+void AccessibilityEventsTest::caretAndSelectionMovesAreTold()
+{
+    ConsoleView view;
+    view.resize(300, 200);
+    view.setPlainText(QStringLiteral("one\ntwo"));
+    Settle(view);
+    view.activateWindow();
+    view.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    recorded.clear();
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(Of(&view, QAccessible::TextCaretMoved).back().position, 4);
+    QVERIFY(Of(&view, QAccessible::TextSelectionChanged).empty());
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(Of(&view, QAccessible::TextSelectionChanged).size(), std::size_t(1));
+    QTest::keyClick(&view, Qt::Key_Right);
+    QCOMPARE(Of(&view, QAccessible::TextSelectionChanged).size(), std::size_t(2));
+    QCOMPARE(Of(&view, QAccessible::TextCaretMoved).back().position, 6);
+}
+
+void AccessibilityEventsTest::bulletinsAreAnnouncedWhenChosen()
+{
+    WindowFixture fixture;
+    const WindowControls& ui = fixture.ui();
+    auto* announcer = fixture.form().findChild<widgets::Announcer*>();
+    auto* announce = fixture.form().findChild<QAction*>(QStringLiteral("AnnounceBulletins"));
+    QVERIFY(announcer);
+    QVERIFY(announce);
+    QVERIFY(fixture.Start());
+    QTest::qWait(2 * widgets::FramePacer::FrameMilliseconds);
+    recorded.clear();
+
+    // Off by default: the history tells of its new text, nobody is told the bulletin.
+    QVERIFY(fixture.Deliver("/M80 first /Q04 quiet"));
+    QTRY_VERIFY(!Of(ui.history, QAccessible::TextInserted).empty());
+    QVERIFY(Of(announcer, QAccessible::ObjectShow).empty());
+
+    announce->trigger();
+    QVERIFY(fixture.Deliver("/M80 second /Q04 storm"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(announcer);
+    QCOMPARE(accessible->role(), QAccessible::Notification);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("KivoNews0: second+++storm"));
+    QCOMPARE(accessible->parent()->object(), &fixture.form());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QCOMPARE(Of(announcer, QAccessible::Announcement).size(), std::size_t(1));
+#else
+    // A notification that shows again for each message, renamed first.
+    QCOMPARE(Of(announcer, QAccessible::ObjectShow).size(), std::size_t(1));
+    QCOMPARE(Of(announcer, QAccessible::NameChanged).size(), std::size_t(1));
+#endif
+    // The history itself still tells of its new text at the frame.
+    QTRY_COMPARE(Of(ui.history, QAccessible::TextInserted).size(), std::size_t(2));
+    QCOMPARE(Of(ui.history, QAccessible::TextInserted).back().position, 0);
+}
+
+void AccessibilityEventsTest::tickerTellsWhenItStopsMoving()
+{
+    WindowFixture fixture;
+    const WindowControls& ui = fixture.ui();
+    QTRY_VERIFY(ui.ticker->Moving());
+    recorded.clear();
+    QTest::keyClick(&fixture.form(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(ui.ticker->Paused());
+    std::vector<Recorded> changes = Of(ui.ticker, QAccessible::StateChanged);
+    QCOMPARE(changes.size(), std::size_t(1));
+    QVERIFY(changes.front().changed.marqueed);
+    QVERIFY(!QAccessible::queryAccessibleInterface(ui.ticker)->state().marqueed);
+    QTest::keyClick(&fixture.form(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Of(ui.ticker, QAccessible::StateChanged).size(), std::size_t(2));
+    QVERIFY(QAccessible::queryAccessibleInterface(ui.ticker)->state().marqueed);
+}
+
+QTEST_MAIN(AccessibilityEventsTest)
+#include "tst_accessibility_events.moc"
