@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 
+#include "app/Settings.h"
 #include "app/TForm1.h"
+#include "core/FeedRecordLines.h"
 #include "platform/udp/TUDPServer.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/UdpSocketTable.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -265,6 +268,69 @@ QStringList GeneratedTraffic(int port, double rate, std::uint64_t count, int bul
     arguments << QStringLiteral("--rate") << QString::number(rate, 'f', 0) << QStringLiteral("--count")
               << QString::number(count) << QStringLiteral("--port") << QString::number(port);
     return arguments;
+}
+
+PrivateRecordings::PrivateRecordings() : state_(QDir::tempPath() + QStringLiteral("/dravik-bench-XXXXXX"))
+{
+    if (state_.isValid())
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
+    else
+        std::fprintf(stderr, "bench: no private folder for the recordings: %s\n",
+                     qPrintable(state_.errorString()));
+}
+
+QString PrivateRecordings::Folder() const
+{
+    return app::RecordingFolder();
+}
+
+namespace {
+
+QStringList RecordingFiles(const QString& folder)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.feed")}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+} // namespace
+
+RecordingTally CountRecordings(const QString& folder)
+{
+    RecordingTally tally;
+    static const std::string notKept = " could not be kept: ";
+    for (const QString& path : RecordingFiles(folder)) {
+        std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "bench: cannot read %s\n", qPrintable(path));
+            continue;
+        }
+        ++tally.files;
+        for (std::string line; std::getline(file, line);) {
+            tally.bytes += line.size() + 1;
+            switch (core::KindOfFeedLine(line)) {
+            case core::FeedLineKind::Arrival:
+                ++tally.arrivals;
+                break;
+            case core::FeedLineKind::Note:
+                // "\# 12 datagrams could not be kept: reason"
+                if (line.find(notKept) != std::string::npos)
+                    tally.notKept += std::strtoull(line.c_str() + 2, nullptr, 10);
+                break;
+            case core::FeedLineKind::Datagram:
+                break;
+            }
+        }
+    }
+    return tally;
+}
+
+void RemoveRecordings(const QString& folder)
+{
+    for (const QString& path : RecordingFiles(folder))
+        QFile::remove(path);
 }
 
 void ShowAndSettle(TForm1& form)

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -89,6 +90,35 @@ FeedRun RunFeed(const QStringList& arguments, const std::function<void()>& start
 /// The arguments for generated traffic as the benchmarks send it.
 QStringList GeneratedTraffic(int port, double rate, std::uint64_t count, int bulletinEvery = 10,
                              int size = 600);
+
+/// Points the window's recordings ($XDG_STATE_HOME) at a folder of this run's own, removed at exit: a
+/// benchmark neither fills the operator's folder nor has its cap remove the operator's recordings.
+/// Make it before the application object, while this process has no other threads.
+class PrivateRecordings {
+public:
+    PrivateRecordings();
+    bool Ok() const { return state_.isValid(); }
+    /// Where the window records now.
+    QString Folder() const;
+
+private:
+    QTemporaryDir state_;
+};
+
+/// What the recordings in a folder hold.
+struct RecordingTally {
+    int files = 0;
+    std::uint64_t bytes = 0;
+    /// Datagrams kept: each has its arrival line.
+    std::uint64_t arrivals = 0;
+    /// Datagrams the notes say could not be kept.
+    std::uint64_t notKept = 0;
+};
+
+/// Reads every recording in `folder`.
+RecordingTally CountRecordings(const QString& folder);
+/// Removes every recording in `folder`, so the next window's are counted alone.
+void RemoveRecordings(const QString& folder);
 
 /// Shows `form`, waits until it is on screen, and gives it a moment to settle.
 void ShowAndSettle(app::TForm1& form);

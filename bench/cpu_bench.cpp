@@ -1,9 +1,9 @@
 // The window's CPU time as a share of one core: shown and idle with only the ticker moving, then with the
-// traffic log at its cap under a steady 1,000 datagrams a second. The sender's own time, and the X
-// server's when bench/run.sh says which process it is ($BENCH_XSERVER_PID), are shown beside it but are
-// not the window's.
+// traffic log at its cap under a steady 100 and then 1,000 datagrams a second, each recorded as the window
+// does by default. The sender's own time, and the X server's when bench/run.sh says which process it is
+// ($BENCH_XSERVER_PID), are shown beside it but are not the window's.
 //
-//   bench_cpu [--seconds S] [--rate N]
+//   bench_cpu [--seconds S] [--low-rate N] [--rate N]
 
 #include "bench/BenchSupport.h"
 
@@ -75,17 +75,50 @@ private:
     double xserver_ = -1;
 };
 
+struct Loaded {
+    bool ok = false;
+    double percent = 0;
+    double lost = 0;
+};
+
+/// The window's share of a core while the sender keeps `rate` datagrams a second for `seconds`.
+Loaded RunLoad(CpuWindow& cpu, const bench::ReceiveTally& tally, int port, double rate, double seconds)
+{
+    const std::uint64_t before = tally.datagrams;
+    const auto count = static_cast<std::uint64_t>(rate * seconds);
+    const bench::FeedRun feed =
+        bench::RunFeed(bench::GeneratedTraffic(port, rate, count), [&cpu] { cpu.Start(); });
+    char what[64];
+    std::snprintf(what, sizeof what, "%.0f datagrams/s, log at its cap", rate);
+    Loaded loaded;
+    loaded.percent = cpu.Stop(what);
+    bench::RunUntilQuiet(tally.datagrams, 500, 30000);
+    const std::uint64_t handled = tally.datagrams - before;
+    std::printf("  sender (not counted) %.2f%%; sent %llu, handled %llu\n",
+                100 * feed.senderCpuSeconds / feed.wallSeconds, static_cast<unsigned long long>(feed.sent),
+                static_cast<unsigned long long>(handled));
+    loaded.ok = feed.ok;
+    loaded.lost = double(feed.sent) - double(handled);
+    return loaded;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bench::ChoosePlatform();
+    const bench::PrivateRecordings recordings;
+    if (!recordings.Ok())
+        return 1;
     TApplication application(argc, argv);
     double seconds = 10;
+    double lowRate = 100;
     double rate = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--low-rate") == 0)
+            lowRate = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--rate") == 0)
             rate = std::atof(argv[i + 1]);
     }
@@ -114,18 +147,13 @@ int main(int argc, char** argv)
         return 1;
     }
     bench::RunFor(1000);
-    const auto count = static_cast<std::uint64_t>(rate * seconds);
-    double loaded = 0;
-    const bench::FeedRun feed =
-        bench::RunFeed(bench::GeneratedTraffic(port, rate, count), [&cpu] { cpu.Start(); });
-    char what[64];
-    std::snprintf(what, sizeof what, "%.0f datagrams/s, log at its cap", rate);
-    loaded = cpu.Stop(what);
-    bench::RunUntilQuiet(tally.datagrams, 500, 30000);
-    std::printf("  sender (not counted) %.2f%%; sent %llu, handled %llu, log %d lines\n",
-                100 * feed.senderCpuSeconds / feed.wallSeconds, static_cast<unsigned long long>(feed.sent),
-                static_cast<unsigned long long>(tally.datagrams), ui.trafficLog->LineCount());
-    bench::Figure("cpu.load_percent", loaded);
-    bench::Figure("cpu.load_lost", double(feed.sent) - double(tally.datagrams));
-    return feed.ok ? 0 : 1;
+
+    const Loaded low = RunLoad(cpu, tally, port, lowRate, seconds);
+    const Loaded high = RunLoad(cpu, tally, port, rate, seconds);
+    std::printf("  log %d lines\n", ui.trafficLog->LineCount());
+    bench::Figure("cpu.low_load_percent", low.percent);
+    bench::Figure("cpu.low_load_lost", low.lost);
+    bench::Figure("cpu.load_percent", high.percent);
+    bench::Figure("cpu.load_lost", high.lost);
+    return low.ok && high.ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@ window_rates=${BENCH_WINDOW_RATES:-5000,10000,15000,20000,25000,30000,35000,4000
 window_seconds=${BENCH_WINDOW_SECONDS:-10}
 plain_seconds=${BENCH_PLAIN_SECONDS:-10}
 cpu_seconds=${BENCH_CPU_SECONDS:-10}
+find_repeats=${BENCH_FIND_REPEATS:-21}
 
 bash scripts/install-deps.sh
 build="build-bench"
@@ -33,7 +34,7 @@ changed=$(git status --porcelain --untracked-files=no -- app processing platform
 [ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
-    bench_memory bench_cpu >/dev/null
+    bench_find bench_memory bench_cpu >/dev/null
 
 scratch=$(mktemp -d)
 # The window's recordings and settings stay in the scratch folder, not the home folder.
@@ -82,6 +83,7 @@ for ((repeat = 1; repeat <= repeats; ++repeat)); do
     load_before=$(cut -d' ' -f1 /proc/loadavg)
     echo "run $repeat of $repeats (load $load_before)" >&2
     run "$repeat" bench_log_append
+    run "$repeat" bench_find --repeats "$find_repeats"
     run "$repeat" bench_receive_limit --seconds "$plain_seconds"
     run "$repeat" bench_window --rates "$window_rates" --seconds "$window_seconds"
     run "$repeat" bench_memory
@@ -119,6 +121,8 @@ for rate in "${rate_list[@]}"; do
         "Window @ $rate/s: UI lateness p99 (ms)|$key.stall_p99_ms|%.1f|-"
         "Window @ $rate/s: ticker steps/s|$key.ticker_steps_per_s|%.1f|-"
         "Window @ $rate/s: log view repaints/s|$key.log_frames_per_s|%.1f|-"
+        "Window @ $rate/s: recorded / handled (1 = all)|$key.recorded_ratio|%.6f|-"
+        "Window @ $rate/s: datagrams not kept in recording|$key.not_kept|%.0f|-"
     )
 done
 rows+=(
@@ -128,6 +132,10 @@ rows+=(
     "ConsoleView::Append at 10 lines (ns)|log_append.view.small_ns|%.0f|-"
     "ConsoleView::Append at 10,001 lines (ns)|log_append.view.cap_ns|%.0f|-"
     "ConsoleView::Append cap / small|log_append.view.ratio|%.2f|<= 1.5"
+    "Find, log at cap, many matches (ms)|find.log.many_ms|%.2f|-"
+    "Find, log at cap, no match (ms)|find.log.none_ms|%.2f|-"
+    "Find, history at cap, many matches (ms)|find.history.many_ms|%.2f|-"
+    "Find, history at cap, no match (ms)|find.history.none_ms|%.2f|-"
     "Memory: idle window peak (KiB)|memory.idle_kib|%.0f|-"
     "Memory: log at cap + 10,000 bulletins, peak (KiB)|memory.full_kib|%.0f|-"
     "Memory: growth (KiB)|memory.growth_kib|%.0f|-"
@@ -135,8 +143,10 @@ rows+=(
     "Memory: growth / text|memory.ratio|%.2f|<= 1.5"
     "Memory: log's growth / its text|memory.log_ratio|%.2f|-"
     "Memory: history's growth / its text|memory.history_ratio|%.2f|-"
-    "CPU: idle, ticker moving (% of a core)|cpu.idle_percent|%.2f|< 2"
+    "CPU: idle, ticker moving (% of a core)|cpu.idle_percent|%.2f|< 1"
     "CPU: idle, ticker steps/s|cpu.idle_ticker_steps_per_s|%.1f|-"
+    "CPU: 100 datagrams/s, log at cap (% of a core)|cpu.low_load_percent|%.2f|< 2.5"
+    "CPU: 100 datagrams/s, datagrams lost|cpu.low_load_lost|%.0f|-"
     "CPU: 1,000 datagrams/s, log at cap (% of a core)|cpu.load_percent|%.2f|< 10"
     "CPU: 1,000 datagrams/s, datagrams lost|cpu.load_lost|%.0f|-"
 )

@@ -1,10 +1,14 @@
 // Throughput and responsiveness of the real window under paced feeds, with the traffic log at its cap.
 // Every rate gets a window of its own, so the history one rate leaves behind does not weigh on the next.
+// The window records every datagram it reads, as it does by default; after each rate its recordings are
+// read back to see how many of the datagrams handled they kept, then removed.
 //
 //   bench_window [--rates 5000,10000,...] [--seconds S] [--flood COUNT] [--idle S]
 
 #include "bench/BenchSupport.h"
 
+#include "app/CommandLine.h"
+#include "app/Settings.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "platform/ticker/TRealTimeMarquee.h"
@@ -13,6 +17,10 @@
 #include "tests/support/PaintCounter.h"
 #include "widgets/ConsoleView.h"
 
+#include <QAction>
+#include <QPushButton>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -23,6 +31,9 @@ using app::TApplication;
 using app::TForm1;
 
 namespace {
+
+// A generated datagram's share of a recording: its arrival line and its line, with room to spare.
+constexpr std::uint64_t kRecordedBytesPerDatagram = 1024;
 
 struct Settings {
     std::vector<double> rates{5000, 10000, 15000, 20000, 25000, 30000, 35000, 40000, 50000, 60000};
@@ -48,9 +59,14 @@ struct LoadedWindow {
     std::optional<load::PaintCounter> logPaints;
     int port = 0;
 
-    bool Open()
+    /// `recordingBytes`: what this window's recording may need; the cap is raised to it, so no recording of
+    /// this window's is removed to make room.
+    bool Open(std::uint64_t recordingBytes = 0)
     {
         form = std::make_unique<TForm1>(bench::CountingSocketApi(tally));
+        app::LaunchOptions options;
+        options.recordingCap = std::max(app::Settings{}.recordingCap, recordingBytes);
+        form->Launch(options);
         ui.emplace(*form);
         tickerCounts.emplace(*ui->ticker);
         logPaints.emplace(*ui->trafficLog->viewport());
@@ -69,6 +85,21 @@ struct LoadedWindow {
         bench::RunFor(300);
         return true;
     }
+
+    bool Recording() const
+    {
+        const auto* record = form->findChild<QAction*>(QStringLiteral("record"));
+        return record != nullptr && record->isChecked();
+    }
+
+    /// Stops listening, which writes out what the recording still holds, and reads the recordings.
+    bench::RecordingTally StopAndCountRecordings(const QString& folder)
+    {
+        ui->stopButton->click();
+        const bench::RecordingTally kept = bench::CountRecordings(folder);
+        bench::RemoveRecordings(folder);
+        return kept;
+    }
 };
 
 std::string Key(double rate, const char* what)
@@ -76,15 +107,15 @@ std::string Key(double rate, const char* what)
     return "window.rate" + std::to_string(static_cast<long long>(rate)) + "." + what;
 }
 
-Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& probe)
+Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& probe, const QString& recordings)
 {
     Outcome outcome;
     outcome.rate = rate;
+    const auto count = static_cast<std::uint64_t>(rate * settings.seconds);
     LoadedWindow window;
-    if (!window.Open())
+    if (!window.Open(2 * count * kRecordedBytesPerDatagram))
         return outcome;
 
-    const auto count = static_cast<std::uint64_t>(rate * settings.seconds);
     bench::Clock::time_point start;
     long long stepsBefore = 0;
     long long framesBefore = 0;
@@ -104,6 +135,8 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     // What is still queued is not lost: it is handled once the feed stops.
     bench::RunUntilQuiet(window.tally.datagrams, 500, 60000);
     const long drops = bench::UdpDrops(window.port);
+    const bool recording = window.Recording();
+    const bench::RecordingTally kept = window.StopAndCountRecordings(recordings);
     if (!feed.ok) {
         std::fprintf(stderr, "bench_window: the sender failed at %.0f/s: %s\n", rate,
                      qPrintable(feed.summary));
@@ -122,16 +155,25 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
         static_cast<unsigned long long>(feed.failed), static_cast<unsigned long long>(window.tally.datagrams),
         outcome.lost, drops, window.bulletins, window.ui->trafficLog->LineCount(), worst, p99, worstAt, steps,
         frames);
+    const double handled = double(window.tally.datagrams);
+    const double recordedShare = handled > 0 ? double(kept.arrivals) / handled : 0;
+    std::printf("  recording %s: %llu of the %llu handled kept (%.6f), %llu not kept as its notes say, "
+                "%d files, %.1f MiB\n",
+                recording ? "on" : "OFF", static_cast<unsigned long long>(kept.arrivals),
+                static_cast<unsigned long long>(window.tally.datagrams), recordedShare,
+                static_cast<unsigned long long>(kept.notKept), kept.files, double(kept.bytes) / (1 << 20));
     bench::Figure(Key(rate, "achieved"), outcome.achieved);
     bench::Figure(Key(rate, "lost"), double(outcome.lost));
     bench::Figure(Key(rate, "stall_ms"), worst);
     bench::Figure(Key(rate, "stall_p99_ms"), p99);
     bench::Figure(Key(rate, "ticker_steps_per_s"), steps);
     bench::Figure(Key(rate, "log_frames_per_s"), frames);
+    bench::Figure(Key(rate, "recorded_ratio"), recordedShare);
+    bench::Figure(Key(rate, "not_kept"), double(kept.notKept));
     return outcome;
 }
 
-void RunIdle(const Settings& settings, bench::LatenessProbe& probe)
+void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QString& recordings)
 {
     LoadedWindow window;
     if (!window.Open())
@@ -146,21 +188,25 @@ void RunIdle(const Settings& settings, bench::LatenessProbe& probe)
                 probe.WorstMilliseconds(), probe.P99Milliseconds(), steps, window.tally.grantedReceiveBuffer);
     bench::Figure("window.idle.stall_ms", probe.WorstMilliseconds());
     bench::Figure("window.idle.ticker_steps_per_s", steps);
+    window.StopAndCountRecordings(recordings);
 }
 
-void RunFlood(const Settings& settings)
+void RunFlood(const Settings& settings, const QString& recordings)
 {
     LoadedWindow window;
-    if (!window.Open())
+    if (!window.Open(2 * settings.floodCount * kRecordedBytesPerDatagram))
         return;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, 0, settings.floodCount));
     bench::RunUntilQuiet(window.tally.datagrams, 500, 120000);
     const auto& tally = window.tally;
     const double busy = std::chrono::duration<double>(tally.last - tally.first).count();
     const double handled = busy > 0 ? double(tally.datagrams - 1) / busy : 0;
-    std::printf("flood: sent %llu in %.2f s, handled %llu at %.0f/s while busy\n",
-                static_cast<unsigned long long>(feed.sent), feed.senderSeconds,
-                static_cast<unsigned long long>(tally.datagrams), handled);
+    const bench::RecordingTally kept = window.StopAndCountRecordings(recordings);
+    std::printf(
+        "flood: sent %llu in %.2f s, handled %llu at %.0f/s while busy; recorded %llu, %llu not kept\n",
+        static_cast<unsigned long long>(feed.sent), feed.senderSeconds,
+        static_cast<unsigned long long>(tally.datagrams), handled,
+        static_cast<unsigned long long>(kept.arrivals), static_cast<unsigned long long>(kept.notKept));
     bench::Figure("window.flood.handled_per_s", handled);
 }
 
@@ -169,6 +215,9 @@ void RunFlood(const Settings& settings)
 int main(int argc, char** argv)
 {
     bench::ChoosePlatform();
+    const bench::PrivateRecordings recordings;
+    if (!recordings.Ok())
+        return 1;
     TApplication application(argc, argv);
     Settings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -186,13 +235,13 @@ int main(int argc, char** argv)
 
     bench::LatenessProbe probe;
     if (settings.idleSeconds > 0)
-        RunIdle(settings, probe);
+        RunIdle(settings, probe, recordings.Folder());
 
     // The highest rate up to which no rate lost anything.
     double zeroLoss = 0;
     bool stillClean = true;
     for (const double rate : settings.rates) {
-        const Outcome outcome = RunRate(rate, settings, probe);
+        const Outcome outcome = RunRate(rate, settings, probe, recordings.Folder());
         stillClean = stillClean && outcome.valid && outcome.lost == 0;
         if (stillClean)
             zeroLoss = rate;
@@ -203,6 +252,6 @@ int main(int argc, char** argv)
     bench::Figure("window.top_rate_clean", stillClean ? 1 : 0);
 
     if (settings.floodCount > 0)
-        RunFlood(settings);
+        RunFlood(settings, recordings.Folder());
     return 0;
 }
