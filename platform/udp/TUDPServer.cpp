@@ -23,7 +23,7 @@ constexpr int kMaxDrainReads = 1'000'000;
 // How long one wakeup may go on handling datagrams, and how long the notifier rests once the queue is
 // empty.
 constexpr std::chrono::milliseconds kDrainSlice(4);
-constexpr std::chrono::milliseconds kRearmDelay(8);
+constexpr std::chrono::milliseconds kRearmDelay(20);
 
 bool WouldBlock(int error)
 {
