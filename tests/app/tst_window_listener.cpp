@@ -184,15 +184,21 @@ void WindowListenerTest::serviceNameWinsOverDigits()
 void WindowListenerTest::refusesPortTextsThatAreNoInteger_data()
 {
     QTest::addColumn<QString>("text");
+    // The port text as the box quotes it.
+    QTest::addColumn<QString>("quoted");
     // Which texts are no integer is the listener's to test; these are about the box that says so.
-    QTest::newRow("letters") << QStringLiteral("no port here");
-    QTest::newRow("blanks only, which enable Start") << QStringLiteral("   ");
-    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>");
+    QTest::newRow("letters") << QStringLiteral("no port here") << QStringLiteral("no port here");
+    QTest::newRow("blanks only, which enable Start") << QStringLiteral("   ") << QStringLiteral("   ");
+    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>");
+    // The message goes on past the NUL, which shows as its control picture.
+    QTest::newRow("NUL inside") << QString::fromUtf16(u"12\0x", 4) << QStringLiteral("12\u2400x");
+    QTest::newRow("NUL first") << QString::fromUtf16(u"\0", 1) << QStringLiteral("\u2400");
 }
 
 void WindowListenerTest::refusesPortTextsThatAreNoInteger()
 {
     QFETCH(QString, text);
+    QFETCH(QString, quoted);
     WindowFixture fixture;
     TForm1& form = fixture.form();
     const WindowControls& ui = fixture.ui();
@@ -201,7 +207,7 @@ void WindowListenerTest::refusesPortTextsThatAreNoInteger()
 
     const std::optional<ShownBox> box = TakeErrorBox();
     QVERIFY(box);
-    QCOMPARE(box->text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+    QCOMPARE(box->text, QStringLiteral("'%1' is not a valid integer value.").arg(quoted));
     QCOMPARE(box->title, TApplication::Title());
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->buttons, 1);
