@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 
+#include "app/TApplication.h"
 #include "platform/udp/TUDPServer.h"
 #include "widgets/FeedText.h"
 
@@ -16,8 +17,14 @@ namespace app {
 void TForm1::FormCreate()
 {
     server_ = std::make_unique<udp::TUDPServer>(socketApi_ ? socketApi_() : udp::MakePosixSocketApi());
-    server_->OnError = [this](udp::TUDPServer&, int, const std::string& msg) { ServerError(msg); };
-    server_->OnData = [this](udp::TUDPServer&, int socket) { ServerData(socket); };
+    // Through the application object like the controls' handlers: what escapes them is shown, and never
+    // unwinds through the socket notifier's slot.
+    server_->OnError = [this](udp::TUDPServer&, int, const std::string& msg) {
+        TApplication::RunHandler([&] { ServerError(msg); });
+    };
+    server_->OnData = [this](udp::TUDPServer&, int socket) {
+        TApplication::RunHandler([&] { ServerData(socket); });
+    };
 
     AddToLog("WinSocket Version: " + server_->Version());
     AddToLog("Description: " + server_->Description());

@@ -87,6 +87,8 @@ struct Faults {
         int remaining;
     };
     std::map<Call, Failure> failures;
+    /// Calls that throw instead, and how many more times.
+    std::map<Call, int> throws;
     std::map<Call, int> calls;
     /// Delivered once as the socket's pending error.
     int pendingError = 0;
@@ -99,6 +101,8 @@ struct Faults {
 
     /// Makes the next `times` calls of `call` fail with `error`, without reaching the system.
     void Fail(Call call, int error, int times = 1) { failures[call] = {error, times}; }
+    /// Makes the next `times` calls of `call` throw std::bad_alloc, without reaching the system.
+    void Throw(Call call, int times = 1) { throws[call] = times; }
     int Count(Call call) const;
 };
 
