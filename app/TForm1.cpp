@@ -6,6 +6,7 @@
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Mnemonics.h"
+#include "widgets/OuterSize.h"
 #include "widgets/TPanel.h"
 #include "widgets/TSplitter.h"
 
@@ -230,14 +231,9 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::FitOuterSize()
 {
-    // The outer size is fixed; the frame the desktop draws takes its share from the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(kOuterSize - frame);
-    if (const QScreen* shown = screen()) {
-        QRect outer(QPoint(), kOuterSize);
-        outer.moveCenter(shown->availableGeometry().center());
-        move(outer.topLeft());
-    }
+    // The outer size is fixed; the frame the desktop draws takes its share from the client area, once
+    // the desktop has framed the window and again whenever it frames it anew, until the operator resizes.
+    new widgets::OuterSize(*this, kOuterSize);
 }
 
 } // namespace app
