@@ -31,6 +31,10 @@ namespace {
 
 const QStringList kWindowFace = {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")};
 const QStringList kConsoleFace = {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")};
+// DejaVu Sans is wider than the design's face: the buttons' captions fit their designed widths at every
+// scale only in its condensed cut.
+const QStringList kButtonFace = {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                                 QStringLiteral("DejaVu Sans")};
 
 const QSize kOuterSize(800, 576);
 const QSize kDesignClientSize(782, 529);
@@ -88,6 +92,7 @@ void TForm1::CreateControls()
     stopButton_ = new QPushButton(QStringLiteral("&Stop Listen"), topPanel_);
     stopButton_->setEnabled(false);
     for (QPushButton* button : {startButton_, stopButton_}) {
+        button->setFont(design.Font(kButtonFace, 14, false));
         // Enter clicks a button only while it has the focus; there is no default button.
         button->setAutoDefault(true);
         button->setDefault(false);

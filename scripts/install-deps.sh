@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    fonts-dejavu-core fonts-freefont-ttf
+    fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf
     xvfb xauth openbox x11-utils xdotool libxcb1-dev
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
