@@ -69,7 +69,11 @@ if ! until_true 30 wm_running; then
     exit 1
 fi
 
-XDG_CONFIG_HOME="$scratch/config" QT_QPA_PLATFORM=xcb "$program" >"$scratch/demo.log" 2>&1 &
+# Under the sanitizer build: not strict_string_checks, which takes the keyboard library's strndup strings
+# on a real display for overflows (see scripts/soak.sh).
+asan_options=${ASAN_OPTIONS:-}
+ASAN_OPTIONS=${asan_options//strict_string_checks=1/} XDG_CONFIG_HOME="$scratch/config" QT_QPA_PLATFORM=xcb \
+    "$program" >"$scratch/demo.log" 2>&1 &
 demo_pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$demo_pid" --name '^Dravik Demo$' 2>/dev/null |
     head -n 1 || true)
@@ -85,11 +89,12 @@ read_geometry() {
     local extents
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
     read -r left right top bottom <<<"${extents:-0 0 0 0}"
-    eval "$(xwininfo -id "$window" | awk '
-        /Absolute upper-left X:/ { print "client_x=" $NF }
-        /Absolute upper-left Y:/ { print "client_y=" $NF }
-        /^  Width:/ { print "client_w=" $NF }
-        /^  Height:/ { print "client_h=" $NF }')"
+    read -r client_x client_y client_w client_h < <(xwininfo -id "$window" | awk '
+        /Absolute upper-left X:/ { x = $NF }
+        /Absolute upper-left Y:/ { y = $NF }
+        /^  Width:/ { w = $NF }
+        /^  Height:/ { h = $NF }
+        END { print x, y, w, h }')
     outer_x=$((client_x - left))
     outer_y=$((client_y - top))
     outer_w=$((client_w + left + right))
