@@ -1,8 +1,11 @@
 #include "app/TApplication.h"
 
+#include "core/PortText.h"
 #include "widgets/FeedText.h"
 
 #include <QMessageBox>
+
+#include <string_view>
 
 namespace app {
 
@@ -37,9 +40,11 @@ void TApplication::RunHandler(const std::function<void()>& handler)
 
 void TApplication::ShowException(const std::exception& error)
 {
-    auto* box =
-        new QMessageBox(QMessageBox::Critical, Title(), widgets::ForSingleLineView(error.what()) + u'.',
-                        QMessageBox::Ok, QApplication::activeWindow());
+    // what() ends at the first NUL, and a port text may hold one: the box shows that message whole.
+    const auto* convert = dynamic_cast<const core::EConvertError*>(&error);
+    const std::string_view message = convert ? std::string_view(convert->Message()) : error.what();
+    auto* box = new QMessageBox(QMessageBox::Critical, Title(), widgets::ForSingleLineView(message) + u'.',
+                                QMessageBox::Ok, QApplication::activeWindow());
     // The message may quote what the operator typed: it is shown as typed, never as markup.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

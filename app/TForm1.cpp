@@ -8,6 +8,7 @@
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Mnemonics.h"
+#include "widgets/OuterSize.h"
 #include "widgets/TPanel.h"
 #include "widgets/TSplitter.h"
 
@@ -32,6 +33,10 @@ namespace {
 
 const QStringList kWindowFace = {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")};
 const QStringList kConsoleFace = {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono")};
+// DejaVu Sans is wider than the design's face: the buttons' captions fit their designed widths at every
+// scale only in its condensed cut.
+const QStringList kButtonFace = {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                                 QStringLiteral("DejaVu Sans")};
 
 const QSize kOuterSize(800, 576);
 const QSize kDesignClientSize(782, 529);
@@ -94,6 +99,7 @@ void TForm1::CreateControls()
     stopButton_ = new QPushButton(QStringLiteral("&Stop Listen"), topPanel_);
     stopButton_->setEnabled(false);
     for (QPushButton* button : {startButton_, stopButton_}) {
+        button->setFont(design.Font(kButtonFace, 14, false));
         // Enter clicks a button only while it has the focus; there is no default button.
         button->setAutoDefault(true);
         button->setDefault(false);
@@ -255,14 +261,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FitOuterSize()
 {
-    // The outer size is fixed; the frame the desktop draws takes its share from the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(kOuterSize - frame);
-    if (const QScreen* shown = screen()) {
-        QRect outer(QPoint(), kOuterSize);
-        outer.moveCenter(shown->availableGeometry().center());
-        move(outer.topLeft());
-    }
+    // The outer size is fixed; the frame the desktop draws takes its share from the client area, once
+    // the desktop has framed the window and again whenever it frames it anew, until the operator resizes.
+    new widgets::OuterSize(*this, kOuterSize);
 }
 
 } // namespace app

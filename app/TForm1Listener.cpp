@@ -4,6 +4,7 @@
 
 #include "app/ListenAddress.h"
 #include "app/StatusSection.h"
+#include "app/TApplication.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"
 #include "widgets/FeedText.h"
@@ -22,8 +23,14 @@ namespace app {
 void TForm1::FormCreate()
 {
     server_ = std::make_unique<udp::TUDPServer>(socketApi_ ? socketApi_() : udp::MakePosixSocketApi());
-    server_->OnError = [this](udp::TUDPServer&, int, const std::string& msg) { ServerError(msg); };
-    server_->OnData = [this](udp::TUDPServer&, int socket) { ServerData(socket); };
+    // Through the application object like the controls' handlers: what escapes them is shown, and never
+    // unwinds through the socket notifier's slot.
+    server_->OnError = [this](udp::TUDPServer&, int, const std::string& msg) {
+        TApplication::RunHandler([&] { ServerError(msg); });
+    };
+    server_->OnData = [this](udp::TUDPServer&, int socket) {
+        TApplication::RunHandler([&] { ServerData(socket); });
+    };
 
     const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())

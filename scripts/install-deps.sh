@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    fonts-dejavu-core fonts-freefont-ttf
-    xvfb xauth
+    fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf
+    xvfb xauth openbox x11-utils xdotool libxcb1-dev
     dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test without a display: once as built, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the tests that work across threads (label
+# "threads") under ThreadSanitizer. The desktop test starts a virtual display of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,3 +14,10 @@ bash scripts/build.sh build-asan -DDRAVIK_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+# Only the targets of the tests labelled "threads": ThreadSanitizer needs a build of its own.
+tsan_targets=(tst_marqueeitemrenderer tst_realtimemarquee tst_udp_server tst_udp_server_faults tst_shutdown_under_load)
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$(nproc)" --target "${tsan_targets[@]}"
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L threads

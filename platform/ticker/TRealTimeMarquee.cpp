@@ -8,11 +8,16 @@
 #include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -32,8 +37,8 @@ constexpr int MaxCatchUpSteps = 10;
 // The state that the timer thread's steps share with the changes made on the UI thread. Every field
 // under "guarded" is read and written only with `mutex` held.
 struct TRealTimeMarquee::Engine {
-    explicit Engine(TRealTimeMarquee& owner) : owner(owner) {}
-    ~Engine() { Stop(); }
+    explicit Engine(TRealTimeMarquee& owner);
+    ~Engine();
 
     void Start();
     void Stop();
@@ -45,6 +50,7 @@ struct TRealTimeMarquee::Engine {
     void EnsurePictureLocked();
     QRect ItemRectLocked() const;
     void RequestRepaintLocked(QRect area);
+    void AnswerDoorbell();
     void Tell(void (MarqueeObserver::*event)());
 
     TRealTimeMarquee& owner;
@@ -80,7 +86,32 @@ struct TRealTimeMarquee::Engine {
     std::condition_variable wake;
     bool stopRequested = false; // guarded by controlMutex
     std::thread thread;
+
+    // The timer thread asks for a repaint by ringing this doorbell, which the UI thread's notifier
+    // answers, rather than by posting to Qt: it then hands nothing to Qt across threads, and the hand-over
+    // is one that ThreadSanitizer can follow. -1 when none could be made; requests are posted then.
+    int doorbell = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
 };
+
+TRealTimeMarquee::Engine::Engine(TRealTimeMarquee& owner) : owner(owner)
+{
+    doorbell = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (doorbell < 0)
+        return;
+    notifier = std::make_unique<QSocketNotifier>(doorbell, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                     [this] { AnswerDoorbell(); });
+}
+
+TRealTimeMarquee::Engine::~Engine()
+{
+    Stop();
+    // The notifier must never watch a closed descriptor.
+    notifier.reset();
+    if (doorbell >= 0)
+        ::close(doorbell);
+}
 
 void TRealTimeMarquee::Engine::Start()
 {
@@ -189,10 +220,23 @@ void TRealTimeMarquee::Engine::RequestRepaintLocked(QRect area)
     pendingRepaint |= area;
     if (repaintPosted)
         return;
-    // One request in flight at a time, so a stalled UI thread finds one request, not a backlog. Posted
-    // to the widget itself, so Qt drops it if the widget is destroyed first.
+    // One request in flight at a time, so a stalled UI thread finds one request, not a backlog.
     repaintPosted = true;
+    if (doorbell >= 0) {
+        const std::uint64_t ring = 1;
+        // Only a counter at its limit refuses, and one request in flight never takes it there.
+        [[maybe_unused]] const ssize_t written = ::write(doorbell, &ring, sizeof ring);
+        return;
+    }
+    // Posted to the widget itself, so Qt drops it if the widget is destroyed first.
     QMetaObject::invokeMethod(&owner, &TRealTimeMarquee::FlushRepaint, Qt::QueuedConnection);
+}
+
+void TRealTimeMarquee::Engine::AnswerDoorbell()
+{
+    std::uint64_t rings = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(doorbell, &rings, sizeof rings);
+    owner.FlushRepaint();
 }
 
 void TRealTimeMarquee::Engine::Tell(void (MarqueeObserver::*event)())

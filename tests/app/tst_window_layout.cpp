@@ -45,6 +45,7 @@ private slots:
     void init();
     void cleanup();
 
+    void runsAtTheRequestedResolution();
     void showsTheDesignedControls();
     void placesControlsAtTheScaledDesign();
     void resizingStretchesWhatIsAnchored();
@@ -68,6 +69,17 @@ void WindowLayoutTest::init()
 void WindowLayoutTest::cleanup()
 {
     fixture_.reset();
+}
+
+void WindowLayoutTest::runsAtTheRequestedResolution()
+{
+    // The variants at other resolutions ask for theirs through the font dpi; one that quietly ran at 96
+    // would prove nothing.
+    bool requested = false;
+    const int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI", &requested);
+    if (!requested)
+        QSKIP("no resolution requested");
+    QCOMPARE(fixture_->form().logicalDpiY(), dpi);
 }
 
 void WindowLayoutTest::showsTheDesignedControls()

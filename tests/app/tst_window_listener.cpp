@@ -78,6 +78,7 @@ private slots:
     void failedStartupLeavesStartDoingNothing();
     void failedCloseStillReturnsToIdle();
     void stopDropsQueuedDatagrams();
+    void exceptionInDatagramHandlingShowsTheBoxAndGoesOn();
 };
 
 void WindowListenerTest::writesTheStartUpReport()
@@ -184,15 +185,21 @@ void WindowListenerTest::serviceNameWinsOverDigits()
 void WindowListenerTest::refusesPortTextsThatAreNoInteger_data()
 {
     QTest::addColumn<QString>("text");
+    // The port text as the box quotes it.
+    QTest::addColumn<QString>("quoted");
     // Which texts are no integer is the listener's to test; these are about the box that says so.
-    QTest::newRow("letters") << QStringLiteral("no port here");
-    QTest::newRow("blanks only, which enable Start") << QStringLiteral("   ");
-    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>");
+    QTest::newRow("letters") << QStringLiteral("no port here") << QStringLiteral("no port here");
+    QTest::newRow("blanks only, which enable Start") << QStringLiteral("   ") << QStringLiteral("   ");
+    QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>");
+    // The message goes on past the NUL, which shows as its control picture.
+    QTest::newRow("NUL inside") << QString::fromUtf16(u"12\0x", 4) << QStringLiteral("12\u2400x");
+    QTest::newRow("NUL first") << QString::fromUtf16(u"\0", 1) << QStringLiteral("\u2400");
 }
 
 void WindowListenerTest::refusesPortTextsThatAreNoInteger()
 {
     QFETCH(QString, text);
+    QFETCH(QString, quoted);
     WindowFixture fixture;
     TForm1& form = fixture.form();
     const WindowControls& ui = fixture.ui();
@@ -201,7 +208,7 @@ void WindowListenerTest::refusesPortTextsThatAreNoInteger()
 
     const std::optional<ShownBox> box = TakeErrorBox();
     QVERIFY(box);
-    QCOMPARE(box->text, QStringLiteral("'%1' is not a valid integer value.").arg(text));
+    QCOMPARE(box->text, QStringLiteral("'%1' is not a valid integer value.").arg(quoted));
     QCOMPARE(box->title, TApplication::Title());
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->buttons, 1);
@@ -298,6 +305,46 @@ void WindowListenerTest::stopDropsQueuedDatagrams()
     QVERIFY(fixture.Start());
     QTest::qWait(200);
     QCOMPARE(ui.echoEdit->text(), QStringLiteral("before"));
+}
+
+void WindowListenerTest::exceptionInDatagramHandlingShowsTheBoxAndGoesOn()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    WindowFixture fixture(faults);
+    TForm1& form = fixture.form();
+    const WindowControls& ui = fixture.ui();
+    QVERIFY(fixture.Start());
+
+    // Three datagrams wait for one wakeup; the first read throws inside the window's handler.
+    faults->Throw(udptest::Call::Receive);
+    for (const char* tail : {"one", "two", "three"})
+        QVERIFY(fixture.Send(LoggedDatagram(tail)));
+    QVERIFY(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+
+    // The box does not block: while it is up, the datagram whose read failed is read again, the rest of
+    // the wakeup is served, and later datagrams, after the listener's rests, are handled too.
+    QTRY_COMPARE(fixture.LogAfter(kReportLines), QStringLiteral("one\ntwo\nthree\n"));
+    for (const char* later : {"later", "and later"}) {
+        QTest::qWait(30);
+        QVERIFY(fixture.Deliver(later));
+        QCOMPARE(ui.echoEdit->text(), QString::fromLatin1(later));
+    }
+    QCOMPARE(faults->throws.count(udptest::Call::Receive), std::size_t(0));
+
+    const std::optional<ShownBox> box = TakeErrorBox();
+    QVERIFY(box);
+    QCOMPARE(box->text, QStringLiteral("std::bad_alloc."));
+    QCOMPARE(box->title, TApplication::Title());
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QCOMPARE(box->buttons, 1);
+    QVERIFY(box->modal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    QVERIFY(IsListening(form));
+    QCOMPARE(form.Listener()->State(), udp::TSocketState::Listening);
+    QCOMPARE(form.StatusText(), QString());
+    QVERIFY(fixture.Deliver("after the box"));
+    QCOMPARE(ui.echoEdit->text(), QStringLiteral("after the box"));
 }
 
 QTEST_MAIN(WindowListenerTest)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace udptest {
@@ -177,6 +178,11 @@ private:
     std::optional<int> Injected(Call call)
     {
         ++faults_->calls[call];
+        if (const auto thrown = faults_->throws.find(call); thrown != faults_->throws.end()) {
+            if (--thrown->second <= 0)
+                faults_->throws.erase(thrown);
+            throw std::bad_alloc();
+        }
         const auto it = faults_->failures.find(call);
         if (it == faults_->failures.end())
             return std::nullopt;

@@ -116,6 +116,8 @@ struct Faults {
         int passes = 0;
     };
     std::map<Call, Failure> failures;
+    /// Calls that throw instead, and how many more times.
+    std::map<Call, int> throws;
     std::map<Call, int> calls;
     /// Delivered once as the socket's pending error.
     int pendingError = 0;
@@ -139,6 +141,8 @@ struct Faults {
     {
         failures[call] = {error, times, passes};
     }
+    /// Makes the next `times` calls of `call` throw std::bad_alloc, without reaching the system.
+    void Throw(Call call, int times = 1) { throws[call] = times; }
     int Count(Call call) const;
 };
 
