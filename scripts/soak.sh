@@ -19,15 +19,8 @@ case "${1:-}" in
     ;;
 esac
 
+# Brings xdotool too, which the real program's part needs to type into the window and find it.
 bash scripts/install-deps.sh
-# Only the real program's part needs it: it types the port into the window and finds the window.
-if ! command -v xdotool >/dev/null; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "soak: xdotool is missing; run as root or install it with apt-get" >&2
-        exit 1
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xdotool >/dev/null
-fi
 
 scratch=$(mktemp -d)
 # The window's recordings and settings stay in the scratch folder, not the home folder.
