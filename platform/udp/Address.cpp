@@ -1,5 +1,7 @@
 #include "platform/udp/Address.h"
 
+#include "core/Quoted.h"
+
 #include <arpa/inet.h>
 #include <net/if.h>
 
@@ -25,17 +27,6 @@ std::optional<std::uint32_t> InterfaceIndex(const std::string& name)
             return index;
     }
     return std::nullopt;
-}
-
-// 'text', built in steps: GCC 12 warns wrongly about "'" + std::string(...) at -O3.
-std::string Quoted(std::string_view text)
-{
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '\'';
-    quoted += text;
-    quoted += '\'';
-    return quoted;
 }
 
 } // namespace
@@ -114,11 +105,11 @@ std::optional<Group> ParseGroup(std::string_view text, std::string& error)
     const std::string_view host = text.substr(0, percent);
     std::optional<Address> address = ParseAddress(host);
     if (!address) {
-        error = Quoted(host) + " is no IPv4 or IPv6 address";
+        error = core::Quoted(host) + " is no IPv4 or IPv6 address";
         return std::nullopt;
     }
     if (!address->IsMulticast()) {
-        error = Quoted(host) + " is no multicast address";
+        error = core::Quoted(host) + " is no multicast address";
         return std::nullopt;
     }
     Group group{*address, 0};
@@ -126,7 +117,7 @@ std::optional<Group> ParseGroup(std::string_view text, std::string& error)
         const std::string name(text.substr(percent + 1));
         const std::optional<std::uint32_t> index = InterfaceIndex(name);
         if (!index) {
-            error = "there is no network interface " + Quoted(name);
+            error = "there is no network interface " + core::Quoted(name);
             return std::nullopt;
         }
         group.interfaceIndex = *index;

@@ -1,5 +1,7 @@
 #include "tests/udp/UdpTestSupport.h"
 
+#include "platform/udp/SocketAddress.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -21,24 +23,6 @@ sockaddr_in AnyAddress(std::uint16_t port, std::uint32_t host)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(host);
     return address;
-}
-
-socklen_t SocketAddress(const udp::Address& address, std::uint16_t port, sockaddr_storage& storage)
-{
-    storage = {};
-    if (address.family == udp::Family::IPv4) {
-        auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
-        ipv4.sin_family = AF_INET;
-        ipv4.sin_port = htons(port);
-        std::memcpy(&ipv4.sin_addr, address.bytes.data(), sizeof ipv4.sin_addr);
-        return sizeof ipv4;
-    }
-    auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
-    ipv6.sin6_family = AF_INET6;
-    ipv6.sin6_port = htons(port);
-    std::memcpy(&ipv6.sin6_addr, address.bytes.data(), sizeof ipv6.sin6_addr);
-    ipv6.sin6_scope_id = address.scope;
-    return sizeof ipv6;
 }
 
 int Domain(udp::Family family)
@@ -242,7 +226,7 @@ bool HasIPv6Loopback()
     if (socket < 0)
         return false;
     sockaddr_storage local;
-    const socklen_t size = SocketAddress(Loopback(udp::Family::IPv6), 0, local);
+    const socklen_t size = udp::ToSocketAddress(Loopback(udp::Family::IPv6), 0, local);
     const bool bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&local), size) == 0;
     ::close(socket);
     return bound;
@@ -269,7 +253,7 @@ Sender::Sender(const udp::Address& local)
     if (socket_ < 0)
         return;
     sockaddr_storage address;
-    socklen_t size = SocketAddress(local, 0, address);
+    socklen_t size = udp::ToSocketAddress(local, 0, address);
     if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), size) != 0)
         return;
     size = sizeof address;
@@ -293,7 +277,7 @@ bool Sender::Send(std::uint16_t port, std::string_view bytes)
 bool Sender::SendTo(const udp::Address& to, std::uint16_t port, std::string_view bytes)
 {
     sockaddr_storage target;
-    const socklen_t size = SocketAddress(to, port, target);
+    const socklen_t size = udp::ToSocketAddress(to, port, target);
     const ssize_t sent =
         ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), size);
     return sent == static_cast<ssize_t>(bytes.size());

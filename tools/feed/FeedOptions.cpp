@@ -1,5 +1,7 @@
 #include "tools/feed/FeedOptions.h"
 
+#include "core/Quoted.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -32,16 +34,6 @@ std::optional<double> ParseRate(std::string_view text)
     if (text.empty() || status != std::errc() || stop != end || !std::isfinite(value) || value < 0)
         return std::nullopt;
     return value;
-}
-
-std::string Quoted(std::string_view text)
-{
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '\'';
-    quoted += text;
-    quoted += '\'';
-    return quoted;
 }
 
 // Walks the arguments; an option's value comes after "=" or as the next argument.
@@ -153,7 +145,7 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
     while (!reader.AtEnd()) {
         std::string_view name;
         if (!reader.NextOption(name))
-            return ArgumentError{"unexpected argument " + Quoted(reader.Previous())};
+            return ArgumentError{"unexpected argument " + core::Quoted(reader.Previous())};
 
         const auto flag = [&](bool& target) -> std::optional<ArgumentError> {
             if (reader.HasInlineValue())
@@ -186,7 +178,7 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
             const std::string_view digits = std::get<std::string_view>(text);
             const std::optional<std::uint64_t> parsed = ParseWholeNumber(digits);
             if (!parsed || *parsed < low || *parsed > high)
-                return ArgumentError{std::string(name) + ": " + Quoted(digits) + " is not " +
+                return ArgumentError{std::string(name) + ": " + core::Quoted(digits) + " is not " +
                                      std::string(what)};
             return *parsed;
         };
@@ -260,12 +252,12 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
             const std::optional<double> rate = ParseRate(std::get<std::string_view>(text));
             if (!rate)
                 return ArgumentError{
-                    "--rate: " + Quoted(std::get<std::string_view>(text)) +
+                    "--rate: " + core::Quoted(std::get<std::string_view>(text)) +
                     " is not a number of datagrams per second (0 or more, such as 2 or 0.5)"};
             options.rate = *rate;
             given.rate = true;
         } else {
-            return ArgumentError{"unknown option " + Quoted(name)};
+            return ArgumentError{"unknown option " + core::Quoted(name)};
         }
 
         if (error)

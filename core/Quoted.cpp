@@ -1,0 +1,15 @@
+#include "core/Quoted.h"
+
+namespace core {
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
+
+} // namespace core
