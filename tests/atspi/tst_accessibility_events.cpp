@@ -100,6 +100,17 @@ void Settle(ConsoleView& view)
     recorded.clear();
 }
 
+// A settled view holding `text`, with the keyboard focus, as an operator edits it.
+bool SettleFocused(ConsoleView& view, const QString& text)
+{
+    view.resize(300, 200);
+    view.setPlainText(text);
+    Settle(view);
+    view.activateWindow();
+    view.setFocus();
+    return QTest::qWaitForWindowActive(&view);
+}
+
 using Change = std::function<void(ConsoleView&)>;
 
 } // namespace
@@ -193,12 +204,7 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame()
 void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
 {
     ConsoleView view;
-    view.resize(300, 200);
-    view.setPlainText(QStringLiteral("hello world"));
-    Settle(view);
-    view.activateWindow();
-    view.setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(SettleFocused(view, QStringLiteral("hello world")));
     const QString before = view.toPlainText();
 
     QTest::keyClick(&view, Qt::Key_End);
@@ -223,12 +229,7 @@ void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
 void AccessibilityEventsTest::caretAndSelectionMovesAreTold()
 {
     ConsoleView view;
-    view.resize(300, 200);
-    view.setPlainText(QStringLiteral("one\ntwo"));
-    Settle(view);
-    view.activateWindow();
-    view.setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(SettleFocused(view, QStringLiteral("one\ntwo")));
     recorded.clear();
     QTest::keyClick(&view, Qt::Key_Down);
     QCOMPARE(Of(&view, QAccessible::TextCaretMoved).back().position, 4);
