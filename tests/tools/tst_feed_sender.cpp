@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +24,19 @@ namespace {
 // Bounds for a broken run, not expectations of speed.
 constexpr int kDatagramWaitMs = 10000;
 constexpr int kProgramWaitMs = 60000;
+
+// A bare system (no /etc/hosts, no network) has no name for loopback; the rows sent by name need one.
+bool NameUnknownHere(const QString& host)
+{
+    if (host != QLatin1String("localhost"))
+        return false;
+    addrinfo* found = nullptr;
+    const addrinfo hints{0, AF_INET, SOCK_DGRAM, 0, 0, nullptr, nullptr, nullptr};
+    const int result = ::getaddrinfo("localhost", nullptr, &hints, &found);
+    if (found)
+        ::freeaddrinfo(found);
+    return result != 0;
+}
 
 // A UDP socket bound to an ephemeral port on 127.0.0.1, or on ::1 for AF_INET6.
 class LoopbackReceiver {
@@ -207,6 +221,8 @@ void TestFeedSender::sendsDatagramsToLoopback()
     QFETCH(QByteArray, fileText);
     QFETCH(QByteArrayList, expected);
 
+    if (NameUnknownHere(host))
+        QSKIP("this system resolves no 'localhost'");
     const bool ipv6 = host.contains(':');
     LoopbackReceiver receiver(ipv6 ? AF_INET6 : AF_INET);
     if (ipv6 && receiver.Port() == 0)
@@ -409,6 +425,8 @@ void TestFeedSender::destinationShowsTheAddress()
 {
     QFETCH(QString, host);
     QFETCH(QString, destination);
+    if (NameUnknownHere(host))
+        QSKIP("this system resolves no 'localhost'");
 
     // Opens the socket only; nothing is sent.
     std::string error;
