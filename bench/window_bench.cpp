@@ -3,7 +3,8 @@
 // The window records every datagram it reads, as it does by default; after each rate its recordings are
 // read back to see how many of the datagrams handled they kept, then removed.
 //
-//   bench_window [--rates 5000,10000,...] [--seconds S] [--flood COUNT] [--idle S]
+//   bench_window [--rates 5000,10000,...] [--seconds S] [--flood COUNT] [--idle S] [--record on|off]
+// `--record off` measures what the recording costs: the windows then keep nothing.
 
 #include "bench/BenchSupport.h"
 
@@ -40,6 +41,7 @@ struct Settings {
     double seconds = 10;
     std::uint64_t floodCount = 300000;
     double idleSeconds = 5;
+    bool record = true;
 };
 
 struct Outcome {
@@ -61,10 +63,11 @@ struct LoadedWindow {
 
     /// `recordingBytes`: what this window's recording may need; the cap is raised to it, so no recording of
     /// this window's is removed to make room.
-    bool Open(std::uint64_t recordingBytes = 0)
+    bool Open(bool record, std::uint64_t recordingBytes = 0)
     {
         form = std::make_unique<TForm1>(bench::CountingSocketApi(tally));
         app::LaunchOptions options;
+        options.recording = record;
         options.recordingCap = std::max(app::Settings{}.recordingCap, recordingBytes);
         form->Launch(options);
         ui.emplace(*form);
@@ -113,7 +116,7 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     outcome.rate = rate;
     const auto count = static_cast<std::uint64_t>(rate * settings.seconds);
     LoadedWindow window;
-    if (!window.Open(2 * count * kRecordedBytesPerDatagram))
+    if (!window.Open(settings.record, 2 * count * kRecordedBytesPerDatagram))
         return outcome;
 
     bench::Clock::time_point start;
@@ -176,7 +179,7 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
 void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QString& recordings)
 {
     LoadedWindow window;
-    if (!window.Open())
+    if (!window.Open(settings.record))
         return;
     const long long stepsBefore = window.tickerCounts->Steps();
     probe.Reset();
@@ -194,7 +197,7 @@ void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QStrin
 void RunFlood(const Settings& settings, const QString& recordings)
 {
     LoadedWindow window;
-    if (!window.Open(2 * settings.floodCount * kRecordedBytesPerDatagram))
+    if (!window.Open(settings.record, 2 * settings.floodCount * kRecordedBytesPerDatagram))
         return;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, 0, settings.floodCount));
     bench::RunUntilQuiet(window.tally.datagrams, 500, 120000);
@@ -229,6 +232,8 @@ int main(int argc, char** argv)
             settings.floodCount = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--idle") == 0)
             settings.idleSeconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--record") == 0)
+            settings.record = std::strcmp(argv[i + 1], "off") != 0;
     }
     std::printf("bench_window on %s, %.0f s per rate\n", qPrintable(QGuiApplication::platformName()),
                 settings.seconds);
