@@ -28,7 +28,8 @@ std::string Count(std::uint64_t datagrams)
 Recorder::Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Disk> disk)
     : settings_(std::move(settings)),
       fileLimit_(std::max<std::uint64_t>(1, std::min(settings_.fileBytes, settings_.capBytes / 2))),
-      notice_(std::move(notice)), disk_(std::move(disk)), thread_(&Recorder::Run, this)
+      wakeAt_(std::min(kWakeBytes, settings_.queueBytes / 4)), notice_(std::move(notice)),
+      disk_(std::move(disk)), thread_(&Recorder::Run, this)
 {
 }
 
@@ -45,7 +46,6 @@ Recorder::~Recorder()
 void Recorder::Record(std::int64_t utcMicros, std::string_view sender, std::string_view bytes)
 {
     const std::size_t size = bytes.size() + sender.size() + kEntryOverhead;
-    const std::size_t wakeAt = std::min(kWakeBytes, settings_.queueBytes / 4);
     const std::lock_guard lock(mutex_);
     if (queuedBytes_ + size > settings_.queueBytes) {
         ++refused_;
@@ -53,13 +53,12 @@ void Recorder::Record(std::int64_t utcMicros, std::string_view sender, std::stri
     }
     queue_.push_back({utcMicros, std::string(sender), std::string(bytes)});
     queuedBytes_ += size;
-    if (queuedBytes_ >= wakeAt && queuedBytes_ - size < wakeAt)
+    if (queuedBytes_ >= wakeAt_ && queuedBytes_ - size < wakeAt_)
         wake_.notify_one();
 }
 
 void Recorder::Run()
 {
-    const std::size_t wakeAt = std::min(kWakeBytes, settings_.queueBytes / 4);
     std::vector<Entry> batch;
     bool behind = false;
     for (;;) {
@@ -67,7 +66,7 @@ void Recorder::Run()
         bool stopping = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, settings_.flushPeriod, [&] { return stop_ || queuedBytes_ >= wakeAt; });
+            wake_.wait_for(lock, settings_.flushPeriod, [&] { return stop_ || queuedBytes_ >= wakeAt_; });
             batch.swap(queue_);
             queuedBytes_ = 0;
             refused = std::exchange(refused_, 0);
@@ -97,11 +96,9 @@ void Recorder::Write(const Entry& entry)
     const std::string lines =
         core::ArrivalLine({entry.utcMicros, entry.sender}) + '\n' + core::EncodeEscapes(entry.bytes) + '\n';
     // A file ends before it would outgrow its limit, so the files of a folder add up within the cap.
-    if (file_ >= 0 && (core::UtcDay(entry.utcMicros) != fileDay_ ||
-                       fileSize_ + buffer_.size() + lines.size() > fileLimit_)) {
-        Flush();
+    if (file_ >= 0 &&
+        (core::UtcDay(entry.utcMicros) != fileDay_ || fileSize_ + buffer_.size() + lines.size() > fileLimit_))
         CloseFile();
-    }
     if (file_ < 0 && !OpenFile(entry.utcMicros)) {
         Lose(1, failReason_);
         return;
@@ -117,16 +114,17 @@ void Recorder::Flush()
     if (const int error = disk_->Write(file_, buffer_); error != 0) {
         const std::uint64_t lost = buffered_;
         buffer_.clear();
-        buffered_ = stated_ = 0;
+        buffered_ = 0;
         Fail(error);
         Lose(lost, failReason_);
         return;
     }
     fileSize_ += buffer_.size();
     kept_ += buffered_;
-    unstated_ -= stated_;
+    // A file states what was not kept before it in its opening note, and it has just been written.
+    unstated_ = 0;
     buffer_.clear();
-    buffered_ = stated_ = 0;
+    buffered_ = 0;
     if (failing_) {
         failing_ = false;
         notice_("Recording resumed in " + settings_.folder + "; " + Count(notKept_) + " not kept in all.");
@@ -160,10 +158,8 @@ bool Recorder::OpenFile(std::int64_t utcMicros)
     buffer_ = core::NoteLine("dravik-demo recording; replay it with: dravik-feed --file " + fileName_ +
                              " (add --timed to keep the recorded spacing)") +
               '\n';
-    if (unstated_ > 0) {
+    if (unstated_ > 0)
         buffer_ += core::NoteLine(Count(unstated_) + " could not be kept: " + unstatedReason_) + '\n';
-        stated_ = unstated_;
-    }
     return true;
 }
 
@@ -173,6 +169,11 @@ void Recorder::CloseFile()
     if (file_ < 0)
         return;
     static_cast<void>(disk_->Sync(file_));
+    ReleaseFile();
+}
+
+void Recorder::ReleaseFile()
+{
     static_cast<void>(disk_->Close(file_));
     file_ = -1;
     // A file that a failure left empty is no recording.
@@ -207,10 +208,7 @@ void Recorder::Fail(int error)
     if (file_ >= 0) {
         // A write that failed halfway must not leave half a line for the next one to follow.
         static_cast<void>(disk_->Truncate(file_, fileSize_));
-        static_cast<void>(disk_->Close(file_));
-        file_ = -1;
-        if (fileSize_ == 0)
-            static_cast<void>(disk_->Remove(PathOf(fileName_)));
+        ReleaseFile();
     }
     retryAt_ = Clock::now() + settings_.retryPeriod;
     if (!failing_) {

@@ -66,7 +66,10 @@ private:
     void Write(const Entry& entry);
     void Flush();
     bool OpenFile(std::int64_t utcMicros);
+    /// Writes out the buffer, syncs and closes the file.
     void CloseFile();
+    /// Closes the file as it stands, removing it if nothing reached it.
+    void ReleaseFile();
     void Prune();
     void Lose(std::uint64_t count, const std::string& reason);
     void Fail(int error);
@@ -74,6 +77,8 @@ private:
 
     const RecorderSettings settings_;
     const std::uint64_t fileLimit_;
+    /// Queued bytes at which the writer is woken before its flush period is up.
+    const std::size_t wakeAt_;
     const Notice notice_;
     const std::unique_ptr<Disk> disk_;
 
@@ -92,9 +97,8 @@ private:
     std::uint64_t fileSize_ = 0;
     std::string buffer_;
     std::uint64_t buffered_ = 0;
-    // Datagrams not kept that no recording states yet, and how many of them the buffer states.
+    // Datagrams not kept that no recording states yet.
     std::uint64_t unstated_ = 0;
-    std::uint64_t stated_ = 0;
     std::string unstatedReason_;
     std::string failReason_;
     bool failing_ = false;
