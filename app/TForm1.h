@@ -4,7 +4,6 @@
 // what each received datagram does to the views.
 
 #include "app/Settings.h"
-#include "core/DatagramOutcome.h"
 #include "widgets/DesignScale.h"
 #include "widgets/FramePacer.h"
 
@@ -146,7 +145,6 @@ private:
     QString bind_;
     QStringList groups_;
     std::uint64_t recordingCap_ = Settings{}.recordingCap;
-    QString recordingFolder_;
     std::unique_ptr<recording::Recorder> recorder_;
     // The settings file and what it holds of the operator's choices; the command line's are not in it.
     QSettings* store_ = nullptr;

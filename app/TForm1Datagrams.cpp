@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 
 #include "app/StatusSection.h"
+#include "core/DatagramOutcome.h"
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"

@@ -335,7 +335,6 @@ void RemoveRecordings(const QString& folder)
 
 void ShowAndSettle(TForm1& form)
 {
-    const WindowControls ui(form);
     form.show();
     RunUntil([&form] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }, 5000);
     RunFor(500);

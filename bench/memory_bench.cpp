@@ -62,6 +62,10 @@ bool SendUntil(int port, double rate, const std::function<long long()>& have, lo
 int main(int argc, char** argv)
 {
     bench::ChoosePlatform();
+    // The window records by default: into a folder of the benchmark's own, not the operator's.
+    const bench::PrivateRecordings recordings;
+    if (!recordings.Ok())
+        return 1;
     TApplication application(argc, argv);
     double rate = 2000;
     for (int i = 1; i + 1 < argc; i += 2) {

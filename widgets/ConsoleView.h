@@ -133,7 +133,6 @@ private:
         std::uint64_t resets = 0;
         int horizontal = 0;
         QSize size;
-        friend bool operator==(const Shown&, const Shown&) = default;
     };
 
     // Layout (ConsoleView.cpp).

@@ -121,8 +121,6 @@ std::optional<Group> ParseGroup(std::string_view text, std::string& error)
             return std::nullopt;
         }
         group.interfaceIndex = *index;
-        if (group.address.family == Family::IPv6)
-            group.address.scope = 0;
     }
     return group;
 }

@@ -65,7 +65,6 @@ public:
     void ClearBindAddress() { bindAddress_.reset(); }
     /// The multicast groups to join from the next open, all of the listening address's family.
     void SetGroups(std::vector<Group> groups) { groups_ = std::move(groups); }
-    const std::vector<Group>& Groups() const { return groups_; }
     /// While listening, the address set to listen on as text ("127.0.0.1", "::1"); empty when none was set
     /// and the listener takes every address, for which LocalHostAddress is the one to show.
     const std::string& ListeningAddress() const { return listeningAddress_; }

@@ -44,7 +44,6 @@ class PaintedArea : public QObject {
 public:
     explicit PaintedArea(QWidget& widget) { widget.installEventFilter(this); }
     QRegion Region() const { return region_; }
-    void Clear() { region_ = QRegion(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
