@@ -34,6 +34,7 @@ class SocketApi;
 class TUDPServer;
 } // namespace udp
 namespace widgets {
+class Announcer;
 class ConsoleView;
 class TPanel;
 class TSplitter;
@@ -79,6 +80,8 @@ private:
     void SetTabOrder();
     void WireEvents();
     void WireAccessibility();
+    /// Tells a screen reader of a new bulletin, when the operator chose to hear them.
+    void AnnounceBulletin(std::string_view bulletin);
     void FitOuterSize();
 
     // The listener's life and commands.
@@ -130,6 +133,8 @@ private:
     QAction* recordAction_ = nullptr;
     QAction* addressAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    widgets::Announcer* announcer_ = nullptr;
+    QAction* announceAction_ = nullptr;
 
     SocketApiFactory socketApi_;
     std::unique_ptr<udp::TUDPServer> server_;

@@ -25,10 +25,10 @@ QAccessibleInterface* WindowFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-// A bulletin as the history shows it, without the line breaks that end its entry.
-QString Spoken(std::string_view entry)
+// A bulletin as the history shows it, without the line break that ends it.
+QString Spoken(std::string_view bulletin)
 {
-    QString text = widgets::ForMultiLineView(entry);
+    QString text = widgets::ForMultiLineView(bulletin);
     while (text.endsWith(u'\n') || text.endsWith(u'\r'))
         text.chop(1);
     return text;
@@ -42,18 +42,13 @@ void TForm1::WireAccessibility()
     std::call_once(installed, [] { QAccessible::installFactory(&WindowFactory); });
 
     // Off by default: a reader who follows the history chooses to hear every bulletin as it comes.
-    auto* announcer = new widgets::Announcer(this);
-    announcer->setObjectName(QStringLiteral("BulletinAnnouncer"));
-    auto* announce = new QAction(tr("Announce &new bulletins"), this);
-    announce->setObjectName(QStringLiteral("AnnounceBulletins"));
-    announce->setCheckable(true);
-    history_->addAction(announce);
-    trafficLog_->addAction(announce);
-    connect(history_, &widgets::ConsoleView::insertedAtTop, announcer,
-            [announce, announcer](std::string_view entry) {
-                if (announce->isChecked())
-                    announcer->Announce(Spoken(entry));
-            });
+    announcer_ = new widgets::Announcer(this);
+    announcer_->setObjectName(QStringLiteral("BulletinAnnouncer"));
+    announceAction_ = new QAction(tr("Announce &new bulletins"), this);
+    announceAction_->setObjectName(QStringLiteral("AnnounceBulletins"));
+    announceAction_->setCheckable(true);
+    history_->addAction(announceAction_);
+    trafficLog_->addAction(announceAction_);
 
     // Ctrl+Shift+T, wherever the focus is: no control takes Ctrl with Shift for itself, no standard key
     // uses it, and a letter key with both is the same key on every layout, unlike a digit's.
@@ -66,6 +61,12 @@ void TForm1::WireAccessibility()
     ticker_->addAction(pauseTicker);
     ticker_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(pauseTicker, &QAction::toggled, ticker_, &ticker::TRealTimeMarquee::SetPaused);
+}
+
+void TForm1::AnnounceBulletin(std::string_view bulletin)
+{
+    if (announceAction_->isChecked())
+        announcer_->Announce(Spoken(bulletin));
 }
 
 } // namespace app

@@ -47,6 +47,7 @@ void TForm1::ShowBulletin(const std::string& bulletin, std::int64_t arrival)
     ticker_->Items()[0].SetText(widgets::DecodeWindows1252(bulletin));
     // The bulletin's own line break, then the one that ends its line: one empty line between entries.
     history_->InsertAtTop(bulletin + "\r\n\r\n", arrival);
+    AnnounceBulletin(bulletin);
 }
 
 void TForm1::Echo(std::string_view datagram)

@@ -79,7 +79,6 @@ void ConsoleView::InsertAtTop(std::string_view text, std::int64_t time)
         presenting_ = false;
     }
     frame_.Request();
-    emit insertedAtTop(text);
 }
 
 void ConsoleView::TrimBottom()

@@ -100,10 +100,6 @@ public:
     /// Actions the window adds to the context menu, after the view's own.
     void AddContextActions(const QList<QAction*>& actions);
 
-signals:
-    /// Text put on top by InsertAtTop, as it was given.
-    void insertedAtTop(std::string_view text);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
