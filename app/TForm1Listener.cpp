@@ -5,6 +5,7 @@
 #include "app/ListenAddress.h"
 #include "app/StatusSection.h"
 #include "app/TApplication.h"
+#include "core/FeedRecordLines.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"
 #include "widgets/FeedText.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include <chrono>
 #include <optional>
 
 namespace app {
@@ -32,9 +32,7 @@ void TForm1::FormCreate()
         TApplication::RunHandler([&] { ServerData(socket); });
     };
 
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now = core::NowUtcMicros();
     AddToLog("WinSocket Version: " + server_->Version(), now);
     AddToLog("Description: " + server_->Description(), now);
     AddToLog("SystemStatus: " + server_->SystemStatus(), now);

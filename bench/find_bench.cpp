@@ -10,6 +10,7 @@
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "core/DatagramOutcome.h"
+#include "core/FeedRecordLines.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/PaintCounter.h"
 #include "tools/feed/Generators.h"
@@ -40,9 +41,7 @@ constexpr int kWarmUps = 2;
 void FillHistoryToCap(widgets::ConsoleView& history)
 {
     const feed::GenerateSettings generate{600, true, 1};
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now = core::NowUtcMicros();
     // One line or more each: enough to reach the cap whatever the text rules make of them.
     for (int index = 0; index < core::LogLines::TrimThreshold; ++index) {
         const core::DatagramOutcome outcome =

@@ -78,6 +78,12 @@ std::int64_t UtcDay(std::int64_t utcMicros)
     return FloorDiv(utcMicros, kMicrosPerDay);
 }
 
+std::int64_t NowUtcMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 std::string FormatUtcMicros(std::int64_t utcMicros)
 {
     using namespace std::chrono;

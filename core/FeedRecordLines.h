@@ -35,6 +35,8 @@ std::optional<Arrival> ParseArrivalLine(std::string_view line);
 /// A note line; line breaks in `text` become blanks, so the note stays one line.
 std::string NoteLine(std::string_view text);
 
+/// Now, in microseconds since 1970-01-01 UTC, as arrival times are kept.
+std::int64_t NowUtcMicros();
 /// "2026-12-15T16:00:01.123456Z".
 std::string FormatUtcMicros(std::int64_t utcMicros);
 std::optional<std::int64_t> ParseUtcMicros(std::string_view text);

@@ -1,5 +1,6 @@
 #include "platform/udp/TUDPServer.h"
 
+#include "core/FeedRecordLines.h"
 #include "core/WinsockErrors.h"
 
 #include <QObject>
@@ -28,13 +29,6 @@ constexpr std::chrono::milliseconds kRearmDelay(20);
 bool WouldBlock(int error)
 {
     return error == EAGAIN || error == EWOULDBLOCK;
-}
-
-std::int64_t NowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -153,7 +147,7 @@ Datagram TUDPServer::ReadDatagram(int socket)
     datagram.bytes.assign(buffer_, received.length);
     datagram.received = true;
     datagram.sender = EndpointText(received.sender, received.senderPort);
-    datagram.arrivalMicros = received.arrivalMicros ? *received.arrivalMicros : NowMicros();
+    datagram.arrivalMicros = received.arrivalMicros ? *received.arrivalMicros : core::NowUtcMicros();
     return datagram;
 }
 

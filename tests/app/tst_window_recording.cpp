@@ -16,17 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
-
 using namespace std::string_literals;
 
 namespace {
-
-std::int64_t NowMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // Every byte value, in runs.
 std::string AllBytes(int from, int to)
@@ -79,7 +71,7 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
         "\\@ 2026-12-15T16:00:01.123456Z not an arrival line", // what looks like the recording's own lines
         "\\# nor a note",
     };
-    const std::int64_t before = NowMicros();
+    const std::int64_t before = core::NowUtcMicros();
     {
         WindowFixture window;
         QVERIFY(window.Start());
@@ -89,7 +81,7 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
             QVERIFY(window.Deliver(datagram));
         QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
     }
-    const std::int64_t after = NowMicros();
+    const std::int64_t after = core::NowUtcMicros();
 
     const QString folder = state_->filePath(QStringLiteral("dravik-demo"));
     const std::vector<RecordingFile> files = ReadRecordings(folder);

@@ -1,3 +1,4 @@
+#include "core/FeedRecordLines.h"
 #include "platform/udp/TUDPServer.h"
 #include "tests/udp/UdpTestSupport.h"
 
@@ -7,7 +8,6 @@
 #include <linux/sock_diag.h>
 #include <sys/socket.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -31,13 +31,6 @@ std::string AllByteValues(std::size_t length)
 QByteArray Bytes(const std::string& text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::int64_t NowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 // Whether an IPv6 socket on the IPv6 wildcard hears IPv4 too (the system's default).
@@ -309,13 +302,13 @@ void TestUdpServer::arrivalTimeIsWhenTheKernelTookItIn()
     QTest::qWait(50);
 
     Sender sender;
-    const std::int64_t before = NowMicros();
+    const std::int64_t before = core::NowUtcMicros();
     QVERIFY(sender.Send(listener.port, "stamped"));
-    const std::int64_t sent = NowMicros();
+    const std::int64_t sent = core::NowUtcMicros();
     // Held back, so a time taken at the read would be this much later than the sending.
     QTest::qSleep(300);
     QTRY_COMPARE(listener.recorder.reads.size(), std::size_t(1));
-    const std::int64_t read = NowMicros();
+    const std::int64_t read = core::NowUtcMicros();
 
     const std::int64_t arrival = listener.recorder.reads.front().arrivalMicros;
     QVERIFY2(arrival >= before && arrival <= sent + 100'000,

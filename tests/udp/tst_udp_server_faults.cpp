@@ -1,3 +1,4 @@
+#include "core/FeedRecordLines.h"
 #include "platform/udp/TUDPServer.h"
 #include "tests/udp/UdpTestSupport.h"
 
@@ -6,7 +7,6 @@
 #include <netdb.h>
 
 #include <cerrno>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,13 +56,6 @@ udp::Family Configure(TUDPServer& server, const QString& listen, const QStringLi
         return address.family;
     }
     return joined.empty() ? udp::Family::IPv4 : joined.front().address.family;
-}
-
-std::int64_t NowMicros()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 } // namespace
@@ -332,7 +325,7 @@ void TestUdpServerFaults::refusedOptionalStepStillListens()
     QVERIFY(rig.recorder.errors.empty());
 
     Sender sender;
-    const std::int64_t sent = NowMicros();
+    const std::int64_t sent = core::NowUtcMicros();
     QVERIFY(sender.Send(port, "small queue"));
     // Held back, so that a time taken at the read shows.
     QTest::qSleep(100);
