@@ -146,7 +146,12 @@ Datagram TUDPServer::ReadDatagram(int socket)
     Datagram datagram;
     datagram.bytes.assign(buffer_, received.length);
     datagram.received = true;
-    datagram.sender = EndpointText(received.sender, received.senderPort);
+    if (senderText_.empty() || received.sender != sender_ || received.senderPort != senderPort_) {
+        sender_ = received.sender;
+        senderPort_ = received.senderPort;
+        senderText_ = EndpointText(sender_, senderPort_);
+    }
+    datagram.sender = senderText_;
     datagram.arrivalMicros = received.arrivalMicros ? *received.arrivalMicros : core::NowUtcMicros();
     return datagram;
 }

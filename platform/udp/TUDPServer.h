@@ -118,6 +118,10 @@ private:
     std::string listeningAddress_;
     std::vector<Group> groups_;
     std::uint32_t kernelDrops_ = 0;
+    // The latest sender and its text: a feed mostly comes from one, so the text is seldom made anew.
+    Address sender_;
+    std::uint16_t senderPort_ = 0;
+    std::string senderText_;
     int socket_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> rearm_;
