@@ -46,12 +46,14 @@ Recorder::~Recorder()
 void Recorder::Record(std::int64_t utcMicros, std::string_view sender, std::string_view bytes)
 {
     const std::size_t size = bytes.size() + sender.size() + kEntryOverhead;
+    // Copied before the lock, so the writer's thread waits for no allocation.
+    Entry entry{utcMicros, std::string(sender), std::string(bytes)};
     const std::lock_guard lock(mutex_);
     if (queuedBytes_ + size > settings_.queueBytes) {
         ++refused_;
         return;
     }
-    queue_.push_back({utcMicros, std::string(sender), std::string(bytes)});
+    queue_.push_back(std::move(entry));
     queuedBytes_ += size;
     if (queuedBytes_ >= wakeAt_ && queuedBytes_ - size < wakeAt_)
         wake_.notify_one();
