@@ -11,9 +11,6 @@ namespace app {
 
 namespace {
 
-// Below this a recording could not hold even one file of a busy minute.
-constexpr std::uint64_t kSmallestCap = std::uint64_t(1) << 20;
-
 EarlyExit Refuse(QString reason)
 {
     if (reason.endsWith(u'.'))
@@ -39,6 +36,14 @@ std::optional<std::uint64_t> ParseByteSize(const QString& text)
     if (!ok || value > (std::numeric_limits<std::uint64_t>::max() >> shift))
         return std::nullopt;
     return std::uint64_t(value) << shift;
+}
+
+std::optional<std::uint64_t> ParseRecordingCap(const QString& text)
+{
+    const std::optional<std::uint64_t> bytes = ParseByteSize(text);
+    if (!bytes || *bytes < (std::uint64_t(1) << 20))
+        return std::nullopt;
+    return bytes;
 }
 
 std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& arguments)
@@ -108,8 +113,8 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
     if (parser.isSet(record) || parser.isSet(noRecord))
         options.recording = parser.isSet(record);
     if (parser.isSet(recordCap)) {
-        const std::optional<std::uint64_t> cap = ParseByteSize(parser.value(recordCap));
-        if (!cap || *cap < kSmallestCap)
+        const std::optional<std::uint64_t> cap = ParseRecordingCap(parser.value(recordCap));
+        if (!cap)
             return Refuse(QStringLiteral("'%1' is no size of at least 1M").arg(parser.value(recordCap)));
         options.recordingCap = cap;
     }

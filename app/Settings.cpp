@@ -82,8 +82,8 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kRecording);
     }
     if (const QVariant cap = file.value(kRecordingCap); cap.isValid()) {
-        const std::optional<std::uint64_t> bytes = ParseByteSize(cap.toString());
-        if (bytes && *bytes >= (std::uint64_t(1) << 20))
+        const std::optional<std::uint64_t> bytes = ParseRecordingCap(cap.toString());
+        if (bytes)
             settings.recordingCap = *bytes;
         else
             pass(kRecordingCap);
