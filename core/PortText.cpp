@@ -1,5 +1,7 @@
 #include "core/PortText.h"
 
+#include "core/Quoted.h"
+
 #include <utility>
 
 namespace core {
@@ -42,10 +44,7 @@ std::optional<std::uint64_t> ParseMagnitude(std::string_view text, unsigned base
 
 std::string BuildMessage(std::string_view portText)
 {
-    std::string message;
-    message.reserve(portText.size() + 32);
-    message.append("'").append(portText).append("' is not a valid integer value");
-    return message;
+    return Quoted(portText) + " is not a valid integer value";
 }
 
 } // namespace

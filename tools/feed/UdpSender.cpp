@@ -1,5 +1,7 @@
 #include "tools/feed/UdpSender.h"
 
+#include "core/Quoted.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
@@ -61,7 +63,7 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* answer = nullptr;
     if (const int status = getaddrinfo(name.c_str(), nullptr, &hints, &answer); status != 0) {
-        error = "cannot resolve '" + host + "': " + gai_strerror(status);
+        error = "cannot resolve " + core::Quoted(host) + ": " + gai_strerror(status);
         return nullptr;
     }
     const std::unique_ptr<addrinfo, AddressInfoDeleter> found(answer);
@@ -77,7 +79,7 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_
             chosen = candidate;
     }
     if (!chosen) {
-        error = "cannot resolve '" + host + "': no IPv4 or IPv6 address";
+        error = "cannot resolve " + core::Quoted(host) + ": no IPv4 or IPv6 address";
         return nullptr;
     }
 
@@ -94,18 +96,18 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_
 
     if (!scope.empty()) {
         if (family != AF_INET6) {
-            error = "'" + host + "': an interface after \"%\" goes with IPv6 addresses";
+            error = core::Quoted(host) + ": an interface after \"%\" goes with IPv6 addresses";
             return nullptr;
         }
         const std::optional<std::uint32_t> index = InterfaceIndex(scope);
         if (!index) {
-            error = "'" + host + "': no network interface '" + scope + "'";
+            error = core::Quoted(host) + ": no network interface " + core::Quoted(scope);
             return nullptr;
         }
         v6->sin6_scope_id = *index;
     }
     if (broadcast && family == AF_INET6) {
-        error = "'" + host + "' is IPv6, which has no broadcast: --broadcast goes with IPv4 addresses";
+        error = core::Quoted(host) + " is IPv6, which has no broadcast: --broadcast goes with IPv4 addresses";
         return nullptr;
     }
 
@@ -124,7 +126,8 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_
     if (family == AF_INET6 && IN6_IS_ADDR_MULTICAST(&v6->sin6_addr) && v6->sin6_scope_id != 0) {
         const unsigned interface = v6->sin6_scope_id;
         if (setsockopt(socket, IPPROTO_IPV6, IPV6_MULTICAST_IF, &interface, sizeof interface) != 0) {
-            error = "cannot send to the group on interface '" + scope + "': " + std::strerror(errno);
+            error =
+                "cannot send to the group on interface " + core::Quoted(scope) + ": " + std::strerror(errno);
             ::close(socket);
             return nullptr;
         }
