@@ -5,6 +5,7 @@
 #include "widgets/TPanel.h"
 #include "widgets/TSplitter.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,4 +35,9 @@ WindowControls::WindowControls(const QWidget& window)
       splitter(Find<widgets::TSplitter>(window, "Splitter1")),
       trafficLog(Find<widgets::ConsoleView>(window, "RichEdit1"))
 {
+}
+
+QAction* WindowAction(const QWidget& window, const char* name)
+{
+    return window.findChild<QAction*>(QLatin1String(name));
 }

@@ -2,6 +2,7 @@
 
 // The main window's controls, found by their designer names as anything outside the window finds them.
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,3 +38,6 @@ struct WindowControls {
     widgets::TSplitter* splitter;
     widgets::ConsoleView* trafficLog;
 };
+
+/// One of the window's actions (context-menu choices, shortcuts) by its object name; null when none.
+QAction* WindowAction(const QWidget& window, const char* name);

@@ -32,11 +32,6 @@ QLabel* Label(app::TForm1& form, const char* name)
     return form.findChild<QLabel*>(QLatin1String(name));
 }
 
-QAction* Action(app::TForm1& form, const char* name)
-{
-    return form.findChild<QAction*>(QLatin1String(name));
-}
-
 // Runs `answer` on the next modal dialog or popup once the call that opens it waits for it.
 void WhenOpen(std::function<void(QWidget*)> answer)
 {
@@ -123,7 +118,7 @@ void WindowOptionsTest::listensOnIPv6Loopback()
     QTRY_VERIFY(window.ui().stopButton->isEnabled());
     QCOMPARE(window.form().StatusText(), QStringLiteral("::1 Listening on port: %1").arg(window.port()));
     udptest::Sender sender(udp::Family::IPv6);
-    QVERIFY(sender.SendTo(*udp::ParseAddress("::1"), window.port(), "over IPv6"));
+    QVERIFY(sender.SendTo(udptest::Loopback(udp::Family::IPv6), window.port(), "over IPv6"));
     QTRY_COMPARE(window.ui().echoEdit->text(), QStringLiteral("over IPv6"));
 }
 
@@ -159,8 +154,8 @@ void WindowOptionsTest::choicesAreRememberedButNotTheCommandLine()
 
         window.ui().portEdit->clear();
         QTest::keyClicks(window.ui().portEdit, QStringLiteral("6000"));
-        Action(window.form(), "showTimes")->trigger();
-        Action(window.form(), "record")->trigger();
+        WindowAction(window.form(), "showTimes")->trigger();
+        WindowAction(window.form(), "record")->trigger();
         WhenOpen([](QWidget* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("bindAddress"))
                 ->setText(QStringLiteral("127.0.0.1"));
@@ -168,7 +163,7 @@ void WindowOptionsTest::choicesAreRememberedButNotTheCommandLine()
                 ->setPlainText(QStringLiteral("239.1.2.3\n"));
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        Action(window.form(), "listenAddress")->trigger();
+        WindowAction(window.form(), "listenAddress")->trigger();
         // A splitter drag to the left widens the history.
         widgets::TSplitter* splitter = window.ui().splitter;
         const QPoint grip(splitter->width() / 2, splitter->height() / 2);
@@ -190,17 +185,16 @@ void WindowOptionsTest::choicesAreRememberedButNotTheCommandLine()
         WindowFixture window(faults);
         window.form().UseSettings(store);
         QCOMPARE(window.ui().portEdit->text(), QStringLiteral("6000"));
-        QVERIFY(Action(window.form(), "showTimes")->isChecked());
+        QVERIFY(WindowAction(window.form(), "showTimes")->isChecked());
         QVERIFY(window.ui().trafficLog->TimeGutter());
-        QVERIFY(!Action(window.form(), "record")->isChecked());
+        QVERIFY(!WindowAction(window.form(), "record")->isChecked());
         QCOMPARE(window.form().geometry().size(), geometry.size());
         QCOMPARE(window.ui().history->width(), historyWidth);
         // LF and Pause always start unticked.
         QVERIFY(!window.ui().lfBox->isChecked());
         QVERIFY(!window.ui().pauseBox->isChecked());
         // The address and groups come back too, and apply at the next Start.
-        QTest::mouseClick(window.ui().startButton, Qt::LeftButton);
-        QVERIFY(window.ui().stopButton->isEnabled());
+        QVERIFY(window.Start());
         QVERIFY(window.form().StatusText().startsWith(QStringLiteral("127.0.0.1 Listening on port: 6000")));
         QCOMPARE(faults->joinedGroups.size(), std::size_t(1));
 

@@ -29,11 +29,6 @@ std::string AllBytes(int from, int to)
     return bytes;
 }
 
-QAction* Action(app::TForm1& form, const char* name)
-{
-    return form.findChild<QAction*>(QLatin1String(name));
-}
-
 } // namespace
 
 class WindowRecordingTest : public QObject {
@@ -116,14 +111,14 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
 void WindowRecordingTest::recordsNothingWhenSwitchedOff()
 {
     WindowFixture window;
-    Action(window.form(), "record")->trigger();
-    QVERIFY(!Action(window.form(), "record")->isChecked());
+    WindowAction(window.form(), "record")->trigger();
+    QVERIFY(!WindowAction(window.form(), "record")->isChecked());
     QVERIFY(window.Start());
     QVERIFY(window.Deliver("not kept"));
     QVERIFY(!QDir(state_->filePath(QStringLiteral("dravik-demo"))).exists());
 
     // Switched on while listening, it keeps from then on.
-    Action(window.form(), "record")->trigger();
+    WindowAction(window.form(), "record")->trigger();
     QVERIFY(window.Deliver("kept"));
     QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
     QCOMPARE(RecordedDatagrams(ReadRecordings(state_->filePath(QStringLiteral("dravik-demo")))),
@@ -177,7 +172,7 @@ void WindowRecordingTest::timesShowInBothViewsOnlyWhenAsked()
     QVERIFY(window.Deliver(LoggedDatagram("timed")));
     QVERIFY(!window.ui().trafficLog->TimeGutter());
     QVERIFY(!window.ui().history->TimeGutter());
-    QAction* times = Action(window.form(), "showTimes");
+    QAction* times = WindowAction(window.form(), "showTimes");
     times->trigger();
     QVERIFY(window.ui().trafficLog->TimeGutter());
     QVERIFY(window.ui().history->TimeGutter());
