@@ -120,6 +120,11 @@ int ConsoleGrid::IndexAtX(const GridRow& row, int x, int cellWidth) const
                       [x, cellWidth](int left, int right) { return x >= (left + right) * cellWidth / 2; });
 }
 
+int ConsoleGrid::IndexUnderX(const GridRow& row, int x, int cellWidth) const
+{
+    return IndexWhere(row, [x, cellWidth](int, int right) { return x >= right * cellWidth; });
+}
+
 LogPosition ConsoleGrid::NextCharacter(LogPosition from) const
 {
     from = lines_.Clamp(from);

@@ -53,6 +53,9 @@ public:
     int IndexAtColumn(const GridRow& row, int column) const;
     /// The index at pixel `x` from the left of `row`, for cells `cellWidth` pixels wide.
     int IndexAtX(const GridRow& row, int x, int cellWidth) const;
+    /// The character whose cells hold pixel `x`; past the row's end, its line break, or its last
+    /// character when the line wraps on.
+    int IndexUnderX(const GridRow& row, int x, int cellWidth) const;
 
     // Caret motion. Positions outside the text are taken as the nearest inside it; none leads out.
     LogPosition NextCharacter(LogPosition from) const;

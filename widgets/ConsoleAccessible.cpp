@@ -310,43 +310,14 @@ int ConsoleAccessible::offsetAtPoint(const QPoint& point) const
     if (index >= rows.size())
         return -1;
     const GridRow& row = rows[index];
-    const std::string& line = view.lines_.Line(row.line);
-    const int x = std::max(0, local.x() + view.horizontalScrollBar()->value() - ConsoleView::Margin);
-    const int cell = view.rowPainter_.CellWidth();
-    int column = 0;
-    for (int i = row.start; i < row.end; ++i) {
-        column = core::NextColumn(line[std::size_t(i)], column);
-        if (x < column * cell)
-            return OffsetOf({row.line, i});
-    }
-    // Past the end of a row: its line break, or the last character before a wrap.
-    const bool wraps = row.end < int(line.size());
-    return OffsetOf({row.line, wraps ? row.end - 1 : row.end});
+    const int x = std::max(0, local.x() + view.horizontalScrollBar()->value() - view.TextLeft());
+    return OffsetOf({row.line, view.Grid().IndexUnderX(row, x, view.rowPainter_.CellWidth())});
 }
 
 void ConsoleAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
     Q_UNUSED(endIndex);
-    ConsoleView& view = View();
-    const LogPosition at = PositionOf(startIndex);
-    const core::ConsoleGrid grid = view.Grid();
-    const std::vector<GridRow> rows = grid.RowsOf(at.line);
-    const int row = std::max(0, core::ConsoleGrid::RowHolding(rows, at));
-    QScrollBar* vertical = view.verticalScrollBar();
-    if (at.line < vertical->value())
-        vertical->setValue(at.line);
-    else if (const int first = grid.FirstLineFitting(at.line, row + 1, view.RowsFitting());
-             vertical->value() < first)
-        vertical->setValue(first);
-    if (view.wordWrap_)
-        return;
-    QScrollBar* horizontal = view.horizontalScrollBar();
-    const int x = view.XOf(rows[std::size_t(row)], at.column);
-    const int cell = view.rowPainter_.CellWidth();
-    if (x - ConsoleView::Margin < horizontal->value())
-        horizontal->setValue(x - ConsoleView::Margin);
-    else if (x + cell > horizontal->value() + view.viewport()->width())
-        horizontal->setValue(x + cell + ConsoleView::Margin - view.viewport()->width());
+    View().EnsureVisible(PositionOf(startIndex));
 }
 
 QString ConsoleAccessible::attributes(int offset, int* startOffset, int* endOffset) const

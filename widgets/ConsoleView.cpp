@@ -290,17 +290,17 @@ void ConsoleView::UpdateScrollBars()
     horizontal->setSingleStep(cellWidth);
 }
 
-void ConsoleView::EnsureCaretVisible()
+void ConsoleView::EnsureVisible(LogPosition at)
 {
     const core::ConsoleGrid grid = Grid();
     QScrollBar* vertical = verticalScrollBar();
-    const std::vector<GridRow> caretLine = grid.RowsOf(caret_.line);
-    const int caretRow = std::max(0, core::ConsoleGrid::RowHolding(caretLine, caret_));
-    if (caret_.line < vertical->value()) {
-        vertical->setValue(caret_.line);
+    const std::vector<GridRow> rows = grid.RowsOf(at.line);
+    const int row = std::max(0, core::ConsoleGrid::RowHolding(rows, at));
+    if (at.line < vertical->value()) {
+        vertical->setValue(at.line);
     } else {
-        // The lowest first line that still shows the caret's row.
-        const int first = grid.FirstLineFitting(caret_.line, caretRow + 1, RowsFitting());
+        // The lowest first line that still shows the row.
+        const int first = grid.FirstLineFitting(at.line, row + 1, RowsFitting());
         if (vertical->value() < first)
             vertical->setValue(first);
     }
@@ -309,7 +309,7 @@ void ConsoleView::EnsureCaretVisible()
         return;
     const int cellWidth = rowPainter_.CellWidth();
     QScrollBar* horizontal = horizontalScrollBar();
-    const int x = XOf(caretLine.front(), caret_.column) - TextLeft();
+    const int x = XOf(rows.front(), at.column) - TextLeft();
     const int width = viewport()->width() - TextLeft();
     if (x < horizontal->value())
         horizontal->setValue(x);

@@ -158,7 +158,9 @@ private:
     /// The top of the row where the line of `id` begins, or nothing when it lies below the view.
     std::optional<int> RowTop(std::int64_t id, std::int64_t topId) const;
     void UpdateScrollBars();
-    void EnsureCaretVisible();
+    void EnsureCaretVisible() { EnsureVisible(caret_); }
+    /// Scrolls as little as shows the character at `at`.
+    void EnsureVisible(core::LogPosition at);
     void RestartBlink();
 
     // Drawing (ConsoleViewPaint.cpp).

@@ -63,6 +63,7 @@ private slots:
     void wrappedRowsAreLinesParagraphsAreWholeLines_data();
     void wrappedRowsAreLinesParagraphsAreWholeLines();
     void caretAndSelectionAreOffsets();
+    void charactersAreWhereTheyAreDrawn_data();
     void charactersAreWhereTheyAreDrawn();
     void scrollingBringsTextIntoView();
     void editsGoThroughTheInterface();
@@ -223,10 +224,19 @@ void ConsoleAccessibleTest::caretAndSelectionAreOffsets()
     QVERIFY(!view.HasSelection());
 }
 
+void ConsoleAccessibleTest::charactersAreWhereTheyAreDrawn_data()
+{
+    QTest::addColumn<bool>("timeGutter");
+    QTest::newRow("text alone") << false;
+    QTest::newRow("arrival times beside it") << true;
+}
+
 void ConsoleAccessibleTest::charactersAreWhereTheyAreDrawn()
 {
+    QFETCH(bool, timeGutter);
     ConsoleView view;
     view.setPlainText(QStringLiteral("a\tb\nsecond line"));
+    view.SetTimeGutter(timeGutter);
     view.resize(300, 150);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
