@@ -15,9 +15,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
-# Only the targets of the tests labelled "threads": ThreadSanitizer needs a build of its own.
-tsan_targets=(tst_marqueeitemrenderer tst_realtimemarquee tst_udp_server tst_udp_server_faults tst_shutdown_under_load)
+# Only the targets of the tests labelled "threads" (each test is named for its target): ThreadSanitizer
+# needs a build of its own.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_TSAN=ON >/dev/null
+mapfile -t tsan_targets < <(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-tsan -j "$(nproc)" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L threads
