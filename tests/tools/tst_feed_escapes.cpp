@@ -1,6 +1,7 @@
 #include "core/FeedEscapes.h"
 #include "core/FeedRecordLines.h"
 #include "tests/tools/FeedBytes.h"
+#include "tests/tools/FeedRecordings.h"
 #include "tools/feed/FeedFile.h"
 
 #include <QtTest>
@@ -12,8 +13,6 @@ using namespace feed;
 
 namespace {
 
-// 2026-12-15T16:00:01.123456Z
-constexpr qint64 kArrival = 1797350401123456;
 // In a table of arrival times: a datagram that no arrival line came before.
 constexpr qint64 kNoArrival = -1;
 
@@ -225,23 +224,24 @@ void TestFeedEscapes::recordingGivesDatagramsAndArrivals_data()
                                       "\\@ 2026-12-15T16:00:02.123457Z 10.0.0.7:5000\n"
                                       "x\\0y\n")
                                << QByteArrayList{"/M80 a", "", QByteArray("x\0y", 3)}
-                               << QList<qint64>{kArrival, kArrival + 300000, kArrival + 1000001};
+                               << QList<qint64>{kFirstArrival, kFirstArrival + 300000,
+                                                kFirstArrival + 1000001};
     QTest::newRow("CR LF line ends")
         << QByteArray("\\# note\r\n\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\r\na\\r\r\n")
-        << QByteArrayList{"a\r"} << QList<qint64>{kArrival};
+        << QByteArrayList{"a\r"} << QList<qint64>{kFirstArrival};
     QTest::newRow("arrival without a sender") << QByteArray("\\@ 2026-12-15T16:00:01.123456Z\na\n")
-                                              << QByteArrayList{"a"} << QList<qint64>{kArrival};
+                                              << QByteArrayList{"a"} << QList<qint64>{kFirstArrival};
     QTest::newRow("note between an arrival and its datagram")
         << QByteArray("\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n\\# note\na\n") << QByteArrayList{"a"}
-        << QList<qint64>{kArrival};
+        << QList<qint64>{kFirstArrival};
     QTest::newRow("datagrams without arrival lines among those with")
         << QByteArray("a\n\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\nb\nc\n")
-        << QByteArrayList{"a", "b", "c"} << QList<qint64>{kNoArrival, kArrival, kNoArrival};
+        << QByteArrayList{"a", "b", "c"} << QList<qint64>{kNoArrival, kFirstArrival, kNoArrival};
     QTest::newRow("of two arrival lines in a row the later one counts")
         << QByteArray("\\@ 2026-12-15T16:00:00.000000Z 127.0.0.1:1\n"
                       "\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n"
                       "a\n")
-        << QByteArrayList{"a"} << QList<qint64>{kArrival};
+        << QByteArrayList{"a"} << QList<qint64>{kFirstArrival};
     QTest::newRow("arrival line at the end without its datagram")
         << QByteArray("a\n\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n") << QByteArrayList{"a"}
         << QList<qint64>{kNoArrival};
@@ -293,14 +293,10 @@ void TestFeedEscapes::recordingReadsBackByteForByte()
 {
     QFETCH(QByteArrayList, datagrams);
 
-    // Written as the monitor writes them: a note, then an arrival line before each datagram.
-    std::string text = NoteLine("dravik-demo recording") + '\n';
     QList<qint64> arrivals;
-    for (qsizetype i = 0; i < datagrams.size(); ++i) {
-        const qint64 arrival = kArrival + i * 1500;
-        arrivals << arrival;
-        text += ArrivalLine({arrival, "[::1]:40000"}) + '\n' + EncodeEscapes(AsView(datagrams[i])) + '\n';
-    }
+    for (qsizetype i = 0; i < datagrams.size(); ++i)
+        arrivals << kFirstArrival + i * 1500;
+    const std::string text = RecordingText(datagrams, arrivals, "[::1]:40000");
 
     const Decoded decoded = Decode(text);
     QVERIFY2(decoded.error.isEmpty(), decoded.error.constData());

@@ -1,3 +1,4 @@
+#include "tests/tools/FeedRecordings.h"
 #include "tools/feed/Pacer.h"
 
 #include <QtTest>
@@ -11,7 +12,6 @@ using namespace std::chrono_literals;
 namespace {
 
 // 2026-12-15T16:00:01.123456Z, the first arrival of the rows.
-constexpr std::int64_t kFirstArrival = 1797350401123456;
 
 // Arrival times as the rows write them: milliseconds after kFirstArrival, "-" for none.
 std::vector<std::optional<std::int64_t>> Arrivals(const QStringList& milliseconds)

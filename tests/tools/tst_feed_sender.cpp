@@ -1,6 +1,7 @@
 #include "core/FeedEscapes.h"
 #include "core/FeedRecordLines.h"
 #include "tests/tools/FeedBytes.h"
+#include "tests/tools/FeedRecordings.h"
 #include "tools/feed/FeedFile.h"
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/Generators.h"
@@ -118,16 +119,13 @@ Run RunProgram(const QStringList& arguments)
     return Finish(program);
 }
 
-// A feed file as the monitor records one: a note, then each datagram after its arrival line, the
-// arrivals `milliseconds` after the first.
+// A feed file as the monitor records one, the arrivals `milliseconds` after the first.
 QByteArray RecordingText(const QByteArrayList& datagrams, const QList<int>& milliseconds)
 {
-    constexpr std::int64_t kFirstArrival = 1797350401123456; // 2026-12-15T16:00:01.123456Z
-    std::string text = core::NoteLine("dravik-demo recording") + '\n';
-    for (qsizetype i = 0; i < datagrams.size(); ++i)
-        text += core::ArrivalLine({kFirstArrival + milliseconds[i] * 1000LL, "127.0.0.1:40000"}) + '\n' +
-                core::EncodeEscapes(AsView(datagrams[i])) + '\n';
-    return AsBytes(text);
+    QList<qint64> arrivals;
+    for (const int after : milliseconds)
+        arrivals << kFirstArrival + after * 1000LL;
+    return AsBytes(RecordingText(datagrams, arrivals, "127.0.0.1:40000"));
 }
 
 // Writes `text` to `file` and puts its name in place of "FILE" among `arguments`.
