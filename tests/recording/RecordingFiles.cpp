@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 std::vector<RecordingFile> ReadRecordings(const QString& folder)
@@ -55,4 +56,16 @@ QStringList RecordedNotes(const std::vector<RecordingFile>& files)
         }
     }
     return notes;
+}
+
+std::uint64_t StatedNotKept(const std::vector<RecordingFile>& files, const QString& reason)
+{
+    static const QRegularExpression count(QStringLiteral("^(\\d+) datagrams? could not be kept: (.*)$"));
+    std::uint64_t stated = 0;
+    for (const QString& note : RecordedNotes(files)) {
+        if (const QRegularExpressionMatch match = count.match(note);
+            match.hasMatch() && match.captured(2).startsWith(reason))
+            stated += match.captured(1).toULongLong();
+    }
+    return stated;
 }

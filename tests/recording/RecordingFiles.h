@@ -22,3 +22,5 @@ std::vector<std::string> RecordedDatagrams(const std::vector<RecordingFile>& fil
 
 /// The note lines of the recordings, in order, without their "\# ".
 QStringList RecordedNotes(const std::vector<RecordingFile>& files);
+/// How many datagrams the recordings' notes say could not be kept for a reason that starts with `reason`.
+std::uint64_t StatedNotKept(const std::vector<RecordingFile>& files, const QString& reason);

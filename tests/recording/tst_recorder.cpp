@@ -5,7 +5,6 @@
 #include "recording/Recorder.h"
 #include "tests/recording/RecordingFiles.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -235,14 +234,7 @@ void RecorderTest::fullDiskLosesNoLineAndStatesWhatItCouldNotKeep()
     QCOMPARE(RecordedDatagrams(recordings), expected);
 
     // The recording says how many it lost, and why.
-    int stated = 0;
-    const QRegularExpression count(
-        QStringLiteral("^(\\d+) datagrams? could not be kept: No space left on device$"));
-    for (const QString& note : RecordedNotes(recordings)) {
-        if (const QRegularExpressionMatch match = count.match(note); match.hasMatch())
-            stated += match.captured(1).toInt();
-    }
-    QCOMPARE(stated, 20);
+    QCOMPARE(StatedNotKept(recordings, QStringLiteral("No space left on device")), std::uint64_t(20));
 
     const QStringList texts = notices.Texts();
     QCOMPARE(texts.size(), 2);
@@ -279,14 +271,7 @@ void RecorderTest::slowDiskNeverHoldsUpTheCaller()
 
     const std::vector<RecordingFile> recordings = ReadRecordings(folder.path());
     QCOMPARE(RecordedDatagrams(recordings).size(), std::size_t(kept));
-    int stated = 0;
-    const QRegularExpression count(
-        QStringLiteral("^(\\d+) datagrams? could not be kept: the recording fell behind"));
-    for (const QString& note : RecordedNotes(recordings)) {
-        if (const QRegularExpressionMatch match = count.match(note); match.hasMatch())
-            stated += match.captured(1).toInt();
-    }
-    QCOMPARE(std::uint64_t(stated), notKept);
+    QCOMPARE(StatedNotKept(recordings, QStringLiteral("the recording fell behind")), notKept);
     QCOMPARE(notices.Texts().size(), 1);
     QVERIFY(notices.Texts().front().startsWith("Recording fell behind the feed"));
 }
