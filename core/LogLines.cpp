@@ -40,7 +40,7 @@ int DisplayColumns(std::string_view line)
     return columns;
 }
 
-LogLines::LogLines(std::string_view text) : lines_(Store(SplitLines(text)))
+LogLines::LogLines(std::string_view text) : lines_(StoreLines(text))
 {
     for (const Stored& line : lines_)
         Count(line, +1);
@@ -53,6 +53,15 @@ std::deque<LogLines::Stored> LogLines::Store(std::deque<std::string> parts)
         const int columns = DisplayColumns(part);
         stored.push_back({std::move(part), columns});
     }
+    return stored;
+}
+
+std::deque<LogLines::Stored> LogLines::StoreLines(std::string_view text)
+{
+    std::deque<Stored> stored;
+    ForEachLine(text, [&stored](std::string_view part) {
+        stored.push_back({std::string(part), DisplayColumns(part)});
+    });
     return stored;
 }
 
@@ -83,7 +92,7 @@ int LogLines::Append(std::string_view entry, std::int64_t time)
 {
     // Trimming to the threshold, not by one line, keeps multi-line entries from growing the log forever.
     const int trimmed = LinesToTrim();
-    EraseFront(trimmed);
+    Erase(0, trimmed);
     firstLineId_ += trimmed;
 
     // The text ends with a line break: the entry takes the empty last line and a break of its own
@@ -114,7 +123,7 @@ int LogLines::LinesToTrim() const
 
 int LogLines::InsertAtTop(std::string_view entry, std::int64_t time)
 {
-    std::deque<Stored> stored = Store(SplitLines(entry));
+    std::deque<Stored> stored = StoreLines(entry);
     stored.front().time = time;
     // The entry's last part and the old first line are one line: what followed the last break.
     Stored& joined = stored.back();
@@ -235,12 +244,6 @@ std::string LogLines::Slice(LogPosition from, LogPosition to, std::string_view l
 int LogLines::WidestLine() const
 {
     return widths_.empty() ? 0 : widths_.rbegin()->first;
-}
-
-void LogLines::EraseFront(int count)
-{
-    if (count > 0)
-        Erase(0, count);
 }
 
 void LogLines::Erase(int first, int end)

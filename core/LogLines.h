@@ -93,8 +93,9 @@ private:
     };
 
     static std::deque<Stored> Store(std::deque<std::string> parts);
+    /// The lines of `text`, stored without a list of parts in between.
+    static std::deque<Stored> StoreLines(std::string_view text);
     void Count(const Stored& line, int change);
-    void EraseFront(int count);
     void Erase(int first, int end);
 
     std::deque<Stored> lines_;
