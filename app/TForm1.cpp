@@ -2,15 +2,15 @@
 
 #include "app/StatusSection.h"
 #include "app/TApplication.h"
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"
+#include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Mnemonics.h"
 #include "widgets/OuterSize.h"
-#include "widgets/TPanel.h"
-#include "widgets/TSplitter.h"
+#include "widgets/Panel.h"
+#include "widgets/SplitterHandle.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -26,8 +26,8 @@ namespace app {
 using widgets::Align;
 using widgets::ConsoleView;
 using widgets::DesignLayout;
-using widgets::TPanel;
-using widgets::TSplitter;
+using widgets::Panel;
+using widgets::SplitterHandle;
 
 namespace {
 
@@ -93,7 +93,7 @@ void TForm1::CreateControls()
     statusSection_ = new StatusSection(statusBar_);
     statusBar_->addPermanentWidget(statusSection_);
 
-    topPanel_ = new TPanel(QString(), this);
+    topPanel_ = new Panel(QString(), this);
 
     startButton_ = new QPushButton(QStringLiteral("Start &Listen"), topPanel_);
     stopButton_ = new QPushButton(QStringLiteral("&Stop Listen"), topPanel_);
@@ -115,15 +115,15 @@ void TForm1::CreateControls()
 
     lfBox_ = new QCheckBox(QStringLiteral("&LF"), topPanel_);
 
-    ticker_ = new ticker::TRealTimeMarquee(this);
+    ticker_ = new ticker::Ticker(this);
     ticker_->setFont(design.Font(kWindowFace, 20, true));
     ticker_->SetInterval(25);
-    ticker_->Items()[0].SetText(QStringLiteral("..."));
+    ticker_->SetText(QStringLiteral("..."));
     ticker_->SetActive(true);
 
     pauseBox_ = new QCheckBox(QStringLiteral("&Pause"), topPanel_);
 
-    bottomPanel_ = new TPanel(QStringLiteral("Panel2"), this);
+    bottomPanel_ = new Panel(QStringLiteral("Panel2"), this);
 
     history_ = new ConsoleView(bottomPanel_);
     history_->setFont(design.Font(kConsoleFace, 20, false));
@@ -132,7 +132,7 @@ void TForm1::CreateControls()
     // Any sender could grow the history without end; the oldest bulletins go first.
     history_->SetBottomCap(core::LogLines::TrimThreshold);
 
-    splitter_ = new TSplitter(history_, 40, bottomPanel_);
+    splitter_ = new SplitterHandle(history_, 40, bottomPanel_);
     splitter_->lower();
 
     hiddenMemo_ = new QPlainTextEdit(bottomPanel_);
@@ -232,7 +232,7 @@ void TForm1::WireEvents()
     wire(pauseBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
 
     auto* bottom = static_cast<DesignLayout*>(bottomPanel_->layout());
-    connect(splitter_, &TSplitter::moved, bottom, [this, bottom](int width) {
+    connect(splitter_, &SplitterHandle::moved, bottom, [this, bottom](int width) {
         bottom->SetAlignedWidth(history_, width);
         remembered_.historyWidth = width;
         Remember();

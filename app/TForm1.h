@@ -27,7 +27,7 @@ namespace recording {
 class Recorder;
 }
 namespace ticker {
-class TRealTimeMarquee;
+class Ticker;
 }
 namespace udp {
 class SocketApi;
@@ -36,8 +36,8 @@ class TUDPServer;
 namespace widgets {
 class Announcer;
 class ConsoleView;
-class TPanel;
-class TSplitter;
+class Panel;
+class SplitterHandle;
 } // namespace widgets
 
 namespace app {
@@ -114,18 +114,18 @@ private:
 
     // The controls, in the window's control order, which is also their stacking order.
     QStatusBar* statusBar_ = nullptr;
-    widgets::TPanel* topPanel_ = nullptr;
+    widgets::Panel* topPanel_ = nullptr;
     QPushButton* startButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
     QLineEdit* portEdit_ = nullptr;
     QLineEdit* echoEdit_ = nullptr;
     QCheckBox* lfBox_ = nullptr;
-    ticker::TRealTimeMarquee* ticker_ = nullptr;
+    ticker::Ticker* ticker_ = nullptr;
     QCheckBox* pauseBox_ = nullptr;
-    widgets::TPanel* bottomPanel_ = nullptr;
+    widgets::Panel* bottomPanel_ = nullptr;
     widgets::ConsoleView* history_ = nullptr;
     QPlainTextEdit* hiddenMemo_ = nullptr;
-    widgets::TSplitter* splitter_ = nullptr;
+    widgets::SplitterHandle* splitter_ = nullptr;
     widgets::ConsoleView* trafficLog_ = nullptr;
 
     StatusSection* statusSection_ = nullptr;

@@ -3,7 +3,7 @@
 
 #include "app/TForm1.h"
 
-#include "platform/ticker/TRealTimeMarquee.h"
+#include "ticker/Ticker.h"
 #include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
@@ -60,7 +60,7 @@ void TForm1::WireAccessibility()
     addAction(pauseTicker);
     ticker_->addAction(pauseTicker);
     ticker_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(pauseTicker, &QAction::toggled, ticker_, &ticker::TRealTimeMarquee::SetPaused);
+    connect(pauseTicker, &QAction::toggled, ticker_, &ticker::Ticker::SetPaused);
 }
 
 void TForm1::AnnounceBulletin(std::string_view bulletin)

@@ -4,9 +4,9 @@
 
 #include "app/StatusSection.h"
 #include "core/DatagramOutcome.h"
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"
+#include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 
@@ -44,7 +44,7 @@ void TForm1::AddToLog(std::string_view text, std::int64_t arrival)
 void TForm1::ShowBulletin(const std::string& bulletin, std::int64_t arrival)
 {
     beep_();
-    ticker_->Items()[0].SetText(widgets::DecodeWindows1252(bulletin));
+    ticker_->SetText(widgets::DecodeWindows1252(bulletin));
     // The bulletin's own line break, then the one that ends its line: one empty line between entries.
     history_->InsertAtTop(bulletin + "\r\n\r\n", arrival);
     AnnounceBulletin(bulletin);

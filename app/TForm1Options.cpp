@@ -10,8 +10,8 @@
 #include "recording/Recorder.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
-#include "widgets/TPanel.h"
-#include "widgets/TSplitter.h"
+#include "widgets/Panel.h"
+#include "widgets/SplitterHandle.h"
 
 #include <QAction>
 #include <QApplication>

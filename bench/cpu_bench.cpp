@@ -9,9 +9,9 @@
 
 #include "app/TApplication.h"
 #include "app/TForm1.h"
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowControls.h"
-#include "tests/support/MarqueeCounter.h"
+#include "tests/support/TickerCounter.h"
+#include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 
 #include <unistd.h>
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     bench::ReceiveTally tally;
     TForm1 form(bench::CountingSocketApi(tally));
     const WindowControls ui(form);
-    const load::MarqueeCounter tickerCounts(*ui.ticker);
+    const load::TickerCounter tickerCounts(*ui.ticker);
     bench::ShowAndSettle(form);
     bench::RunFor(2000); // start-up work is over before the idle window is measured
 

@@ -12,10 +12,10 @@
 #include "app/Settings.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowControls.h"
-#include "tests/support/MarqueeCounter.h"
 #include "tests/support/PaintCounter.h"
+#include "tests/support/TickerCounter.h"
+#include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 
 #include <QAction>
@@ -57,7 +57,7 @@ struct LoadedWindow {
     long long bulletins = 0;
     std::unique_ptr<TForm1> form;
     std::optional<WindowControls> ui;
-    std::optional<load::MarqueeCounter> tickerCounts;
+    std::optional<load::TickerCounter> tickerCounts;
     std::optional<load::PaintCounter> logPaints;
     int port = 0;
 

@@ -1,19 +1,10 @@
 #include "core/FeedEscapes.h"
 
+#include "core/HexDigits.h"
+
 namespace core {
 
 namespace {
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string Printable(char c)
 {
@@ -77,7 +68,6 @@ std::optional<std::string> DecodeEscapes(std::string_view line, std::string& err
 
 std::string EncodeEscapes(std::string_view bytes)
 {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string line;
     line.reserve(bytes.size());
     for (const char c : bytes) {
@@ -103,8 +93,8 @@ std::string EncodeEscapes(std::string_view bytes)
                 line += c;
             } else {
                 line += "\\x";
-                line += hexDigits[byte >> 4];
-                line += hexDigits[byte & 0x0F];
+                line += HexDigit(byte >> 4);
+                line += HexDigit(byte);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "core/PortText.h"
 
+#include "core/HexDigits.h"
 #include "core/Quoted.h"
 
 #include <utility>
@@ -10,18 +11,10 @@ namespace {
 
 std::optional<unsigned> DigitValue(char c, unsigned base)
 {
-    unsigned value = 0;
-    if (c >= '0' && c <= '9')
-        value = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-        value = static_cast<unsigned>(c - 'a') + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = static_cast<unsigned>(c - 'A') + 10;
-    else
+    const int value = HexDigitValue(c);
+    if (value < 0 || static_cast<unsigned>(value) >= base)
         return std::nullopt;
-    if (value >= base)
-        return std::nullopt;
-    return value;
+    return static_cast<unsigned>(value);
 }
 
 // Magnitude of a run of digits that fills `text` completely, or nothing when it exceeds `limit`.

@@ -1,5 +1,7 @@
 #include "widgets/FeedText.h"
 
+#include "core/ControlPicture.h"
+
 #include <array>
 
 namespace widgets {
@@ -19,20 +21,11 @@ char16_t DecodeByte(unsigned char byte)
     return byte;
 }
 
-// Unicode's "control pictures" block draws U+0000..U+001F as U+2400..U+241F and DEL as U+2421; the C1
-// controls have no pictures and show as the replacement character.
 char16_t Symbol(char16_t c, bool keepLineBreaks)
 {
-    if (c < 0x20) {
-        if (keepLineBreaks && (c == u'\n' || c == u'\r' || c == u'\t'))
-            return c;
-        return char16_t(0x2400 + c);
-    }
-    if (c == 0x7F)
-        return 0x2421;
-    if (c >= 0x80 && c <= 0x9F)
-        return 0xFFFD;
-    return c;
+    if (keepLineBreaks && (c == u'\n' || c == u'\r' || c == u'\t'))
+        return c;
+    return core::ControlPicture(c);
 }
 
 QString ForView(std::string_view bytes, bool keepLineBreaks)

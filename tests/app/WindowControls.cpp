@@ -1,9 +1,9 @@
 #include "tests/app/WindowControls.h"
 
-#include "platform/ticker/TRealTimeMarquee.h"
+#include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
-#include "widgets/TPanel.h"
-#include "widgets/TSplitter.h"
+#include "widgets/Panel.h"
+#include "widgets/SplitterHandle.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,14 +25,13 @@ template <typename Control> Control* Find(const QWidget& window, const char* des
 } // namespace
 
 WindowControls::WindowControls(const QWidget& window)
-    : statusBar(Find<QStatusBar>(window, "StatusBar1")), topPanel(Find<widgets::TPanel>(window, "Panel1")),
+    : statusBar(Find<QStatusBar>(window, "StatusBar1")), topPanel(Find<widgets::Panel>(window, "Panel1")),
       startButton(Find<QPushButton>(window, "Button1")), stopButton(Find<QPushButton>(window, "Button2")),
       portEdit(Find<QLineEdit>(window, "Edit1")), echoEdit(Find<QLineEdit>(window, "Edit2")),
-      lfBox(Find<QCheckBox>(window, "CheckBox1")),
-      ticker(Find<ticker::TRealTimeMarquee>(window, "RealTimeMarquee1")),
-      pauseBox(Find<QCheckBox>(window, "CheckBox2")), bottomPanel(Find<widgets::TPanel>(window, "Panel2")),
+      lfBox(Find<QCheckBox>(window, "CheckBox1")), ticker(Find<ticker::Ticker>(window, "RealTimeMarquee1")),
+      pauseBox(Find<QCheckBox>(window, "CheckBox2")), bottomPanel(Find<widgets::Panel>(window, "Panel2")),
       history(Find<widgets::ConsoleView>(window, "Memo2")), hiddenMemo(Find<QPlainTextEdit>(window, "Memo1")),
-      splitter(Find<widgets::TSplitter>(window, "Splitter1")),
+      splitter(Find<widgets::SplitterHandle>(window, "Splitter1")),
       trafficLog(Find<widgets::ConsoleView>(window, "RichEdit1"))
 {
 }

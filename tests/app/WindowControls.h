@@ -11,12 +11,12 @@ class QStatusBar;
 class QWidget;
 
 namespace ticker {
-class TRealTimeMarquee;
+class Ticker;
 }
 namespace widgets {
 class ConsoleView;
-class TPanel;
-class TSplitter;
+class Panel;
+class SplitterHandle;
 } // namespace widgets
 
 struct WindowControls {
@@ -24,18 +24,18 @@ struct WindowControls {
     explicit WindowControls(const QWidget& window);
 
     QStatusBar* statusBar;
-    widgets::TPanel* topPanel;
+    widgets::Panel* topPanel;
     QPushButton* startButton;
     QPushButton* stopButton;
     QLineEdit* portEdit;
     QLineEdit* echoEdit;
     QCheckBox* lfBox;
-    ticker::TRealTimeMarquee* ticker;
+    ticker::Ticker* ticker;
     QCheckBox* pauseBox;
-    widgets::TPanel* bottomPanel;
+    widgets::Panel* bottomPanel;
     widgets::ConsoleView* history;
     QPlainTextEdit* hiddenMemo;
-    widgets::TSplitter* splitter;
+    widgets::SplitterHandle* splitter;
     widgets::ConsoleView* trafficLog;
 };
 

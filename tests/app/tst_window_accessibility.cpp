@@ -1,7 +1,8 @@
 // What assistive technology sees of the window: names, roles, and the texts that change.
 
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowFixture.h"
+#include "ticker/Ticker.h"
+#include "ticker/TickerProbe.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,8 +1,8 @@
 // Received datagrams through a real socket: the echo, the traffic log and its options, the status
 // line, and bulletins in the ticker and the history.
 
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowFixture.h"
+#include "ticker/Ticker.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -142,20 +142,19 @@ void WindowDatagramsTest::logAtItsCapTrimsOneLinePerEntry()
 void WindowDatagramsTest::bulletinsReachTickerHistoryAndBeep()
 {
     const WindowControls& ui = fixture_->ui();
-    ticker::TMarqueeItem& item = ui.ticker->Items()[0];
-    QCOMPARE(item.Text(), QStringLiteral("..."));
+    QCOMPARE(ui.ticker->Text(), QStringLiteral("..."));
 
     QVERIFY(fixture_->Deliver("/M80 one"));
     QVERIFY(fixture_->Deliver("no marker here"));
     QVERIFY(fixture_->Deliver("/M81 two"));
     QCOMPARE(ui.history->toPlainText(), QStringLiteral("KivoNews1: two\n\nKivoNews0: one\n\n"));
-    QCOMPARE(item.Text(), QStringLiteral("KivoNews1: two"));
+    QCOMPARE(ui.ticker->Text(), QStringLiteral("KivoNews1: two"));
     QCOMPARE(fixture_->beeps(), 2);
     QCOMPARE(ui.echoEdit->text(), QStringLiteral("/M81 two"));
 
     // Line feeds break the history's lines but not the ticker's text; a NUL does not end the text.
     QVERIFY(fixture_->Deliver("/M81/G57Goal\0!"s));
-    QCOMPARE(item.Text(), QString::fromUtf16(u"KivoSports:\nGoal\u0000!", 18));
+    QCOMPARE(ui.ticker->Text(), QString::fromUtf16(u"KivoSports:\nGoal\u0000!", 18));
     QVERIFY(ui.history->toPlainText().startsWith(
         QString::fromUtf16(u"KivoSports:\nGoal\u2400!\n\nKivoNews1: two")));
     QCOMPARE(fixture_->beeps(), 3);

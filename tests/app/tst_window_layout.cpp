@@ -1,9 +1,9 @@
 // The window's layout, keyboard handling and splitter, driven on the real window.
 
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowFixture.h"
-#include "widgets/TPanel.h"
-#include "widgets/TSplitter.h"
+#include "ticker/Ticker.h"
+#include "widgets/Panel.h"
+#include "widgets/SplitterHandle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,7 +95,7 @@ void WindowLayoutTest::showsTheDesignedControls()
     QVERIFY(!ui.lfBox->isChecked() && !ui.pauseBox->isChecked());
     QCOMPARE(ui.echoEdit->text(), QStringLiteral("wait for kivo "));
     QVERIFY(ui.echoEdit->isReadOnly());
-    QCOMPARE(ui.ticker->Items()[0].Text(), QStringLiteral("..."));
+    QCOMPARE(ui.ticker->Text(), QStringLiteral("..."));
     QVERIFY(ui.ticker->Active());
     QVERIFY(ui.hiddenMemo->isHidden());
     QVERIFY(!ui.statusBar->isSizeGripEnabled());
@@ -287,13 +287,13 @@ void WindowLayoutTest::tickerIgnoresClicks()
     QWidget* before = Focused();
     QTest::mouseClick(ui.ticker, Qt::LeftButton);
     QCOMPARE(Focused(), before);
-    QCOMPARE(ui.ticker->Items()[0].Text(), QStringLiteral("..."));
+    QCOMPARE(ui.ticker->Text(), QStringLiteral("..."));
 }
 
 void WindowLayoutTest::splitterKeepsItsLimitsAndEscCancels()
 {
     const WindowControls& ui = fixture_->ui();
-    widgets::TSplitter* splitter = ui.splitter;
+    widgets::SplitterHandle* splitter = ui.splitter;
     const QPoint grip(splitter->width() / 2, splitter->height() / 2);
     const int original = ui.history->width();
 

@@ -4,7 +4,7 @@
 #include "app/CommandLine.h"
 #include "platform/udp/TUDPServer.h"
 #include "tests/app/WindowFixture.h"
-#include "widgets/TSplitter.h"
+#include "widgets/SplitterHandle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +165,7 @@ void WindowOptionsTest::choicesAreRememberedButNotTheCommandLine()
         });
         WindowAction(window.form(), "listenAddress")->trigger();
         // A splitter drag to the left widens the history.
-        widgets::TSplitter* splitter = window.ui().splitter;
+        widgets::SplitterHandle* splitter = window.ui().splitter;
         const QPoint grip(splitter->width() / 2, splitter->height() / 2);
         QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
         QTest::mouseMove(splitter, grip - QPoint(60, 0));

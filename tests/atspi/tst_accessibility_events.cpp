@@ -2,8 +2,8 @@
 // accessibility bus is up, so that Qt's bridge is active (the offscreen platform has none). The update
 // handler takes each event before the bridge would.
 
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowFixture.h"
+#include "ticker/Ticker.h"
 #include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
 

@@ -10,8 +10,8 @@
 #include "app/TApplication.h"
 #include "app/TForm1.h"
 #include "core/TextRules.h"
-#include "platform/ticker/TRealTimeMarquee.h"
 #include "tests/app/WindowControls.h"
+#include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 
@@ -525,7 +525,7 @@ void Soak::CheckFinalDatagrams()
                                                    form.StatusText().toStdString() + "\")");
     report_.Check(beeps_ - beepsBefore == 1,
                   "the one bulletin beeps once (" + Number(beeps_ - beepsBefore) + ")");
-    report_.Check(ui.ticker->Items()[0].Text() == widgets::DecodeWindows1252(expectedBulletin),
+    report_.Check(ui.ticker->Text() == widgets::DecodeWindows1252(expectedBulletin),
                   "the ticker shows the rewritten bulletin");
     const QString historyTop = widgets::ForMultiLineView(expectedBulletin) + "\n\n";
     report_.Check(TopOfHistory(*ui.history, int(historyTop.count(u'\n'))) == historyTop,

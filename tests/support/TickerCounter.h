@@ -3,19 +3,19 @@
 // Counts what a ticker's timer does, through the ticker's observer. The ticker tells it on its timer
 // thread; the counts may be read on any thread.
 
-#include "platform/ticker/MarqueeObserver.h"
+#include "ticker/TickerProbe.h"
 
 #include <QPointer>
 
 #include <atomic>
 
 namespace ticker {
-class TRealTimeMarquee;
+class Ticker;
 }
 
 namespace load {
 
-class MarqueeCounter final : public ticker::MarqueeObserver {
+class TickerCounter final : public ticker::TickerObserver {
 public:
     struct Counts {
         long long steps = 0;
@@ -27,10 +27,10 @@ public:
     };
 
     /// Observes `ticker` from now on, until either the counter or the ticker is gone.
-    explicit MarqueeCounter(ticker::TRealTimeMarquee& ticker);
-    ~MarqueeCounter() override;
-    MarqueeCounter(const MarqueeCounter&) = delete;
-    MarqueeCounter& operator=(const MarqueeCounter&) = delete;
+    explicit TickerCounter(ticker::Ticker& ticker);
+    ~TickerCounter() override;
+    TickerCounter(const TickerCounter&) = delete;
+    TickerCounter& operator=(const TickerCounter&) = delete;
 
     long long Steps() const { return steps_; }
     long long Skipped() const { return skipped_; }
@@ -45,7 +45,7 @@ public:
     void TextRendered() override { ++renders_; }
 
 private:
-    QPointer<ticker::TRealTimeMarquee> ticker_;
+    QPointer<ticker::Ticker> ticker_;
     std::atomic<long long> steps_{0};
     std::atomic<long long> skipped_{0};
     std::atomic<long long> passes_{0};

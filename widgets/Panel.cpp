@@ -1,17 +1,17 @@
-#include "widgets/TPanel.h"
+#include "widgets/Panel.h"
 
 #include <QPainter>
 
 namespace widgets {
 
-TPanel::TPanel(const QString& caption, QWidget* parent) : QFrame(parent), caption_(caption)
+Panel::Panel(const QString& caption, QWidget* parent) : QFrame(parent), caption_(caption)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     setAutoFillBackground(true);
 }
 
-void TPanel::paintEvent(QPaintEvent* event)
+void Panel::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     if (caption_.isEmpty())

@@ -1,6 +1,6 @@
-#include "platform/ticker/MarqueeAccessibility.h"
+#include "ticker/TickerAccessibility.h"
 
-#include "platform/ticker/TRealTimeMarquee.h"
+#include "ticker/Ticker.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -11,16 +11,14 @@ namespace ticker {
 
 namespace {
 
-class MarqueeAccessible : public QAccessibleWidget {
+class TickerAccessible : public QAccessibleWidget {
 public:
-    explicit MarqueeAccessible(TRealTimeMarquee* ticker) : QAccessibleWidget(ticker, QAccessible::StaticText)
-    {
-    }
+    explicit TickerAccessible(Ticker* ticker) : QAccessibleWidget(ticker, QAccessible::StaticText) {}
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.marqueed = state.animated = static_cast<TRealTimeMarquee*>(widget())->Moving();
+        state.marqueed = state.animated = static_cast<Ticker*>(widget())->Moving();
         return state;
     }
 
@@ -29,39 +27,39 @@ public:
         switch (t) {
         case QAccessible::Value:
         case QAccessible::Description:
-            return static_cast<TRealTimeMarquee*>(widget())->Items()[0].Text();
+            return static_cast<Ticker*>(widget())->Text();
         default:
             return QAccessibleWidget::text(t);
         }
     }
 };
 
-QAccessibleInterface* MarqueeFactory(const QString& className, QObject* object)
+QAccessibleInterface* TickerFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TRealTimeMarquee::staticMetaObject.className()))
-        return new MarqueeAccessible(static_cast<TRealTimeMarquee*>(object));
+    if (className == QLatin1String(Ticker::staticMetaObject.className()))
+        return new TickerAccessible(static_cast<Ticker*>(object));
     return nullptr;
 }
 
 } // namespace
 
-void InstallMarqueeAccessibility()
+void InstallTickerAccessibility()
 {
     static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(&MarqueeFactory); });
+    std::call_once(installed, [] { QAccessible::installFactory(&TickerFactory); });
 }
 
-void NotifyMarqueeTextChanged(TRealTimeMarquee& ticker)
+void NotifyTickerTextChanged(Ticker& ticker)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleValueChangeEvent value(&ticker, ticker.Items()[0].Text());
+    QAccessibleValueChangeEvent value(&ticker, ticker.Text());
     QAccessible::updateAccessibility(&value);
     QAccessibleEvent description(&ticker, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&description);
 }
 
-void NotifyMarqueeMotionChanged(TRealTimeMarquee& ticker)
+void NotifyTickerMotionChanged(Ticker& ticker)
 {
     if (!QAccessible::isActive())
         return;

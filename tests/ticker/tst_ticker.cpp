@@ -1,6 +1,8 @@
-#include "platform/ticker/MarqueeItemRenderer.h"
-#include "platform/ticker/TRealTimeMarquee.h"
-#include "tests/support/MarqueeCounter.h"
+#include "tests/support/TickerCounter.h"
+#include "tests/ticker/WholeText.h"
+#include "ticker/ShapedText.h"
+#include "ticker/Ticker.h"
+#include "ticker/TickerProbe.h"
 
 #include <QAccessible>
 #include <QDeadlineTimer>
@@ -12,9 +14,11 @@
 #include <thread>
 
 using namespace ticker;
-using load::MarqueeCounter;
+using load::TickerCounter;
+using tickertest::RenderWholeText;
+using tickertest::WholeText;
 
-class TestRealTimeMarquee : public QObject {
+class TestTicker : public QObject {
     Q_OBJECT
 
 private slots:
@@ -44,10 +48,9 @@ constexpr int TickerWidth = 600;
 constexpr int TickerHeight = 25;
 constexpr int WaitMs = 10000;
 
-std::unique_ptr<TRealTimeMarquee> MakeTicker(const QString& text = QStringLiteral("Kivo"),
-                                             unsigned interval = 10)
+std::unique_ptr<Ticker> MakeTicker(const QString& text = QStringLiteral("Kivo"), unsigned interval = 10)
 {
-    auto ticker = std::make_unique<TRealTimeMarquee>();
+    auto ticker = std::make_unique<Ticker>();
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(20);
     font.setBold(true);
@@ -58,11 +61,11 @@ std::unique_ptr<TRealTimeMarquee> MakeTicker(const QString& text = QStringLitera
     ticker->setPalette(palette);
     ticker->resize(TickerWidth, TickerHeight);
     ticker->SetInterval(interval);
-    ticker->Items()[0].SetText(text);
+    ticker->SetText(text);
     return ticker;
 }
 
-MarqueeItemStyle StyleOf(const TRealTimeMarquee& ticker)
+TextStyle StyleOf(const Ticker& ticker)
 {
     return {IndependentFontCopy(ticker.font()), Qt::black, Qt::white, 1.0};
 }
@@ -74,17 +77,17 @@ void Block(std::chrono::milliseconds duration)
 
 // Where the motion stands and what the timer has done, at one moment.
 struct State {
-    TMarqueeSnapshot motion;
-    MarqueeCounter::Counts counts;
+    TickerSnapshot motion;
+    TickerCounter::Counts counts;
 };
 
 // The ticker tells its steps, passes and renders under the lock its snapshot takes, so counts that did
 // not change across the snapshot are the snapshot's own.
-State Read(const TRealTimeMarquee& ticker, const MarqueeCounter& counter)
+State Read(const Ticker& ticker, const TickerCounter& counter)
 {
     for (;;) {
-        const MarqueeCounter::Counts counts = counter.Read();
-        const TMarqueeSnapshot motion = ticker.Snapshot();
+        const TickerCounter::Counts counts = counter.Read();
+        const TickerSnapshot motion = ticker.Snapshot();
         if (counter.Read() == counts)
             return {motion, counts};
     }
@@ -110,7 +113,7 @@ QRect InkBounds(const QImage& image)
 
 } // namespace
 
-void TestRealTimeMarquee::textRoundTripsExactly_data()
+void TestTicker::textRoundTripsExactly_data()
 {
     QTest::addColumn<QString>("text");
 
@@ -125,17 +128,17 @@ void TestRealTimeMarquee::textRoundTripsExactly_data()
     QTest::newRow("full bulletin length") << QString(1024, QLatin1Char('x'));
 }
 
-void TestRealTimeMarquee::textRoundTripsExactly()
+void TestTicker::textRoundTripsExactly()
 {
     QFETCH(QString, text);
 
     auto ticker = MakeTicker(QStringLiteral("something else"));
-    ticker->Items()[0].SetText(text);
-    QCOMPARE(ticker->Items()[0].Text(), text);
-    QCOMPARE(ticker->Items()[0].Text().size(), text.size());
+    ticker->SetText(text);
+    QCOMPARE(ticker->Text(), text);
+    QCOMPARE(ticker->Text().size(), text.size());
 }
 
-void TestRealTimeMarquee::equalTextChangesNothing_data()
+void TestTicker::equalTextChangesNothing_data()
 {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("assigned");
@@ -151,21 +154,21 @@ void TestRealTimeMarquee::equalTextChangesNothing_data()
     QTest::newRow("case differs") << QStringLiteral("kivo") << QStringLiteral("Kivo") << true;
 }
 
-void TestRealTimeMarquee::equalTextChangesNothing()
+void TestTicker::equalTextChangesNothing()
 {
     QFETCH(QString, current);
     QFETCH(QString, assigned);
     QFETCH(bool, changes);
 
     auto ticker = MakeTicker(current);
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > 0, WaitMs);
     // Stopped, so that nothing but the assignment can change the state.
     ticker->SetActive(false);
     const State before = Read(*ticker, counter);
 
-    ticker->Items()[0].SetText(assigned);
+    ticker->SetText(assigned);
     const State after = Read(*ticker, counter);
 
     if (changes) {
@@ -179,10 +182,10 @@ void TestRealTimeMarquee::equalTextChangesNothing()
     }
 }
 
-void TestRealTimeMarquee::manyTextsBetweenStepsRenderOnce()
+void TestTicker::manyTextsBetweenStepsRenderOnce()
 {
     auto ticker = MakeTicker();
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > 0, WaitMs);
     const State before = Read(*ticker, counter);
@@ -190,7 +193,7 @@ void TestRealTimeMarquee::manyTextsBetweenStepsRenderOnce()
     QString last;
     for (int i = 0; i < 5000; ++i) {
         last = QStringLiteral("KivoNews0: bulletin %1").arg(i);
-        ticker->Items()[0].SetText(last);
+        ticker->SetText(last);
     }
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > 0, WaitMs);
     const State rendered = Read(*ticker, counter);
@@ -198,23 +201,23 @@ void TestRealTimeMarquee::manyTextsBetweenStepsRenderOnce()
     const long long steps = rendered.counts.steps - before.counts.steps;
     QVERIFY2(renders <= steps + 1,
              qPrintable(QStringLiteral("%1 renders in %2 steps").arg(renders).arg(steps)));
-    QCOMPARE(rendered.motion.itemWidth, RenderMarqueeItem(last, StyleOf(*ticker)).box.width());
+    QCOMPARE(rendered.motion.itemWidth, RenderWholeText(last, StyleOf(*ticker)).box.width());
 
     for (int i = 0; i < 1000; ++i)
-        ticker->Items()[0].SetText(last);
+        ticker->SetText(last);
     QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= rendered.counts.steps + 5, WaitMs);
     QCOMPARE(counter.Renders(), rendered.counts.renders);
 }
 
-void TestRealTimeMarquee::newTextKeepsThePosition()
+void TestTicker::newTextKeepsThePosition()
 {
     auto ticker = MakeTicker();
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 40, WaitMs);
 
     const State before = Read(*ticker, counter);
-    ticker->Items()[0].SetText(QStringLiteral("KivoNews1: a much longer bulletin than before"));
+    ticker->SetText(QStringLiteral("KivoNews1: a much longer bulletin than before"));
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().itemWidth > before.motion.itemWidth, WaitMs);
     const State after = Read(*ticker, counter);
 
@@ -223,7 +226,7 @@ void TestRealTimeMarquee::newTextKeepsThePosition()
     QCOMPARE(after.motion.distance - before.motion.distance, after.counts.steps - before.counts.steps);
 }
 
-void TestRealTimeMarquee::resizeRecomputesTheGap_data()
+void TestTicker::resizeRecomputesTheGap_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("spacing");
@@ -235,7 +238,7 @@ void TestRealTimeMarquee::resizeRecomputesTheGap_data()
     QTest::newRow("no gap") << 920 << 0 << 0;
 }
 
-void TestRealTimeMarquee::resizeRecomputesTheGap()
+void TestTicker::resizeRecomputesTheGap()
 {
     QFETCH(int, width);
     QFETCH(int, spacing);
@@ -248,10 +251,10 @@ void TestRealTimeMarquee::resizeRecomputesTheGap()
     QTEST(ticker->Snapshot().loopGap, "gap");
 }
 
-void TestRealTimeMarquee::movesOnlyWhileShownAndActive()
+void TestTicker::movesOnlyWhileShownAndActive()
 {
     auto ticker = MakeTicker();
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     QTest::qWait(100);
     QCOMPARE(counter.Steps(), 0LL);
 
@@ -273,17 +276,17 @@ void TestRealTimeMarquee::movesOnlyWhileShownAndActive()
              restarted.counts.steps - stopped.counts.steps);
 
     auto inactive = MakeTicker();
-    const MarqueeCounter inactiveCounter(*inactive);
+    const TickerCounter inactiveCounter(*inactive);
     inactive->SetActive(false);
     inactive->show();
     QTest::qWait(100);
     QCOMPARE(inactiveCounter.Steps(), 0LL);
 }
 
-void TestRealTimeMarquee::pauseHoldsThePositionAndGoesOnFromIt()
+void TestTicker::pauseHoldsThePositionAndGoesOnFromIt()
 {
     auto ticker = MakeTicker();
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(ticker.get());
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 40, WaitMs);
@@ -324,7 +327,7 @@ void TestRealTimeMarquee::pauseHoldsThePositionAndGoesOnFromIt()
 
     // Paused before it is first shown, it does not move when shown.
     auto held = MakeTicker();
-    const MarqueeCounter heldCounter(*held);
+    const TickerCounter heldCounter(*held);
     held->SetPaused(true);
     held->show();
     QTest::qWait(100);
@@ -333,22 +336,22 @@ void TestRealTimeMarquee::pauseHoldsThePositionAndGoesOnFromIt()
     QTRY_VERIFY_WITH_TIMEOUT(heldCounter.Steps() >= 3, WaitMs);
 }
 
-void TestRealTimeMarquee::replacedObserverIsToldNothingMore()
+void TestTicker::replacedObserverIsToldNothingMore()
 {
     auto ticker = MakeTicker(QStringLiteral("Kivo"), 1);
-    MarqueeCounter first(*ticker);
+    TickerCounter first(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(first.Steps() > 0, WaitMs);
 
     long long firstSteps = 0;
     {
-        const MarqueeCounter second(*ticker);
+        const TickerCounter second(*ticker);
         firstSteps = first.Steps();
         QTRY_VERIFY_WITH_TIMEOUT(second.Steps() >= 20, WaitMs);
         QCOMPARE(first.Steps(), firstSteps);
     }
     // The second counter took itself off: nobody is told, though the ticker moves on.
-    const TMarqueeSnapshot unobserved = ticker->Snapshot();
+    const TickerSnapshot unobserved = ticker->Snapshot();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance != unobserved.distance, WaitMs);
     QCOMPARE(first.Steps(), firstSteps);
 
@@ -356,10 +359,10 @@ void TestRealTimeMarquee::replacedObserverIsToldNothingMore()
     QTRY_VERIFY_WITH_TIMEOUT(first.Steps() > firstSteps, WaitMs);
 }
 
-void TestRealTimeMarquee::stepsGoOnWhileUiThreadIsBlocked()
+void TestTicker::stepsGoOnWhileUiThreadIsBlocked()
 {
     auto ticker = MakeTicker();
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > 0, WaitMs);
 
@@ -374,10 +377,10 @@ void TestRealTimeMarquee::stepsGoOnWhileUiThreadIsBlocked()
         QCOMPARE(after.motion.distance - before.motion.distance, steps);
 }
 
-void TestRealTimeMarquee::stepDueDuringAChangeIsSkipped()
+void TestTicker::stepDueDuringAChangeIsSkipped()
 {
     auto ticker = MakeTicker(QString(200, QLatin1Char('W')), 1);
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > 0, WaitMs);
     const State before = Read(*ticker, counter);
@@ -396,23 +399,23 @@ void TestRealTimeMarquee::stepDueDuringAChangeIsSkipped()
         QCOMPARE(after.motion.distance - before.motion.distance, after.counts.steps - before.counts.steps);
 }
 
-void TestRealTimeMarquee::pictureAfterStallShowsCurrentPosition()
+void TestTicker::pictureAfterStallShowsCurrentPosition()
 {
     const QString text = QStringLiteral("HIM");
     auto ticker = MakeTicker(text);
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 80, WaitMs);
 
     Block(std::chrono::milliseconds(400));
     QCoreApplication::processEvents();
     const long long passesBefore = counter.Passes();
-    const TMarqueeSnapshot before = ticker->Snapshot();
+    const TickerSnapshot before = ticker->Snapshot();
     const QImage screen = ticker->grab().toImage();
-    const TMarqueeSnapshot after = ticker->Snapshot();
+    const TickerSnapshot after = ticker->Snapshot();
     QCOMPARE(counter.Passes(), passesBefore);
 
-    const MarqueeItemPicture item = RenderMarqueeItem(text, StyleOf(*ticker));
+    const WholeText item = RenderWholeText(text, StyleOf(*ticker));
     const QRect itemInk = InkBounds(item.image);
     const QRect screenInk = InkBounds(screen);
     QVERIFY(!screenInk.isNull());
@@ -427,21 +430,21 @@ void TestRealTimeMarquee::pictureAfterStallShowsCurrentPosition()
     QCOMPARE(screenInk.top(), (TickerHeight - item.box.height()) / 2 + itemInk.top());
 }
 
-void TestRealTimeMarquee::longTextShowsTheStretchUnderTheTicker()
+void TestTicker::longTextShowsTheStretchUnderTheTicker()
 {
     // Many ticker widths long, so the stretch drawn at the start has long been replaced.
     QString text;
     for (int i = 0; text.size() < 600; ++i)
         text += QStringLiteral("KivoNews %1 /").arg(i);
     auto ticker = MakeTicker(text, 5);
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->SetStep(97);
     ticker->show();
-    const MarqueeItemPicture item = RenderMarqueeItem(text, StyleOf(*ticker));
+    const WholeText item = RenderWholeText(text, StyleOf(*ticker));
     QVERIFY(item.box.width() > 6 * TickerWidth);
     QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 4 * TickerWidth || counter.Passes() > 0, WaitMs);
     ticker->SetActive(false);
-    const TMarqueeSnapshot stopped = ticker->Snapshot();
+    const TickerSnapshot stopped = ticker->Snapshot();
     QCOMPARE(counter.Passes(), 0LL);
 
     const QImage screen = ticker->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -455,16 +458,16 @@ void TestRealTimeMarquee::longTextShowsTheStretchUnderTheTicker()
              expected.copy(0, top, TickerWidth, item.box.height()));
 }
 
-void TestRealTimeMarquee::changesWhileMovingKeepTheMotionWhole()
+void TestTicker::changesWhileMovingKeepTheMotionWhole()
 {
     auto ticker = MakeTicker(QStringLiteral("start"), 1);
-    const MarqueeCounter counter(*ticker);
+    const TickerCounter counter(*ticker);
     ticker->show();
     QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > 0, WaitMs);
 
     QFont font = ticker->font();
     for (int i = 0; i < 300; ++i) {
-        ticker->Items()[0].SetText(QString(i % 40 + 1, QLatin1Char('W')));
+        ticker->SetText(QString(i % 40 + 1, QLatin1Char('W')));
         ticker->resize(200 + i % 50, TickerHeight);
         ticker->SetStep(static_cast<unsigned char>(i % 4));
         ticker->SetLoopSpacing(i % 101);
@@ -479,17 +482,17 @@ void TestRealTimeMarquee::changesWhileMovingKeepTheMotionWhole()
     ticker->SetStep(1);
     const long long stepsAfterChanges = counter.Steps();
     QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() > stepsAfterChanges + 50, WaitMs);
-    const TMarqueeSnapshot settled = ticker->Snapshot();
-    QCOMPARE(settled.itemWidth, RenderMarqueeItem(ticker->Items()[0].Text(), StyleOf(*ticker)).box.width());
+    const TickerSnapshot settled = ticker->Snapshot();
+    QCOMPARE(settled.itemWidth, RenderWholeText(ticker->Text(), StyleOf(*ticker)).box.width());
     QVERIFY(settled.distance >= 0);
     QVERIFY(settled.distance < settled.itemWidth + settled.loopGap);
 }
 
-void TestRealTimeMarquee::destructionWhileMovingIsClean()
+void TestTicker::destructionWhileMovingIsClean()
 {
     for (int i = 0; i < 10; ++i) {
         auto ticker = MakeTicker(QStringLiteral("Kivo"), 1);
-        auto counter = std::make_unique<MarqueeCounter>(*ticker);
+        auto counter = std::make_unique<TickerCounter>(*ticker);
         ticker->show();
         QTRY_VERIFY_WITH_TIMEOUT(counter->Steps() > 0, WaitMs);
         // Leaves a repaint request queued for the widget when it goes.
@@ -507,7 +510,7 @@ void TestRealTimeMarquee::destructionWhileMovingIsClean()
     }
 }
 
-void TestRealTimeMarquee::clickChangesNothing()
+void TestTicker::clickChangesNothing()
 {
     auto ticker = MakeTicker();
     ticker->show();
@@ -516,9 +519,9 @@ void TestRealTimeMarquee::clickChangesNothing()
     QVERIFY(!ticker->hasFocus());
     QCOMPARE(ticker->focusPolicy(), Qt::NoFocus);
     QCOMPARE(ticker->cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(ticker->Items()[0].Text(), QStringLiteral("Kivo"));
+    QCOMPARE(ticker->Text(), QStringLiteral("Kivo"));
     QVERIFY(ticker->Active());
 }
 
-QTEST_MAIN(TestRealTimeMarquee)
-#include "tst_realtimemarquee.moc"
+QTEST_MAIN(TestTicker)
+#include "tst_ticker.moc"

@@ -1,4 +1,6 @@
-#include "platform/ticker/MarqueeItemRenderer.h"
+#include "ticker/ShapedText.h"
+
+#include "core/ControlPicture.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -15,11 +17,8 @@ namespace ticker {
 namespace {
 
 constexpr int TabStopInAverageChars = 8;
-constexpr char16_t ControlPictures = 0x2400; // U+2400 + code for the codes 0 to 31
-constexpr char16_t DeletePicture = 0x2421;
 constexpr char16_t NewlinePicture = 0x2424;
 constexpr char16_t PilcrowSign = 0x00B6;
-constexpr char16_t ReplacementCharacter = 0xFFFD;
 // The widest line a text layout accepts; no wrapping happens below it.
 constexpr qreal UnlimitedLineWidth = INT_MAX / 256;
 
@@ -28,17 +27,11 @@ QChar VisibleCharacter(QChar c)
     const char16_t code = c.unicode();
     if (code == u'\t')
         return c;
-    if (code < 0x20)
-        return QChar(char16_t(ControlPictures + code));
-    if (code == 0x7F)
-        return QChar(DeletePicture);
-    if (code >= 0x80 && code <= 0x9F)
-        return QChar(ReplacementCharacter);
     if (code == QChar::LineSeparator)
         return QChar(NewlinePicture);
     if (code == QChar::ParagraphSeparator)
         return QChar(PilcrowSign);
-    return c;
+    return QChar(core::ControlPicture(code));
 }
 
 } // namespace
@@ -54,7 +47,7 @@ QFont IndependentFontCopy(const QFont& font)
     return copy;
 }
 
-QString VisibleMarqueeText(const QString& text)
+QString VisibleText(const QString& text)
 {
     QString shown = text;
     for (QChar& c : shown)
@@ -62,8 +55,8 @@ QString VisibleMarqueeText(const QString& text)
     return shown;
 }
 
-MarqueeItemLayout::MarqueeItemLayout(const QString& text, const MarqueeItemStyle& style)
-    : style_(style), layout_(VisibleMarqueeText(text), style.font)
+ShapedText::ShapedText(const QString& text, const TextStyle& style)
+    : style_(style), layout_(VisibleText(text), style.font)
 {
     const QFontMetrics metrics(style.font);
     const int averageChar = metrics.averageCharWidth();
@@ -90,7 +83,7 @@ MarqueeItemLayout::MarqueeItemLayout(const QString& text, const MarqueeItemStyle
     textAt_ = QPointF(averageChar / 2, QFontMetricsF(style.font).ascent() - lineAscent);
 }
 
-QImage MarqueeItemLayout::Render(int left, int width) const
+QImage ShapedText::Render(int left, int width) const
 {
     const qreal ratio = style_.pixelRatio > 0 ? style_.pixelRatio : 1.0;
     QImage image(QSize(static_cast<int>(std::ceil(std::max(0, width) * ratio)),
@@ -105,12 +98,6 @@ QImage MarqueeItemLayout::Render(int left, int width) const
     painter.setClipRect(QRect(0, 0, width, box_.height()));
     layout_.draw(&painter, textAt_ - QPointF(left, 0));
     return image;
-}
-
-MarqueeItemPicture RenderMarqueeItem(const QString& text, const MarqueeItemStyle& style)
-{
-    const MarqueeItemLayout layout(text, style);
-    return {layout.Box(), layout.Render(0, layout.Box().width())};
 }
 
 } // namespace ticker

@@ -5,14 +5,14 @@
 
 namespace ticker {
 
-class TRealTimeMarquee;
+class Ticker;
 
 /// Makes Qt's accessibility use the ticker's own interface; safe to call more than once.
-void InstallMarqueeAccessibility();
+void InstallTickerAccessibility();
 
 /// Tells assistive technology that the ticker's text has changed.
-void NotifyMarqueeTextChanged(TRealTimeMarquee& ticker);
+void NotifyTickerTextChanged(Ticker& ticker);
 /// Tells assistive technology that the ticker's text started or stopped moving.
-void NotifyMarqueeMotionChanged(TRealTimeMarquee& ticker);
+void NotifyTickerMotionChanged(Ticker& ticker);
 
 } // namespace ticker

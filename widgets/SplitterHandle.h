@@ -1,6 +1,6 @@
 #pragma once
 
-// A splitter that resizes the control on its right: while it is dragged a checkered bar marks the new
+// A splitter handle that resizes the control on its right: while it is dragged a checkered bar marks the new
 // place, the size changes when the mouse is released, and Esc cancels the drag.
 
 #include <QPointer>
@@ -8,12 +8,12 @@
 
 namespace widgets {
 
-class TSplitter : public QWidget {
+class SplitterHandle : public QWidget {
     Q_OBJECT
 
 public:
     /// `sized` is the control right of the splitter whose width the drag sets.
-    TSplitter(QWidget* sized, int minSize, QWidget* parent);
+    SplitterHandle(QWidget* sized, int minSize, QWidget* parent);
 
     int MinSize() const { return minSize_; }
     /// The widths the sized control may take in its parent's current width.

@@ -1,15 +1,15 @@
-#include "tests/support/MarqueeCounter.h"
+#include "tests/support/TickerCounter.h"
 
-#include "platform/ticker/TRealTimeMarquee.h"
+#include "ticker/Ticker.h"
 
 namespace load {
 
-MarqueeCounter::MarqueeCounter(ticker::TRealTimeMarquee& ticker) : ticker_(&ticker)
+TickerCounter::TickerCounter(ticker::Ticker& ticker) : ticker_(&ticker)
 {
     ticker.SetObserver(this);
 }
 
-MarqueeCounter::~MarqueeCounter()
+TickerCounter::~TickerCounter()
 {
     // A ticker already destroyed has stopped telling anyone anything.
     if (ticker_ != nullptr)

@@ -1,4 +1,5 @@
-#include "platform/ticker/MarqueeItemRenderer.h"
+#include "tests/ticker/WholeText.h"
+#include "ticker/ShapedText.h"
 
 #include <QFontMetrics>
 #include <QTest>
@@ -6,8 +7,10 @@
 #include <thread>
 
 using namespace ticker;
+using tickertest::RenderWholeText;
+using tickertest::WholeText;
 
-class TestMarqueeItemRenderer : public QObject {
+class TestShapedText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -33,7 +36,7 @@ QFont TickerFont()
     return font;
 }
 
-MarqueeItemStyle Style(qreal ratio = 1.0)
+TextStyle Style(qreal ratio = 1.0)
 {
     return {IndependentFontCopy(TickerFont()), Qt::black, Qt::white, ratio};
 }
@@ -60,7 +63,7 @@ std::pair<int, int> InkColumns(const QImage& image, QColor background, int from 
 
 } // namespace
 
-void TestMarqueeItemRenderer::boxHoldsTheWholeTextOnOneLine_data()
+void TestShapedText::boxHoldsTheWholeTextOnOneLine_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("textWidth");
@@ -85,13 +88,13 @@ void TestMarqueeItemRenderer::boxHoldsTheWholeTextOnOneLine_data()
     QTest::newRow("wider than any ticker") << longText << advance(longText);
 }
 
-void TestMarqueeItemRenderer::boxHoldsTheWholeTextOnOneLine()
+void TestShapedText::boxHoldsTheWholeTextOnOneLine()
 {
     QFETCH(QString, text);
     QFETCH(int, textWidth);
 
     const QFontMetrics metrics(TickerFont());
-    const MarqueeItemPicture picture = RenderMarqueeItem(text, Style());
+    const WholeText picture = RenderWholeText(text, Style());
 
     QVERIFY2(qAbs(picture.box.width() - (textWidth + metrics.averageCharWidth())) <= 1,
              qPrintable(QStringLiteral("box %1, text %2, average char %3")
@@ -102,7 +105,7 @@ void TestMarqueeItemRenderer::boxHoldsTheWholeTextOnOneLine()
     QCOMPARE(picture.image.size(), picture.box);
 }
 
-void TestMarqueeItemRenderer::controlCharacterIsASymbolOnTheSameLine_data()
+void TestShapedText::controlCharacterIsASymbolOnTheSameLine_data()
 {
     QTest::addColumn<QString>("control");
 
@@ -119,14 +122,14 @@ void TestMarqueeItemRenderer::controlCharacterIsASymbolOnTheSameLine_data()
     QTest::newRow("paragraph separator") << QString(QChar(QChar::ParagraphSeparator));
 }
 
-void TestMarqueeItemRenderer::controlCharacterIsASymbolOnTheSameLine()
+void TestShapedText::controlCharacterIsASymbolOnTheSameLine()
 {
     QFETCH(QString, control);
 
     const QFontMetrics metrics(TickerFont());
-    const MarqueeItemStyle style = Style();
-    const MarqueeItemPicture plain = RenderMarqueeItem(QStringLiteral("AB"), style);
-    const MarqueeItemPicture withControl = RenderMarqueeItem("A" + control + "B", style);
+    const TextStyle style = Style();
+    const WholeText plain = RenderWholeText(QStringLiteral("AB"), style);
+    const WholeText withControl = RenderWholeText("A" + control + "B", style);
 
     QCOMPARE(withControl.box.height(), plain.box.height());
     const int symbolsWidth = withControl.box.width() - plain.box.width();
@@ -144,11 +147,11 @@ void TestMarqueeItemRenderer::controlCharacterIsASymbolOnTheSameLine()
              qPrintable(QStringLiteral("B moved by %1 instead of %2").arg(shift).arg(symbolsWidth)));
 }
 
-void TestMarqueeItemRenderer::visibleTextHoldsNothingThatBreaksALine()
+void TestShapedText::visibleTextHoldsNothingThatBreaksALine()
 {
     for (char32_t code = 0; code <= 0xFFFF; ++code) {
         const QChar c(static_cast<char16_t>(code));
-        const QString shown = VisibleMarqueeText(QString(c));
+        const QString shown = VisibleText(QString(c));
         QCOMPARE(shown.size(), 1);
         const QChar::Category category = shown.at(0).category();
         if (code == u'\t') {
@@ -164,12 +167,12 @@ void TestMarqueeItemRenderer::visibleTextHoldsNothingThatBreaksALine()
     }
 }
 
-void TestMarqueeItemRenderer::drawsInTextColourOnBackground()
+void TestShapedText::drawsInTextColourOnBackground()
 {
-    MarqueeItemStyle style = Style();
+    TextStyle style = Style();
     style.text = QColor(200, 0, 0);
     style.background = QColor(240, 240, 0);
-    const QImage image = RenderMarqueeItem(QStringLiteral("HIM"), style).image;
+    const QImage image = RenderWholeText(QStringLiteral("HIM"), style).image;
 
     const QList<QPoint> corners{
         {0, 0}, {image.width() - 1, 0}, {0, image.height() - 1}, {image.width() - 1, image.height() - 1}};
@@ -183,31 +186,31 @@ void TestMarqueeItemRenderer::drawsInTextColourOnBackground()
     QVERIFY(textColourFound);
 }
 
-void TestMarqueeItemRenderer::pixelRatioScalesTheImageNotTheBox()
+void TestShapedText::pixelRatioScalesTheImageNotTheBox()
 {
-    const MarqueeItemPicture single = RenderMarqueeItem(QStringLiteral("Kivo"), Style(1.0));
-    const MarqueeItemPicture doubled = RenderMarqueeItem(QStringLiteral("Kivo"), Style(2.0));
+    const WholeText single = RenderWholeText(QStringLiteral("Kivo"), Style(1.0));
+    const WholeText doubled = RenderWholeText(QStringLiteral("Kivo"), Style(2.0));
 
     QCOMPARE(doubled.box, single.box);
     QCOMPARE(doubled.image.size(), single.box * 2);
     QCOMPARE(doubled.image.devicePixelRatio(), 2.0);
 }
 
-void TestMarqueeItemRenderer::rendersTheSameOffTheGuiThread()
+void TestShapedText::rendersTheSameOffTheGuiThread()
 {
     const QString text = QStringLiteral("KivoNews0:\nA & B\tC");
-    const MarqueeItemPicture here = RenderMarqueeItem(text, Style());
+    const WholeText here = RenderWholeText(text, Style());
 
-    MarqueeItemPicture there;
-    const MarqueeItemStyle threadStyle = Style();
-    std::thread worker([&] { there = RenderMarqueeItem(text, threadStyle); });
+    WholeText there;
+    const TextStyle threadStyle = Style();
+    std::thread worker([&] { there = RenderWholeText(text, threadStyle); });
     worker.join();
 
     QCOMPARE(there.box, here.box);
     QCOMPARE(there.image, here.image);
 }
 
-void TestMarqueeItemRenderer::independentFontCopyKeepsTheFont_data()
+void TestShapedText::independentFontCopyKeepsTheFont_data()
 {
     QTest::addColumn<QFont>("font");
 
@@ -223,7 +226,7 @@ void TestMarqueeItemRenderer::independentFontCopyKeepsTheFont_data()
     QTest::newRow("underline, spacing, hinting") << decorated;
 }
 
-void TestMarqueeItemRenderer::independentFontCopyKeepsTheFont()
+void TestShapedText::independentFontCopyKeepsTheFont()
 {
     QFETCH(QFont, font);
 
@@ -234,5 +237,5 @@ void TestMarqueeItemRenderer::independentFontCopyKeepsTheFont()
     QCOMPARE(QFontMetrics(copy).horizontalAdvance("Kivo"), QFontMetrics(font).horizontalAdvance("Kivo"));
 }
 
-QTEST_MAIN(TestMarqueeItemRenderer)
-#include "tst_marqueeitemrenderer.moc"
+QTEST_MAIN(TestShapedText)
+#include "tst_shapedtext.moc"

@@ -11,49 +11,20 @@
 
 namespace ticker {
 
-class MarqueeObserver;
-class TRealTimeMarquee;
+class TickerEngine;
+class TickerObserver;
+struct TickerSnapshot;
 
-/// The ticker's single item.
-class TMarqueeItem {
-public:
-    QString Text() const;
-    /// Replaces the text without moving it: an equal text changes nothing.
-    void SetText(const QString& text);
-
-private:
-    friend class TMarqueeCollection;
-    explicit TMarqueeItem(TRealTimeMarquee& owner) : owner_(owner) {}
-    TRealTimeMarquee& owner_;
-};
-
-/// The ticker's items: exactly one, created with the ticker.
-class TMarqueeCollection {
-public:
-    TMarqueeItem& operator[](int index);
-
-private:
-    friend class TRealTimeMarquee;
-    explicit TMarqueeCollection(TRealTimeMarquee& owner) : item_(owner) {}
-    TMarqueeItem item_;
-};
-
-/// Where the ticker's motion stands, for tests and the accessibility layer.
-struct TMarqueeSnapshot {
-    int tickerWidth = 0; // W
-    int loopGap = 0;     // L
-    int itemWidth = 0;   // w, 0 until the current text has been measured
-    int distance = 0;    // d
-};
-
-class TRealTimeMarquee : public QWidget {
+class Ticker : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TRealTimeMarquee(QWidget* parent = nullptr);
-    ~TRealTimeMarquee() override;
+    explicit Ticker(QWidget* parent = nullptr);
+    ~Ticker() override;
 
-    TMarqueeCollection& Items() { return items_; }
+    QString Text() const;
+    /// Replaces the text without moving it: an equal text changes nothing.
+    void SetText(const QString& text);
 
     bool Active() const;
     /// While active, the ticker moves from its first showing on; each start begins at the right edge.
@@ -71,11 +42,11 @@ public:
     /// The gap between two passes, in percent of the ticker's width (0 to 100).
     void SetLoopSpacing(int percent);
 
-    TMarqueeSnapshot Snapshot() const;
-
+    /// For measuring from outside (ticker/TickerProbe.h): where the motion stands now.
+    TickerSnapshot Snapshot() const;
     /// Tells `observer` (or nobody, given null) what the timer does from now on; once this returns, the
     /// observer it replaces is told nothing more. An observer outlives the ticker or is removed first.
-    void SetObserver(MarqueeObserver* observer);
+    void SetObserver(TickerObserver* observer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,17 +55,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend class TMarqueeItem;
-    QString ItemText() const;
-    void SetItemText(const QString& text);
     /// Hands the timer thread the font, colours and pixel ratio it renders with.
     void RefreshStyle();
-    /// Repaints what the timer thread's steps have moved since the last call.
-    void FlushRepaint();
 
-    struct Engine;
-    std::unique_ptr<Engine> engine_;
-    TMarqueeCollection items_;
+    std::unique_ptr<TickerEngine> engine_;
 };
 
 } // namespace ticker

@@ -1,4 +1,4 @@
-#include "widgets/TSplitter.h"
+#include "widgets/SplitterHandle.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,7 +25,7 @@ protected:
 
 } // namespace
 
-TSplitter::TSplitter(QWidget* sized, int minSize, QWidget* parent)
+SplitterHandle::SplitterHandle(QWidget* sized, int minSize, QWidget* parent)
     : QWidget(parent), sized_(sized), minSize_(minSize)
 {
     setCursor(Qt::SizeHorCursor);
@@ -33,18 +33,18 @@ TSplitter::TSplitter(QWidget* sized, int minSize, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-int TSplitter::MaxSize() const
+int SplitterHandle::MaxSize() const
 {
     return std::max(minSize_, parentWidget()->width() - minSize_ - width());
 }
 
-int TSplitter::WidthFor(int splitterLeft) const
+int SplitterHandle::WidthFor(int splitterLeft) const
 {
     const int right = sized_->geometry().right();
     return std::clamp(right + 1 - (splitterLeft + width()), minSize_, MaxSize());
 }
 
-void TSplitter::paintEvent(QPaintEvent*)
+void SplitterHandle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Light));
@@ -53,7 +53,7 @@ void TSplitter::paintEvent(QPaintEvent*)
     painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
 }
 
-void TSplitter::mousePressEvent(QMouseEvent* event)
+void SplitterHandle::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || Dragging())
         return;
@@ -67,20 +67,20 @@ void TSplitter::mousePressEvent(QMouseEvent* event)
     MoveBar(int(event->globalPosition().x()));
 }
 
-void TSplitter::mouseMoveEvent(QMouseEvent* event)
+void SplitterHandle::mouseMoveEvent(QMouseEvent* event)
 {
     if (Dragging())
         MoveBar(int(event->globalPosition().x()));
 }
 
-void TSplitter::MoveBar(int globalX)
+void SplitterHandle::MoveBar(int globalX)
 {
     const int left = parentWidget()->mapFromGlobal(QPoint(globalX - grabOffset_, 0)).x();
     newWidth_ = WidthFor(left);
     bar_->move(sized_->geometry().right() + 1 - newWidth_ - width(), y());
 }
 
-void TSplitter::mouseReleaseEvent(QMouseEvent* event)
+void SplitterHandle::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !Dragging())
         return;
@@ -89,7 +89,7 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* event)
         emit moved(newWidth_);
 }
 
-void TSplitter::keyPressEvent(QKeyEvent* event)
+void SplitterHandle::keyPressEvent(QKeyEvent* event)
 {
     if (Dragging() && event->key() == Qt::Key_Escape) {
         EndDrag();
@@ -98,7 +98,7 @@ void TSplitter::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TSplitter::EndDrag()
+void SplitterHandle::EndDrag()
 {
     releaseKeyboard();
     delete bar_;

@@ -6,11 +6,11 @@
 
 namespace widgets {
 
-class TPanel : public QFrame {
+class Panel : public QFrame {
     Q_OBJECT
 
 public:
-    explicit TPanel(const QString& caption, QWidget* parent = nullptr);
+    explicit Panel(const QString& caption, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
