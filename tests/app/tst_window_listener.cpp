@@ -326,6 +326,8 @@ void WindowListenerTest::exceptionInDatagramHandlingShowsTheBoxAndGoesOn()
     // The box does not block: while it is up, the datagram whose read failed is read again, the rest of
     // the wakeup is served, and later datagrams, after the listener's rests, are handled too.
     QTRY_COMPARE(fixture.LogAfter(kReportLines), QStringLiteral("one\ntwo\nthree\n"));
+    // Its echo comes with the next frame; a later datagram's is told apart from it only after that.
+    QTRY_VERIFY(ui.echoEdit->text().endsWith(QStringLiteral("three")));
     for (const char* later : {"later", "and later"}) {
         QTest::qWait(30);
         QVERIFY(fixture.Deliver(later));
