@@ -6,16 +6,16 @@ namespace app {
 
 QString ListenAddressProblem(const QString& bind, const QStringList& groups)
 {
-    std::optional<udp::Family> family;
+    std::optional<net::Family> family;
     if (!bind.isEmpty()) {
-        const std::optional<udp::Address> address = udp::ParseAddress(bind.toStdString());
+        const std::optional<net::Address> address = net::ParseAddress(bind.toStdString());
         if (!address)
             return QStringLiteral("'%1' is no IPv4 or IPv6 address").arg(bind);
         family = address->family;
     }
     for (const QString& text : groups) {
         std::string error;
-        const std::optional<udp::Group> group = udp::ParseGroup(text.toStdString(), error);
+        const std::optional<net::Group> group = net::ParseGroup(text.toStdString(), error);
         if (!group)
             return QString::fromStdString(error);
         // One socket hears one family.
@@ -27,19 +27,19 @@ QString ListenAddressProblem(const QString& bind, const QStringList& groups)
     return {};
 }
 
-std::optional<udp::Address> BindAddress(const QString& bind)
+std::optional<net::Address> BindAddress(const QString& bind)
 {
     if (bind.isEmpty())
         return std::nullopt;
-    return udp::ParseAddress(bind.toStdString());
+    return net::ParseAddress(bind.toStdString());
 }
 
-std::vector<udp::Group> Groups(const QStringList& groups)
+std::vector<net::Group> Groups(const QStringList& groups)
 {
-    std::vector<udp::Group> parsed;
+    std::vector<net::Group> parsed;
     for (const QString& text : groups) {
         std::string error;
-        if (const std::optional<udp::Group> group = udp::ParseGroup(text.toStdString(), error))
+        if (const std::optional<net::Group> group = net::ParseGroup(text.toStdString(), error))
             parsed.push_back(*group);
     }
     return parsed;

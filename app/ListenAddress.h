@@ -3,7 +3,7 @@
 // The operator's listening address and multicast groups as text, as the command line, the settings and
 // the address dialog take them, and as the socket layer needs them.
 
-#include "platform/udp/Address.h"
+#include "net/Address.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +17,8 @@ namespace app {
 QString ListenAddressProblem(const QString& bind, const QStringList& groups);
 
 /// The address to bind, or nothing for the default. `bind` must have passed ListenAddressProblem.
-std::optional<udp::Address> BindAddress(const QString& bind);
+std::optional<net::Address> BindAddress(const QString& bind);
 /// The groups to join. They must have passed ListenAddressProblem.
-std::vector<udp::Group> Groups(const QStringList& groups);
+std::vector<net::Group> Groups(const QStringList& groups);
 
 } // namespace app

@@ -1,9 +1,10 @@
 #include "app/Program.h"
 
+#include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/TApplication.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
+#include <QApplication>
 #include <QSettings>
 
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace app {
 
 int RunProgram(int argc, char** argv)
 {
-    TApplication::Identify();
+    Identify();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -25,13 +26,14 @@ int RunProgram(int argc, char** argv)
 
     // The command line is read already: Qt sees only the program's name.
     int qtArgc = 1;
-    TApplication application(qtArgc, argv);
+    QApplication application(qtArgc, argv);
+    Identify();
     QSettings settings;
-    TForm1 form;
-    form.UseSettings(settings);
-    form.Launch(std::get<LaunchOptions>(parsed));
-    form.show();
-    return TApplication::exec();
+    MainWindow window;
+    window.UseSettings(settings);
+    window.Launch(std::get<LaunchOptions>(parsed));
+    window.show();
+    return QApplication::exec();
 }
 
 } // namespace app

@@ -9,9 +9,6 @@ namespace app {
 
 namespace {
 
-// Counters read once a second give the rate per second directly.
-constexpr int kTickMilliseconds = 1000;
-
 // Tells assistive technology that a label's text changed, as Qt does not for a plain label's name.
 void Announce(QLabel* label)
 {
@@ -42,8 +39,6 @@ StatusSection::StatusSection(QWidget* parent)
     notice_->hide();
     counters_->hide();
     hide();
-    tick_.setInterval(kTickMilliseconds);
-    connect(&tick_, &QTimer::timeout, this, &StatusSection::ShowCounters);
 }
 
 void StatusSection::ShowNotice(const QString& text)
@@ -61,36 +56,20 @@ QString StatusSection::Notice() const
     return notice_->text();
 }
 
-void StatusSection::StartCounting(std::function<std::uint64_t()> drops)
-{
-    drops_ = std::move(drops);
-    received_ = receivedAtTick_ = 0;
-    tick_.start();
-    counters_->show();
-    show();
-    ShowCounters();
-}
-
-void StatusSection::StopCounting()
-{
-    // The last figures stay in view; they just stop changing.
-    ShowCounters();
-    tick_.stop();
-}
-
 QString StatusSection::Counters() const
 {
     return counters_->text();
 }
 
-void StatusSection::ShowCounters()
+void StatusSection::ShowCounters(std::uint64_t received, std::uint64_t perSecond, std::uint64_t dropped)
 {
     const QLocale locale;
-    const std::uint64_t rate = received_ - receivedAtTick_;
-    receivedAtTick_ = received_;
-    const QString text = tr("Received %1 | %2/s | Dropped %3")
-                             .arg(locale.toString(qulonglong(received_)), locale.toString(qulonglong(rate)),
-                                  locale.toString(qulonglong(drops_ ? drops_() : 0)));
+    const QString text =
+        tr("Received %1 | %2/s | Dropped %3")
+            .arg(locale.toString(qulonglong(received)), locale.toString(qulonglong(perSecond)),
+                 locale.toString(qulonglong(dropped)));
+    counters_->show();
+    show();
     if (text == counters_->text())
         return;
     counters_->setText(text);

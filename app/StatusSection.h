@@ -1,15 +1,13 @@
 #pragma once
 
 // The permanent section at the right of the status bar: the latest notice (recording trouble, settings
-// passed over) and, while listening, the live counters: datagrams received, the current rate and the
+// passed over) and, from the first Start on, the counters: datagrams received, the current rate and the
 // datagrams the kernel dropped for the socket. Empty and hidden until it has something to say, so the
 // status bar looks as designed until then.
 
-#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 
 class QLabel;
 
@@ -25,22 +23,13 @@ public:
     void ShowNotice(const QString& text);
     QString Notice() const;
 
-    /// Starts counting afresh; `drops` tells the kernel's count for the socket.
-    void StartCounting(std::function<std::uint64_t()> drops);
-    void StopCounting();
-    /// One datagram received. Cheap: the counters are shown once a second.
-    void Count() { ++received_; }
+    /// Shows the counters from now on: datagrams received, received in the latest second, dropped.
+    void ShowCounters(std::uint64_t received, std::uint64_t perSecond, std::uint64_t dropped);
     QString Counters() const;
 
 private:
-    void ShowCounters();
-
     QLabel* notice_;
     QLabel* counters_;
-    QTimer tick_;
-    std::function<std::uint64_t()> drops_;
-    std::uint64_t received_ = 0;
-    std::uint64_t receivedAtTick_ = 0;
 };
 
 } // namespace app

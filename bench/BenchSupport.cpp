@@ -1,9 +1,10 @@
 #include "bench/BenchSupport.h"
 
+#include "app/FeedSession.h"
+#include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "app/TForm1.h"
 #include "core/FeedRecordLines.h"
-#include "platform/udp/TUDPServer.h"
+#include "platform/udp/UdpListener.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/UdpSocketTable.h"
 #include "widgets/ConsoleView.h"
@@ -30,7 +31,7 @@
 #include <fstream>
 #include <sstream>
 
-using app::TForm1;
+using app::MainWindow;
 
 namespace bench {
 
@@ -137,7 +138,7 @@ public:
     }
 
     int Startup(udp::StartupInfo& info) override { return real_->Startup(info); }
-    int OpenSocket(udp::Family family, int& socket) override { return real_->OpenSocket(family, socket); }
+    int OpenSocket(net::Family family, int& socket) override { return real_->OpenSocket(family, socket); }
     int SetNonBlocking(int socket) override { return real_->SetNonBlocking(socket); }
     int EnableBroadcast(int socket) override { return real_->EnableBroadcast(socket); }
     int SetReceiveBuffer(int socket, int bytes) override
@@ -149,15 +150,15 @@ public:
     }
     int EnableArrivalTimes(int socket) override { return real_->EnableArrivalTimes(socket); }
     int EnableDropCounts(int socket) override { return real_->EnableDropCounts(socket); }
-    int RestrictToJoinedGroups(int socket, udp::Family family) override
+    int RestrictToJoinedGroups(int socket, net::Family family) override
     {
         return real_->RestrictToJoinedGroups(socket, family);
     }
-    int Bind(int socket, const udp::Address& address, std::uint16_t port) override
+    int Bind(int socket, const net::Address& address, std::uint16_t port) override
     {
         return real_->Bind(socket, address, port);
     }
-    int JoinGroup(int socket, const udp::Group& group) override { return real_->JoinGroup(socket, group); }
+    int JoinGroup(int socket, const net::Group& group) override { return real_->JoinGroup(socket, group); }
     int Receive(int socket, char* buffer, std::size_t capacity, udp::Received& received) override
     {
         const int error = real_->Receive(socket, buffer, capacity, received);
@@ -333,14 +334,14 @@ void RemoveRecordings(const QString& folder)
         QFile::remove(path);
 }
 
-void ShowAndSettle(TForm1& form)
+void ShowAndSettle(MainWindow& form)
 {
     form.show();
     RunUntil([&form] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }, 5000);
     RunFor(500);
 }
 
-void FillLogToCap(TForm1& form)
+void FillLogToCap(MainWindow& form)
 {
     const WindowControls ui(form);
     constexpr int kLines = core::LogLines::TrimThreshold + 1;
@@ -359,12 +360,12 @@ void FillLogToCap(TForm1& form)
     RunFor(100);
 }
 
-bool StartListening(TForm1& form, int port)
+bool StartListening(MainWindow& form, int port)
 {
     const WindowControls ui(form);
     ui.portEdit->setText(QString::number(port));
     ui.startButton->click();
-    return form.Listener() != nullptr && form.Listener()->State() == udp::TSocketState::Listening;
+    return form.Session().Listener().State() == udp::ListenerState::Listening;
 }
 
 } // namespace bench

@@ -26,7 +26,7 @@
 #include <vector>
 
 namespace app {
-class TForm1;
+class MainWindow;
 }
 
 namespace bench {
@@ -121,10 +121,10 @@ RecordingTally CountRecordings(const QString& folder);
 void RemoveRecordings(const QString& folder);
 
 /// Shows `form`, waits until it is on screen, and gives it a moment to settle.
-void ShowAndSettle(app::TForm1& form);
+void ShowAndSettle(app::MainWindow& form);
 /// Fills the traffic log to its cap with lines of 512 characters, as the feed's tails are.
-void FillLogToCap(app::TForm1& form);
+void FillLogToCap(app::MainWindow& form);
 /// Puts `port` into the port box and clicks Start; false when the window does not listen.
-bool StartListening(app::TForm1& form, int port);
+bool StartListening(app::MainWindow& form, int port);
 
 } // namespace bench

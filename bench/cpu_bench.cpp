@@ -7,12 +7,14 @@
 
 #include "bench/BenchSupport.h"
 
-#include "app/TApplication.h"
-#include "app/TForm1.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/TickerCounter.h"
 #include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
+
+#include <QApplication>
 
 #include <unistd.h>
 
@@ -21,8 +23,7 @@
 #include <cstring>
 #include <map>
 
-using app::TApplication;
-using app::TForm1;
+using app::MainWindow;
 
 namespace {
 
@@ -110,7 +111,8 @@ int main(int argc, char** argv)
     const bench::PrivateRecordings recordings;
     if (!recordings.Ok())
         return 1;
-    TApplication application(argc, argv);
+    QApplication application(argc, argv);
+    app::Identify();
     double seconds = 10;
     double lowRate = 100;
     double rate = 1000;
@@ -124,7 +126,7 @@ int main(int argc, char** argv)
     }
 
     bench::ReceiveTally tally;
-    TForm1 form(bench::CountingSocketApi(tally));
+    MainWindow form(bench::CountingSocketApi(tally));
     const WindowControls ui(form);
     const load::TickerCounter tickerCounts(*ui.ticker);
     bench::ShowAndSettle(form);

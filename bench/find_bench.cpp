@@ -7,14 +7,16 @@
 
 #include "bench/BenchSupport.h"
 
-#include "app/TApplication.h"
-#include "app/TForm1.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
 #include "core/DatagramOutcome.h"
 #include "core/FeedRecordLines.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/PaintCounter.h"
 #include "tools/feed/Generators.h"
 #include "widgets/ConsoleView.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -24,8 +26,7 @@
 #include <string>
 #include <vector>
 
-using app::TApplication;
-using app::TForm1;
+using app::MainWindow;
 
 namespace {
 
@@ -116,7 +117,8 @@ void Report(widgets::ConsoleView& view, const char* name, int repeats)
 int main(int argc, char** argv)
 {
     bench::ChoosePlatform();
-    TApplication application(argc, argv);
+    QApplication application(argc, argv);
+    app::Identify();
     int repeats = 21;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--repeats") == 0)
@@ -124,7 +126,7 @@ int main(int argc, char** argv)
     }
     std::printf("bench_find on %s\n", qPrintable(QGuiApplication::platformName()));
 
-    TForm1 form;
+    MainWindow form;
     const WindowControls ui(form);
     bench::ShowAndSettle(form);
     bench::FillLogToCap(form);

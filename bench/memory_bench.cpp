@@ -6,18 +6,19 @@
 
 #include "bench/BenchSupport.h"
 
-#include "app/TApplication.h"
-#include "app/TForm1.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
 #include "tests/app/WindowControls.h"
 #include "widgets/ConsoleView.h"
+
+#include <QApplication>
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
 
-using app::TApplication;
-using app::TForm1;
+using app::MainWindow;
 
 namespace {
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv)
     const bench::PrivateRecordings recordings;
     if (!recordings.Ok())
         return 1;
-    TApplication application(argc, argv);
+    QApplication application(argc, argv);
+    app::Identify();
     double rate = 2000;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rate") == 0)
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
 
     bench::ReceiveTally tally;
     long long bulletins = 0;
-    TForm1 form(bench::CountingSocketApi(tally));
+    MainWindow form(bench::CountingSocketApi(tally));
     const WindowControls ui(form);
     form.SetBeep([&bulletins] {
         ++bulletins;

@@ -8,10 +8,10 @@
 
 #include "bench/BenchSupport.h"
 
+#include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "app/TApplication.h"
-#include "app/TForm1.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/TickerCounter.h"
@@ -19,6 +19,7 @@
 #include "widgets/ConsoleView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 
 #include <algorithm>
@@ -28,8 +29,7 @@
 #include <string>
 #include <vector>
 
-using app::TApplication;
-using app::TForm1;
+using app::MainWindow;
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Outcome {
 struct LoadedWindow {
     bench::ReceiveTally tally;
     long long bulletins = 0;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::optional<WindowControls> ui;
     std::optional<load::TickerCounter> tickerCounts;
     std::optional<load::PaintCounter> logPaints;
@@ -65,7 +65,7 @@ struct LoadedWindow {
     /// this window's is removed to make room.
     bool Open(bool record, std::uint64_t recordingBytes = 0)
     {
-        form = std::make_unique<TForm1>(bench::CountingSocketApi(tally));
+        form = std::make_unique<MainWindow>(bench::CountingSocketApi(tally));
         app::LaunchOptions options;
         options.recording = record;
         options.recordingCap = std::max(app::Settings{}.recordingCap, recordingBytes);
@@ -221,7 +221,8 @@ int main(int argc, char** argv)
     const bench::PrivateRecordings recordings;
     if (!recordings.Ok())
         return 1;
-    TApplication application(argc, argv);
+    QApplication application(argc, argv);
+    app::Identify();
     Settings settings;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rates") == 0)

@@ -3,8 +3,6 @@
 #include "core/HexDigits.h"
 #include "core/Quoted.h"
 
-#include <utility>
-
 namespace core {
 
 namespace {
@@ -33,11 +31,6 @@ std::optional<std::uint64_t> ParseMagnitude(std::string_view text, unsigned base
             return std::nullopt;
     }
     return magnitude;
-}
-
-std::string BuildMessage(std::string_view portText)
-{
-    return Quoted(portText) + " is not a valid integer value";
 }
 
 } // namespace
@@ -72,11 +65,9 @@ std::optional<std::int32_t> ParsePortInteger(std::string_view text)
     return static_cast<std::int32_t>(bits);
 }
 
-EConvertError::EConvertError(std::string_view portText) : EConvertError(Built{}, BuildMessage(portText)) {}
-
-EConvertError::EConvertError(Built, std::string message)
-    : std::runtime_error(message), message_(std::move(message))
+std::string NotAValidIntegerMessage(std::string_view portText)
 {
+    return Quoted(portText) + " is not a valid integer value";
 }
 
 } // namespace core

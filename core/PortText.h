@@ -1,10 +1,9 @@
 #pragma once
 
-// The integer syntax accepted for a port text, and the error raised when a port text is no integer.
+// The integer syntax accepted for a port text, and what is said of a port text that is no integer.
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,18 +15,6 @@ namespace core {
 std::optional<std::int32_t> ParsePortInteger(std::string_view text);
 
 /// "'<text>' is not a valid integer value"; the text may hold any byte, NUL included.
-class EConvertError : public std::runtime_error {
-public:
-    explicit EConvertError(std::string_view portText);
-
-    /// The whole message; what() stops at the first NUL.
-    const std::string& Message() const { return message_; }
-
-private:
-    struct Built {};
-    EConvertError(Built, std::string message);
-
-    std::string message_;
-};
+std::string NotAValidIntegerMessage(std::string_view portText);
 
 } // namespace core

@@ -84,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       text);
     }
 
-    const core::EConvertError error(text);
     const std::string message = "'" + std::string(text) + "' is not a valid integer value";
-    fuzz::Require(error.Message() == message, "the error message quotes the whole text", text);
-    fuzz::Require(std::string_view(error.what()) == std::string_view(message).substr(0, message.find('\0')),
-                  "what() is the message up to its first NUL", text);
+    fuzz::Require(core::NotAValidIntegerMessage(text) == message, "the message quotes the whole text", text);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "platform/udp/SocketApi.h"
 
-#include "platform/udp/SocketAddress.h"
+#include "net/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -18,6 +18,8 @@
 #include <ctime>
 
 namespace udp {
+
+using net::Family;
 
 namespace {
 
@@ -100,14 +102,14 @@ public:
                                       : SetIntOption(socket, IPPROTO_IPV6, IPV6_MULTICAST_ALL, 0);
     }
 
-    int Bind(int socket, const Address& address, std::uint16_t port) override
+    int Bind(int socket, const net::Address& address, std::uint16_t port) override
     {
         sockaddr_storage local;
-        const socklen_t size = ToSocketAddress(address, port, local);
+        const socklen_t size = net::ToSocketAddress(address, port, local);
         return ::bind(socket, reinterpret_cast<const sockaddr*>(&local), size) == 0 ? 0 : errno;
     }
 
-    int JoinGroup(int socket, const Group& group) override
+    int JoinGroup(int socket, const net::Group& group) override
     {
         if (group.address.family == Family::IPv4) {
             // ip_mreqn rather than ip_mreq: it names the interface by index, as the group does.
@@ -142,7 +144,9 @@ public:
         if (length < 0)
             return errno;
         received.length = static_cast<std::size_t>(length);
-        FromSocketAddress(sender, received.sender, received.senderPort);
+        net::FromSocketAddress(sender, received.sender, received.senderPort);
+        // An IPv4 sender heard on a dual-stack socket is shown as the IPv4 address it is.
+        received.sender = net::UnmappedIPv4(received.sender);
         ReadControlMessages(message, received);
         return 0;
     }

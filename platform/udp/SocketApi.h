@@ -1,9 +1,11 @@
 #pragma once
 
 // The narrow seam between the UDP listener and the operating system. Every call returns 0 on success or
-// the errno value of its failure, so tests can make any of them fail.
+// the errno value of its failure, so tests can make any of them fail. The listener calls it on its own
+// thread, except HostName and FirstIPv4Address, which a host lookup calls on a thread of its own, at the
+// same time as the others.
 
-#include "platform/udp/Address.h"
+#include "net/Address.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +25,7 @@ struct StartupInfo {
 /// One received datagram: `length` is its real length, even when it did not fit into the buffer.
 struct Received {
     std::size_t length = 0;
-    Address sender;
+    net::Address sender;
     std::uint16_t senderPort = 0;
     /// When the kernel took it in, in microseconds since 1970-01-01 UTC; nothing when it said not.
     std::optional<std::int64_t> arrivalMicros;
@@ -39,7 +41,7 @@ public:
     /// Brings the socket layer up and describes it.
     virtual int Startup(StartupInfo& info) = 0;
     /// A UDP datagram socket of `family`, by protocol number (no protocol database needed).
-    virtual int OpenSocket(Family family, int& socket) = 0;
+    virtual int OpenSocket(net::Family family, int& socket) = 0;
     /// Makes the socket non-blocking, the precondition of read notifications.
     virtual int SetNonBlocking(int socket) = 0;
     virtual int EnableBroadcast(int socket) = 0;
@@ -51,11 +53,11 @@ public:
     virtual int EnableDropCounts(int socket) = 0;
     /// Keeps out datagrams for groups that the socket did not join itself but another socket of the
     /// machine did, which a socket bound to a wildcard address otherwise hears on its port.
-    virtual int RestrictToJoinedGroups(int socket, Family family) = 0;
+    virtual int RestrictToJoinedGroups(int socket, net::Family family) = 0;
     /// Binds to `port` on `address`, which may be the family's wildcard.
-    virtual int Bind(int socket, const Address& address, std::uint16_t port) = 0;
+    virtual int Bind(int socket, const net::Address& address, std::uint16_t port) = 0;
     /// Joins the multicast group on its interface, or on the one the system routes it to.
-    virtual int JoinGroup(int socket, const Group& group) = 0;
+    virtual int JoinGroup(int socket, const net::Group& group) = 0;
     /// Takes one datagram off the queue without blocking, copying at most `capacity` bytes, with its sender
     /// and what the kernel attached to it; EAGAIN or EWOULDBLOCK when none waits. An oversize datagram is
     /// discarded whole and reports its real length.

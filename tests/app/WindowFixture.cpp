@@ -10,7 +10,7 @@
 
 namespace {
 
-app::TForm1::SocketApiFactory FactoryFor(std::shared_ptr<udptest::Faults> faults)
+app::MainWindow::SocketApiFactory FactoryFor(std::shared_ptr<udptest::Faults> faults)
 {
     if (!faults)
         return {};
@@ -20,7 +20,7 @@ app::TForm1::SocketApiFactory FactoryFor(std::shared_ptr<udptest::Faults> faults
 } // namespace
 
 WindowFixture::WindowFixture(std::shared_ptr<udptest::Faults> faults)
-    : form_(std::make_unique<app::TForm1>(FactoryFor(std::move(faults)))), ui_(*form_),
+    : form_(std::make_unique<app::MainWindow>(FactoryFor(std::move(faults)))), ui_(*form_),
       port_(udptest::FreeUdpPort())
 {
     form_->SetBeep([this] { ++beeps_; });

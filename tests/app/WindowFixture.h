@@ -3,7 +3,7 @@
 // The real main window for tests: shown offscreen, activated so keys reach it, with a free loopback
 // port in its port box and a counter in place of the beep.
 
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "tests/app/WindowControls.h"
 #include "tests/udp/UdpTestSupport.h"
 #include "widgets/ConsoleView.h"
@@ -21,7 +21,7 @@ public:
     explicit WindowFixture(std::shared_ptr<udptest::Faults> faults = nullptr);
     ~WindowFixture();
 
-    app::TForm1& form() { return *form_; }
+    app::MainWindow& form() { return *form_; }
     const WindowControls& ui() const { return ui_; }
     std::uint16_t port() const { return port_; }
     int beeps() const { return beeps_; }
@@ -39,7 +39,7 @@ public:
     QStringList LogLines() const;
 
 private:
-    std::unique_ptr<app::TForm1> form_;
+    std::unique_ptr<app::MainWindow> form_;
     WindowControls ui_;
     udptest::Sender sender_;
     std::uint16_t port_;

@@ -1,8 +1,8 @@
 // The command line: a table of arguments read into the run's options or refused with a message and
 // exit code 2; and the real program answering --help, --version and a bad argument without a display.
 
+#include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/TApplication.h"
 
 #include <QProcess>
 #include <QTest>
@@ -29,7 +29,7 @@ private slots:
 
 void CommandLineTest::initTestCase()
 {
-    app::TApplication::Identify();
+    app::Identify();
 }
 
 void CommandLineTest::readsWhatItIsGiven_data()

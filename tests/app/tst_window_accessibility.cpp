@@ -14,7 +14,7 @@
 #include <QStatusBar>
 #include <QTest>
 
-using app::TForm1;
+using app::MainWindow;
 
 // Change events only flow while a screen reader's bridge is active, which the offscreen platform never
 // has; the tests read the interfaces as a screen reader would after a change. The events themselves are
@@ -130,7 +130,7 @@ void WindowAccessibilityTest::tickerExposesItsCurrentText()
 void WindowAccessibilityTest::statusLineIsReadAsItsMessage()
 {
     WindowFixture fixture;
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     const WindowControls& ui = fixture.ui();
     QAccessibleInterface* status = Accessible(ui.statusBar);
     QCOMPARE(int(status->role()), int(QAccessible::StatusBar));

@@ -11,7 +11,7 @@
 
 #include <string>
 
-using app::TForm1;
+using app::MainWindow;
 
 using namespace std::string_literals;
 

@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-using app::TForm1;
+using app::MainWindow;
 
 namespace {
 
@@ -84,7 +84,7 @@ void WindowLayoutTest::runsAtTheRequestedResolution()
 
 void WindowLayoutTest::showsTheDesignedControls()
 {
-    TForm1& form = fixture_->form();
+    MainWindow& form = fixture_->form();
     const WindowControls& ui = fixture_->ui();
     QCOMPARE(form.windowTitle(), QStringLiteral("Dravik Demo"));
     QCOMPARE(form.frameGeometry().size(), QSize(800, 576));
@@ -120,7 +120,7 @@ void WindowLayoutTest::showsTheDesignedControls()
 
 void WindowLayoutTest::placesControlsAtTheScaledDesign()
 {
-    TForm1& form = fixture_->form();
+    MainWindow& form = fixture_->form();
     const WindowControls& ui = fixture_->ui();
     const int clientWidth = form.width();
     const int clientHeight = form.height();
@@ -154,7 +154,7 @@ void WindowLayoutTest::placesControlsAtTheScaledDesign()
 
 void WindowLayoutTest::resizingStretchesWhatIsAnchored()
 {
-    TForm1& form = fixture_->form();
+    MainWindow& form = fixture_->form();
     const WindowControls& ui = fixture_->ui();
     const QRect edit2 = ui.echoEdit->geometry();
     const QRect ticker = ui.ticker->geometry();
@@ -176,7 +176,7 @@ void WindowLayoutTest::resizingStretchesWhatIsAnchored()
 
 void WindowLayoutTest::captionsFitTheirControls()
 {
-    TForm1& form = fixture_->form();
+    MainWindow& form = fixture_->form();
     const WindowControls& ui = fixture_->ui();
     for (QPushButton* button : {ui.startButton, ui.stopButton}) {
         const QString caption = button->text().remove(u'&');
@@ -203,7 +203,7 @@ void WindowLayoutTest::captionsFitTheirControls()
 
 void WindowLayoutTest::screenshotShowsTheLayout()
 {
-    TForm1& form = fixture_->form();
+    MainWindow& form = fixture_->form();
     const WindowControls& ui = fixture_->ui();
     const QImage shot = form.grab().toImage();
     const qreal ratio = form.devicePixelRatioF();
@@ -236,7 +236,7 @@ void WindowLayoutTest::tabVisitsControlsInTheirOrder()
 
 void WindowLayoutTest::altLetterClicksButtonsAndTogglesCheckBoxes()
 {
-    TForm1& form = fixture_->form();
+    MainWindow& form = fixture_->form();
     const WindowControls& ui = fixture_->ui();
     // Alt+S reaches nothing while Stop is disabled.
     QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);

@@ -1,7 +1,8 @@
 // Start and Stop, the port box, the status line and the start-up report of the real window.
 
-#include "app/TApplication.h"
-#include "platform/udp/TUDPServer.h"
+#include "app/Application.h"
+#include "app/FeedSession.h"
+#include "platform/udp/UdpListener.h"
 #include "tests/app/WindowFixture.h"
 
 #include <QApplication>
@@ -15,8 +16,7 @@
 
 #include <cerrno>
 
-using app::TApplication;
-using app::TForm1;
+using app::MainWindow;
 
 namespace {
 
@@ -25,13 +25,13 @@ QString ListeningText(const QString& portText)
     return QStringLiteral(" Listening on port: ") + portText;
 }
 
-bool IsIdle(TForm1& form)
+bool IsIdle(MainWindow& form)
 {
     const WindowControls ui(form);
     return ui.portEdit->isEnabled() && ui.startButton->isEnabled() && !ui.stopButton->isEnabled();
 }
 
-bool IsListening(TForm1& form)
+bool IsListening(MainWindow& form)
 {
     const WindowControls ui(form);
     return !ui.portEdit->isEnabled() && !ui.startButton->isEnabled() && ui.stopButton->isEnabled();
@@ -84,34 +84,36 @@ private slots:
 void WindowListenerTest::writesTheStartUpReport()
 {
     WindowFixture fixture;
-    udp::TUDPServer& server = *fixture.form().Listener();
+    const udp::UdpListener& server = fixture.form().Session().Listener();
     const QStringList lines = fixture.LogLines();
+    const udp::LocalHost host = udptest::LookUpLocalHost(server, udp::HostQuery::NameAndAddress);
     const QStringList expected = {
         QStringLiteral("RichEdit1"),
-        QStringLiteral("WinSocket Version: ") + QString::fromStdString(server.Version()),
-        QStringLiteral("Description: ") + QString::fromStdString(server.Description()),
-        QStringLiteral("SystemStatus: ") + QString::fromStdString(server.SystemStatus()),
+        QStringLiteral("WinSocket Version: ") + QString::fromStdString(server.Startup().version),
+        QStringLiteral("Description: ") + QString::fromStdString(server.Startup().description),
+        QStringLiteral("SystemStatus: ") + QString::fromStdString(server.Startup().systemStatus),
         QString(),
-        QStringLiteral("Local Host Name: ") + QString::fromStdString(server.LocalHostName()),
-        QStringLiteral("Local Host Address: ") + QString::fromStdString(server.LocalHostAddress()),
+        QStringLiteral("Local Host Name: ") + QString::fromStdString(host.name),
+        QStringLiteral("Local Host Address: ") + QString::fromStdString(host.address),
         QString(),
         QString(),
     };
     QCOMPARE(lines, expected);
-    QVERIFY(!server.Version().empty());
-    QVERIFY(!server.LocalHostName().empty());
+    QVERIFY(!server.Startup().version.empty());
+    QVERIFY(!host.name.empty());
     QCOMPARE(fixture.form().StatusText(), QString());
 }
 
 void WindowListenerTest::startsAndStopsWithTheControlsAndStatusLine()
 {
     WindowFixture fixture;
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     const WindowControls& ui = fixture.ui();
     QVERIFY(IsIdle(form));
     QVERIFY(fixture.Start());
     QVERIFY(IsListening(form));
-    const QString address = QString::fromStdString(form.Listener()->LocalHostAddress());
+    const QString address = QString::fromStdString(
+        udptest::LookUpLocalHost(form.Session().Listener(), udp::HostQuery::Address).address);
     QCOMPARE(form.StatusText(), address + ListeningText(QString::number(fixture.port())));
     QVERIFY(fixture.Deliver("hello"));
     QCOMPARE(ui.echoEdit->text(), QStringLiteral("hello"));
@@ -119,7 +121,7 @@ void WindowListenerTest::startsAndStopsWithTheControlsAndStatusLine()
     QTest::mouseClick(ui.stopButton, Qt::LeftButton);
     QVERIFY(IsIdle(form));
     QCOMPARE(form.StatusText(), QString());
-    QCOMPARE(form.Listener()->State(), udp::TSocketState::Closed);
+    QCOMPARE(form.Session().Listener().State(), udp::ListenerState::Closed);
 
     // The next Start takes the port box's text of that moment.
     const std::uint16_t other = udptest::FreeUdpPort();
@@ -147,7 +149,7 @@ void WindowListenerTest::portHeldElsewhereShowsAddressInUse()
     QVERIFY(!fixture.Start());
     QCOMPARE(fixture.form().StatusText(), QStringLiteral("Address already in use"));
     QVERIFY(IsIdle(fixture.form()));
-    QCOMPARE(fixture.form().Listener()->State(), udp::TSocketState::Closed);
+    QCOMPARE(fixture.form().Session().Listener().State(), udp::ListenerState::Closed);
 }
 
 void WindowListenerTest::passesThePortTextAsTyped()
@@ -170,7 +172,7 @@ void WindowListenerTest::serviceNameWinsOverDigits()
     faults->services["4242"] = 53;
     faults->services["feed"] = 5001;
     WindowFixture fixture(faults);
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     const WindowControls& ui = fixture.ui();
 
     for (const auto& [text, port] : {std::pair{"4242", 53}, std::pair{"feed", 5001}}) {
@@ -201,7 +203,7 @@ void WindowListenerTest::refusesPortTextsThatAreNoInteger()
     QFETCH(QString, text);
     QFETCH(QString, quoted);
     WindowFixture fixture;
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     const WindowControls& ui = fixture.ui();
     ui.portEdit->setText(text);
     QVERIFY(!fixture.Start());
@@ -209,14 +211,14 @@ void WindowListenerTest::refusesPortTextsThatAreNoInteger()
     const std::optional<ShownBox> box = TakeErrorBox();
     QVERIFY(box);
     QCOMPARE(box->text, QStringLiteral("'%1' is not a valid integer value.").arg(quoted));
-    QCOMPARE(box->title, TApplication::Title());
+    QCOMPARE(box->title, app::Title());
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->buttons, 1);
     QVERIFY(box->modal);
 
     QVERIFY(IsIdle(form));
     QCOMPARE(form.StatusText(), QString());
-    QCOMPARE(form.Listener()->State(), udp::TSocketState::Closed);
+    QCOMPARE(form.Session().Listener().State(), udp::ListenerState::Closed);
     // Everything goes on: a valid port afterwards listens.
     ui.portEdit->setText(QString::number(fixture.port()));
     QVERIFY(fixture.Start());
@@ -259,7 +261,7 @@ void WindowListenerTest::failedStartupLeavesStartDoingNothing()
     auto faults = std::make_shared<udptest::Faults>();
     faults->Fail(udptest::Call::Startup, ENETDOWN);
     WindowFixture fixture(faults);
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     QCOMPARE(form.StatusText(), QStringLiteral("Winsock not initialized"));
     const QStringList lines = fixture.LogLines();
     QCOMPARE(lines.mid(1, 7),
@@ -276,14 +278,14 @@ void WindowListenerTest::failedCloseStillReturnsToIdle()
 {
     auto faults = std::make_shared<udptest::Faults>();
     WindowFixture fixture(faults);
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     const WindowControls& ui = fixture.ui();
     QVERIFY(fixture.Start());
     faults->Fail(udptest::Call::Close, EINTR);
     QTest::mouseClick(ui.stopButton, Qt::LeftButton);
     QVERIFY(IsIdle(form));
     QCOMPARE(form.StatusText(), QString());
-    QCOMPARE(form.Listener()->State(), udp::TSocketState::Listening);
+    QCOMPARE(form.Session().Listener().State(), udp::ListenerState::Listening);
 
     // Start finds the listener still open: it does nothing to the socket and shows the box's text.
     ui.portEdit->setText(QStringLiteral("7"));
@@ -311,7 +313,7 @@ void WindowListenerTest::exceptionInDatagramHandlingShowsTheBoxAndGoesOn()
 {
     auto faults = std::make_shared<udptest::Faults>();
     WindowFixture fixture(faults);
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     const WindowControls& ui = fixture.ui();
     QVERIFY(fixture.Start());
 
@@ -324,6 +326,8 @@ void WindowListenerTest::exceptionInDatagramHandlingShowsTheBoxAndGoesOn()
     // The box does not block: while it is up, the datagram whose read failed is read again, the rest of
     // the wakeup is served, and later datagrams, after the listener's rests, are handled too.
     QTRY_COMPARE(fixture.LogAfter(kReportLines), QStringLiteral("one\ntwo\nthree\n"));
+    // Its echo comes with the next frame; a later datagram's is told apart from it only after that.
+    QTRY_VERIFY(ui.echoEdit->text().endsWith(QStringLiteral("three")));
     for (const char* later : {"later", "and later"}) {
         QTest::qWait(30);
         QVERIFY(fixture.Deliver(later));
@@ -334,14 +338,14 @@ void WindowListenerTest::exceptionInDatagramHandlingShowsTheBoxAndGoesOn()
     const std::optional<ShownBox> box = TakeErrorBox();
     QVERIFY(box);
     QCOMPARE(box->text, QStringLiteral("std::bad_alloc."));
-    QCOMPARE(box->title, TApplication::Title());
+    QCOMPARE(box->title, app::Title());
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->buttons, 1);
     QVERIFY(box->modal);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 
     QVERIFY(IsListening(form));
-    QCOMPARE(form.Listener()->State(), udp::TSocketState::Listening);
+    QCOMPARE(form.Session().Listener().State(), udp::ListenerState::Listening);
     QCOMPARE(form.StatusText(), QString());
     QVERIFY(fixture.Deliver("after the box"));
     QCOMPARE(ui.echoEdit->text(), QStringLiteral("after the box"));

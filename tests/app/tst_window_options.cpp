@@ -2,7 +2,8 @@
 // listening address, the live counters, the About box and the port box's menu.
 
 #include "app/CommandLine.h"
-#include "platform/udp/TUDPServer.h"
+#include "app/FeedSession.h"
+#include "platform/udp/UdpListener.h"
 #include "tests/app/WindowFixture.h"
 #include "widgets/SplitterHandle.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +29,7 @@ Q_DECLARE_METATYPE(LaunchOptions)
 
 namespace {
 
-QLabel* Label(app::TForm1& form, const char* name)
+QLabel* Label(app::MainWindow& form, const char* name)
 {
     return form.findChild<QLabel*>(QLatin1String(name));
 }
@@ -56,6 +58,7 @@ private slots:
     void listensOnIPv6Loopback();
     void badPortAtLaunchShowsTheErrorBox();
     void choicesAreRememberedButNotTheCommandLine();
+    void settingsAreWrittenAfterAPauseAndAtTheEnd();
     void unreadableSettingsLeaveTheDesignWithANotice();
     void countersShowWhatCameAndWhatTheKernelDropped();
     void aboutBoxAndThePortBoxMenu();
@@ -102,7 +105,11 @@ void WindowOptionsTest::launchOptionsTakeEffect()
     if (!listens)
         return;
     const QString host =
-        address.isEmpty() ? QString::fromStdString(window.form().Listener()->LocalHostAddress()) : address;
+        address.isEmpty()
+            ? QString::fromStdString(
+                  udptest::LookUpLocalHost(window.form().Session().Listener(), udp::HostQuery::Address)
+                      .address)
+            : address;
     QCOMPARE(window.form().StatusText(), host + QStringLiteral(" Listening on port: ") + portText);
     QVERIFY(window.Deliver("heard"));
     QCOMPARE(window.ui().echoEdit->text(), QStringLiteral("heard"));
@@ -117,8 +124,8 @@ void WindowOptionsTest::listensOnIPv6Loopback()
     window.form().Launch(options);
     QTRY_VERIFY(window.ui().stopButton->isEnabled());
     QCOMPARE(window.form().StatusText(), QStringLiteral("::1 Listening on port: %1").arg(window.port()));
-    udptest::Sender sender(udp::Family::IPv6);
-    QVERIFY(sender.SendTo(udptest::Loopback(udp::Family::IPv6), window.port(), "over IPv6"));
+    udptest::Sender sender(net::Family::IPv6);
+    QVERIFY(sender.SendTo(udptest::Loopback(net::Family::IPv6), window.port(), "over IPv6"));
     QTRY_COMPARE(window.ui().echoEdit->text(), QStringLiteral("over IPv6"));
 }
 
@@ -206,6 +213,39 @@ void WindowOptionsTest::choicesAreRememberedButNotTheCommandLine()
     }
     QSettings store(file, QSettings::IniFormat);
     QCOMPARE(store.value(QStringLiteral("listener/port")).toString(), QStringLiteral("6000"));
+}
+
+void WindowOptionsTest::settingsAreWrittenAfterAPauseAndAtTheEnd()
+{
+    const QString file = home_->filePath(QStringLiteral("config/written.conf"));
+    // What is on disk, not what a QSettings of this process holds.
+    auto written = [&file] {
+        QFile on(file);
+        return on.open(QIODevice::ReadOnly) ? on.readAll() : QByteArray();
+    };
+    QSettings store(file, QSettings::IniFormat);
+    auto window = std::make_unique<WindowFixture>();
+    window->form().UseSettings(store);
+    QLineEdit* port = window->ui().portEdit;
+    port->clear();
+
+    // Typed key by key with no event handled in between: not one write yet, but one after the pause.
+    QTest::keyClicks(port, QStringLiteral("6001"));
+    QVERIFY(!written().contains("port="));
+    QTRY_VERIFY(written().contains("port=6001"));
+
+    // Closing writes what waits at once.
+    QTest::keyClicks(port, QStringLiteral("2"));
+    window->form().close();
+    QVERIFY(written().contains("port=60012"));
+
+    // And so does going without a close.
+    window = std::make_unique<WindowFixture>();
+    window->form().UseSettings(store);
+    QTest::keyClicks(window->ui().portEdit, QStringLiteral("3"));
+    QVERIFY(!written().contains("port=600123"));
+    window.reset();
+    QVERIFY(written().contains("port=600123"));
 }
 
 void WindowOptionsTest::unreadableSettingsLeaveTheDesignWithANotice()

@@ -96,7 +96,7 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
 
     // The real sender sends exactly what was recorded, in order.
     udptest::Listener replayed;
-    QCOMPARE(replayed.Open(), udp::TSocketState::Listening);
+    QCOMPARE(replayed.Open(), udp::ListenerState::Listening);
     QProcess sender;
     sender.start(QStringLiteral(DRAVIK_FEED_PROGRAM),
                  {QStringLiteral("--file"), QDir(folder).filePath(files.front().name),

@@ -15,8 +15,8 @@ class TestPortText : public QObject {
 private slots:
     void parsesIntegerSyntax_data();
     void parsesIntegerSyntax();
-    void convertErrorQuotesTheWholeText_data();
-    void convertErrorQuotesTheWholeText();
+    void notANumberMessageQuotesTheWholeText_data();
+    void notANumberMessageQuotesTheWholeText();
 };
 
 void TestPortText::parsesIntegerSyntax_data()
@@ -79,7 +79,7 @@ void TestPortText::parsesIntegerSyntax()
              expected);
 }
 
-void TestPortText::convertErrorQuotesTheWholeText_data()
+void TestPortText::notANumberMessageQuotesTheWholeText_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("message");
@@ -93,16 +93,14 @@ void TestPortText::convertErrorQuotesTheWholeText_data()
                               << QByteArray("'a\0b' is not a valid integer value", 34);
 }
 
-void TestPortText::convertErrorQuotesTheWholeText()
+void TestPortText::notANumberMessageQuotesTheWholeText()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, message);
 
-    const core::EConvertError error(
+    const std::string said = core::NotAValidIntegerMessage(
         std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    QCOMPARE(QByteArray::fromStdString(error.Message()), message);
-    const qsizetype nul = message.indexOf('\0');
-    QCOMPARE(QByteArray(error.what()), nul < 0 ? message : message.left(nul));
+    QCOMPARE(QByteArray::fromStdString(said), message);
 }
 
 QTEST_APPLESS_MAIN(TestPortText)

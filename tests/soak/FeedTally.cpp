@@ -1,7 +1,7 @@
 #include "tests/soak/FeedTally.h"
 
 #include "core/TextRules.h"
-#include "platform/udp/TUDPServer.h"
+#include "platform/udp/UdpListener.h"
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/Limits.h"
 
@@ -14,7 +14,7 @@ FeedTally TallyRandomFeed(std::uint64_t seed, std::uint64_t count)
     FeedTally tally;
     for (; tally.datagrams < count; ++tally.datagrams) {
         const std::string datagram = source.Next();
-        if (datagram.size() > udp::TUDPServer::BufferSize) {
+        if (datagram.size() > udp::UdpListener::BufferSize) {
             ++tally.oversize;
             continue;
         }

@@ -7,14 +7,15 @@
 #include "tests/soak/FeedTally.h"
 #include "tests/soak/SoakSupport.h"
 
-#include "app/TApplication.h"
-#include "app/TForm1.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
 #include "core/TextRules.h"
 #include "tests/app/WindowControls.h"
 #include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -32,8 +33,7 @@
 #include <string>
 #include <vector>
 
-using app::TApplication;
-using app::TForm1;
+using app::MainWindow;
 using widgets::ConsoleView;
 
 using namespace std::string_literals;
@@ -226,7 +226,7 @@ class Soak {
 public:
     explicit Soak(Options options) : options_(std::move(options)) {}
 
-    void Attach(TForm1& form)
+    void Attach(MainWindow& form)
     {
         form_ = &form;
         ui_.emplace(form);
@@ -266,7 +266,7 @@ private:
 
     Options options_;
     Report report_;
-    TForm1* form_ = nullptr;
+    MainWindow* form_ = nullptr;
     std::optional<WindowControls> ui_;
     std::unique_ptr<soak::Watchdog> watchdog_;
     soak::LatenessProbe* probe_ = nullptr;
@@ -323,7 +323,7 @@ void Soak::Sample()
 
 void Soak::Run()
 {
-    TForm1& form = *form_;
+    MainWindow& form = *form_;
     report_.Figure("platform", QGuiApplication::platformName().toStdString());
     soak::RunUntil([&] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }, 10000);
     report_.Check(form.isVisible(), "the window is shown");
@@ -340,7 +340,7 @@ void Soak::Run()
 
 bool Soak::StartListening()
 {
-    TForm1& form = *form_;
+    MainWindow& form = *form_;
     const WindowControls& ui = *ui_;
     port_ = soak::FreeUdpPort();
     ui.portEdit->setText(QString::number(port_));
@@ -499,7 +499,7 @@ void Soak::CheckTally()
 
 void Soak::CheckFinalDatagrams()
 {
-    TForm1& form = *form_;
+    MainWindow& form = *form_;
     const WindowControls& ui = *ui_;
     const std::string bulletin =
         "news <img src=x> /M80 Markets /Q04 <b>Stocks</b> rise &amp; fall EK/,12:00 /7121 Close\t<i>end</i>";
@@ -646,7 +646,8 @@ int Soak::Finish()
 int main(int argc, char** argv)
 {
     ChoosePlatform();
-    TApplication application(argc, argv);
+    QApplication application(argc, argv);
+    app::Identify();
     const std::optional<Options> options = ParseOptions(QCoreApplication::arguments());
     if (!options) {
         std::fputs(kUsage, stderr);
@@ -654,10 +655,10 @@ int main(int argc, char** argv)
     }
     Soak soak(*options);
     {
-        TForm1 form;
+        MainWindow form;
         form.show();
         soak.Attach(form);
-        const int code = TApplication::exec();
+        const int code = QApplication::exec();
         soak.LoopEnded(code);
     }
     return soak.Finish();

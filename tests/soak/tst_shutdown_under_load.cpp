@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-using app::TForm1;
+using app::MainWindow;
 
 using namespace std::string_literals;
 
@@ -94,7 +94,7 @@ private:
     std::thread thread_;
 };
 
-long long LogAppends(TForm1& form)
+long long LogAppends(MainWindow& form)
 {
     const WindowControls ui(form);
     return static_cast<long long>(ui.trafficLog->Lines().Revision());
@@ -160,7 +160,7 @@ void ShutdownUnderLoadTest::closeAndDestroyWhileDatagramsPourIn()
     FloodedWindow window;
     QVERIFY(window.Start());
     QVERIFY(TakesDatagrams(*window.fixture));
-    TForm1& form = window.fixture->form();
+    MainWindow& form = window.fixture->form();
 
     QVERIFY(form.close());
     QVERIFY(!form.isVisible());
@@ -197,7 +197,7 @@ void ShutdownUnderLoadTest::stopAndStartAgainWhileDatagramsPourIn()
 {
     FloodedWindow window;
     WindowFixture& fixture = *window.fixture;
-    TForm1& form = fixture.form();
+    MainWindow& form = fixture.form();
     const WindowControls& ui = fixture.ui();
     QVERIFY(window.Start());
     for (int round = 0; round < 3; ++round) {
@@ -221,7 +221,7 @@ void ShutdownUnderLoadTest::closingEndsTheEventLoopWithZeroUnderLoad()
 {
     // As the program runs: the window shown, the application's loop running, and a close ending both.
     FloodedWindow window;
-    TForm1& form = window.fixture->form();
+    MainWindow& form = window.fixture->form();
     QVERIFY(window.Start());
 
     // Closes from inside the loop once datagrams of both kinds have been handled.

@@ -294,6 +294,10 @@ void TestFeedSender::exitStatusTellsWhatWentWrong_data()
         << QByteArray("goes with IPv6 addresses");
     QTest::newRow("unknown interface") << QStringList{"--host", "ff15::1234%nosuch0", "--port", "9"}
                                        << QByteArray() << 1 << QByteArray("no network interface 'nosuch0'");
+    // A number counts as an interface only while the machine has one with it, as the monitor reads it.
+    QTest::newRow("interface number with no interface")
+        << QStringList{"--host", "fe80::1%99999", "--port", "9"} << QByteArray() << 1
+        << QByteArray("no network interface '99999'");
 }
 
 void TestFeedSender::exitStatusTellsWhatWentWrong()

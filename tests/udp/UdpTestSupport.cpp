@@ -1,6 +1,6 @@
 #include "tests/udp/UdpTestSupport.h"
 
-#include "platform/udp/SocketAddress.h"
+#include "net/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -25,9 +26,9 @@ sockaddr_in AnyAddress(std::uint16_t port, std::uint32_t host)
     return address;
 }
 
-int Domain(udp::Family family)
+int Domain(net::Family family)
 {
-    return family == udp::Family::IPv4 ? AF_INET : AF_INET6;
+    return family == net::Family::IPv4 ? AF_INET : AF_INET6;
 }
 
 // A bound socket, or -1 when the port could not be taken.
@@ -57,7 +58,7 @@ public:
             return *error;
         return real_->Startup(info);
     }
-    int OpenSocket(udp::Family family, int& socket) override
+    int OpenSocket(net::Family family, int& socket) override
     {
         if (const auto error = Injected(Call::OpenSocket))
             return *error;
@@ -94,13 +95,13 @@ public:
             return *error;
         return real_->EnableDropCounts(socket);
     }
-    int RestrictToJoinedGroups(int socket, udp::Family family) override
+    int RestrictToJoinedGroups(int socket, net::Family family) override
     {
         if (const auto error = Injected(Call::RestrictToJoinedGroups))
             return *error;
         return real_->RestrictToJoinedGroups(socket, family);
     }
-    int Bind(int socket, const udp::Address& address, std::uint16_t port) override
+    int Bind(int socket, const net::Address& address, std::uint16_t port) override
     {
         if (const auto error = Injected(Call::Bind))
             return *error;
@@ -108,7 +109,7 @@ public:
         faults_->boundAddresses.push_back(address);
         return faults_->bindRecordsOnly ? 0 : real_->Bind(socket, address, port);
     }
-    int JoinGroup(int socket, const udp::Group& group) override
+    int JoinGroup(int socket, const net::Group& group) override
     {
         if (const auto error = Injected(Call::JoinGroup))
             return *error;
@@ -146,6 +147,7 @@ public:
     }
     std::optional<std::string> FirstIPv4Address(const std::string& host) override
     {
+        faults_->AwaitRelease();
         if (faults_->addressLookupFails)
             return std::nullopt;
         return real_->FirstIPv4Address(host);
@@ -161,6 +163,7 @@ private:
     // Counts the call and hands out the error of a pending injected failure.
     std::optional<int> Injected(Call call)
     {
+        const std::lock_guard lock(faults_->mutex);
         ++faults_->calls[call];
         if (const auto thrown = faults_->throws.find(call); thrown != faults_->throws.end()) {
             if (--thrown->second <= 0)
@@ -226,40 +229,40 @@ bool HasIPv6Loopback()
     if (socket < 0)
         return false;
     sockaddr_storage local;
-    const socklen_t size = udp::ToSocketAddress(Loopback(udp::Family::IPv6), 0, local);
+    const socklen_t size = net::ToSocketAddress(Loopback(net::Family::IPv6), 0, local);
     const bool bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&local), size) == 0;
     ::close(socket);
     return bound;
 }
 
-udp::Address Loopback(udp::Family family)
+net::Address Loopback(net::Family family)
 {
-    return AddressOf(family == udp::Family::IPv4 ? "127.0.0.1" : "::1");
+    return AddressOf(family == net::Family::IPv4 ? "127.0.0.1" : "::1");
 }
 
-udp::Address AddressOf(const std::string& text)
+net::Address AddressOf(const std::string& text)
 {
-    return udp::ParseAddress(text).value_or(udp::Address());
+    return net::ParseAddress(text).value_or(net::Address());
 }
 
-Sender::Sender(udp::Family family)
-    : Sender(family == udp::Family::IPv4 ? udp::Address::AnyIPv4() : udp::Address::AnyIPv6())
+Sender::Sender(net::Family family)
+    : Sender(family == net::Family::IPv4 ? net::Address::AnyIPv4() : net::Address::AnyIPv6())
 {
 }
 
-Sender::Sender(const udp::Address& local)
+Sender::Sender(const net::Address& local)
     : family_(local.family), socket_(::socket(Domain(local.family), SOCK_DGRAM, IPPROTO_UDP))
 {
     if (socket_ < 0)
         return;
     sockaddr_storage address;
-    socklen_t size = udp::ToSocketAddress(local, 0, address);
+    socklen_t size = net::ToSocketAddress(local, 0, address);
     if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), size) != 0)
         return;
     size = sizeof address;
     if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
         localPort_ =
-            ntohs(family_ == udp::Family::IPv4 ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+            ntohs(family_ == net::Family::IPv4 ? reinterpret_cast<const sockaddr_in&>(address).sin_port
                                                : reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
 }
 
@@ -271,13 +274,13 @@ Sender::~Sender()
 
 bool Sender::Send(std::uint16_t port, std::string_view bytes)
 {
-    return SendTo(Loopback(udp::Family::IPv4), port, bytes);
+    return SendTo(Loopback(net::Family::IPv4), port, bytes);
 }
 
-bool Sender::SendTo(const udp::Address& to, std::uint16_t port, std::string_view bytes)
+bool Sender::SendTo(const net::Address& to, std::uint16_t port, std::string_view bytes)
 {
     sockaddr_storage target;
-    const socklen_t size = udp::ToSocketAddress(to, port, target);
+    const socklen_t size = net::ToSocketAddress(to, port, target);
     const ssize_t sent =
         ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), size);
     return sent == static_cast<ssize_t>(bytes.size());
@@ -285,7 +288,7 @@ bool Sender::SendTo(const udp::Address& to, std::uint16_t port, std::string_view
 
 bool Sender::SetMulticastInterface(std::uint32_t index)
 {
-    if (family_ == udp::Family::IPv4) {
+    if (family_ == net::Family::IPv4) {
         ip_mreqn request{};
         request.imr_ifindex = static_cast<int>(index);
         return ::setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_IF, &request, sizeof request) == 0;
@@ -302,21 +305,71 @@ PortHolder::~PortHolder()
         ::close(socket_);
 }
 
-void Recorder::Attach(udp::TUDPServer& server)
+void Recorder::Attach(udp::UdpListener& listener)
 {
-    server.OnData = [this](udp::TUDPServer& sender, int socket) {
-        reads.push_back(sender.ReadDatagram(socket));
-        datagrams.push_back(reads.back().bytes);
-    };
-    server.OnError = [this](udp::TUDPServer&, int code, const std::string& text) {
-        errors.push_back({code, text});
-    };
+    QObject::connect(&listener, &udp::UdpListener::datagramRead, &listener,
+                     [this](const udp::Datagram& read) {
+                         reads.push_back(read);
+                         datagrams.push_back(read.bytes);
+                     });
+    QObject::connect(&listener, &udp::UdpListener::errorOccurred, &listener,
+                     [this](int code, const std::string& text) {
+                         errors.push_back({code, text});
+                     });
+}
+
+void Recorder::Detach(udp::UdpListener& listener)
+{
+    QObject::disconnect(&listener, &udp::UdpListener::datagramRead, &listener, nullptr);
+    QObject::disconnect(&listener, &udp::UdpListener::errorOccurred, &listener, nullptr);
+}
+
+void Faults::Fail(Call call, int error, int times, int passes)
+{
+    const std::lock_guard lock(mutex);
+    failures[call] = {error, times, passes};
+}
+
+void Faults::Throw(Call call, int times)
+{
+    const std::lock_guard lock(mutex);
+    throws[call] = times;
 }
 
 int Faults::Count(Call call) const
 {
+    const std::lock_guard lock(mutex);
     const auto it = calls.find(call);
     return it == calls.end() ? 0 : it->second;
+}
+
+void Faults::HoldLookups()
+{
+    const std::lock_guard lock(mutex);
+    holding_ = true;
+}
+
+void Faults::ReleaseLookups()
+{
+    {
+        const std::lock_guard lock(mutex);
+        holding_ = false;
+    }
+    released_.notify_all();
+}
+
+int Faults::HeldLookups() const
+{
+    const std::lock_guard lock(mutex);
+    return held_;
+}
+
+void Faults::AwaitRelease()
+{
+    std::unique_lock lock(mutex);
+    ++held_;
+    released_.wait(lock, [this] { return !holding_; });
+    --held_;
 }
 
 std::unique_ptr<udp::SocketApi> MakeFaultyApi(std::shared_ptr<Faults> faults)
@@ -326,21 +379,30 @@ std::unique_ptr<udp::SocketApi> MakeFaultyApi(std::shared_ptr<Faults> faults)
 
 Listener::Listener(std::shared_ptr<Faults> injected)
     : faults(std::move(injected)),
-      server(std::make_unique<udp::TUDPServer>(faults ? MakeFaultyApi(faults) : udp::MakePosixSocketApi()))
+      server(std::make_unique<udp::UdpListener>(faults ? MakeFaultyApi(faults) : udp::MakePosixSocketApi()))
 {
     recorder.Attach(*server);
 }
 
-udp::TSocketState Listener::Open()
+udp::ListenerState Listener::Open()
 {
     return Open(std::to_string(port));
 }
 
-udp::TSocketState Listener::Open(const std::string& portText)
+udp::ListenerState Listener::Open(const std::string& portText)
 {
-    server->SetPort(portText);
-    server->OpenListener();
+    opened = server->Open(portText);
+    if (opened.outcome == udp::OpenResult::Outcome::Failed)
+        recorder.errors.push_back({opened.error, opened.message});
     return server->State();
+}
+
+udp::LocalHost LookUpLocalHost(const udp::UdpListener& listener, udp::HostQuery query)
+{
+    const std::unique_ptr<udp::HostLookup> lookup = listener.LookUpLocalHost(query);
+    while (!lookup->Wait(std::chrono::seconds(1))) {
+    }
+    return lookup->Answer();
 }
 
 } // namespace udptest

@@ -1,8 +1,8 @@
 // Multicast receipt, IPv4 and IPv6. The test moves itself into a network namespace of its own, with
 // nothing in it but loopback, before any socket exists: no group traffic can leave the machine.
 
-#include "platform/udp/Address.h"
-#include "platform/udp/TUDPServer.h"
+#include "net/Address.h"
+#include "platform/udp/UdpListener.h"
 #include "tests/udp/UdpTestSupport.h"
 
 #include <QProcess>
@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-using udp::TSocketState;
+using udp::ListenerState;
 using udptest::Listener;
 using udptest::Sender;
 
 namespace {
 
-udp::Group GroupOf(const QString& text)
+net::Group GroupOf(const QString& text)
 {
     std::string error;
-    const std::optional<udp::Group> group = udp::ParseGroup(text.toStdString(), error);
+    const std::optional<net::Group> group = net::ParseGroup(text.toStdString(), error);
     if (!group)
         qFatal("bad group in the test table: %s", error.c_str());
     return *group;
@@ -98,18 +98,18 @@ void TestUdpMulticast::joinedGroupIsHeard()
 {
     QFETCH(QString, group);
 
-    const udp::Group joined = GroupOf(group);
-    const udp::Family family = joined.address.family;
+    const net::Group joined = GroupOf(group);
+    const net::Family family = joined.address.family;
     Listener listener;
     listener.server->SetGroups({joined});
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
 
     // From loopback's address: IPv4 otherwise sends from none, lo's being of host scope.
     Sender sender(udptest::Loopback(family));
     QVERIFY(sender.SetMulticastInterface(LoopbackIndex()));
     QVERIFY(sender.SendTo(joined.address, listener.port, "to the group"));
     QTRY_COMPARE(listener.recorder.datagrams, std::vector<std::string>{"to the group"});
-    const std::string from = family == udp::Family::IPv4 ? "127.0.0.1:" : "[::1]:";
+    const std::string from = family == net::Family::IPv4 ? "127.0.0.1:" : "[::1]:";
     QCOMPARE(QString::fromStdString(listener.recorder.reads.front().sender),
              QString::fromStdString(from + std::to_string(sender.LocalPort())));
     QVERIFY(listener.recorder.errors.empty());
@@ -145,24 +145,24 @@ void TestUdpMulticast::whoElseHearsAJoinedGroup()
     QFETCH(QString, otherGroup);
     QFETCH(bool, otherHears);
 
-    const udp::Group joined = GroupOf(group);
-    const udp::Family family = joined.address.family;
+    const net::Group joined = GroupOf(group);
+    const net::Family family = joined.address.family;
     Listener member;
     member.server->SetGroups({joined});
-    QCOMPARE(member.Open(), TSocketState::Listening);
+    QCOMPARE(member.Open(), ListenerState::Listening);
     Listener other;
     if (!otherListens.isEmpty())
         other.server->SetBindAddress(udptest::AddressOf(otherListens.toStdString()));
     if (!otherGroup.isEmpty())
         other.server->SetGroups({GroupOf(otherGroup)});
-    QCOMPARE(other.Open(), TSocketState::Listening);
+    QCOMPARE(other.Open(), ListenerState::Listening);
 
     Sender sender(family);
     QVERIFY(sender.SetMulticastInterface(LoopbackIndex()));
     QVERIFY(sender.SendTo(joined.address, other.port, "the member's group"));
     QVERIFY(sender.SendTo(joined.address, member.port, "to the member"));
     // What the other listener hears for sure, after which the group's datagram has had its chance.
-    const udp::Address heard = otherGroup.isEmpty() ? udptest::Loopback(family) : GroupOf(otherGroup).address;
+    const net::Address heard = otherGroup.isEmpty() ? udptest::Loopback(family) : GroupOf(otherGroup).address;
     QVERIFY(sender.SendTo(heard, other.port, "marker"));
 
     QTRY_COMPARE(member.recorder.datagrams, std::vector<std::string>{"to the member"});

@@ -1,5 +1,5 @@
 #include "core/FeedRecordLines.h"
-#include "platform/udp/TUDPServer.h"
+#include "platform/udp/UdpListener.h"
 #include "tests/udp/UdpTestSupport.h"
 
 #include <QtTest>
@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-using udp::TSocketState;
-using udp::TUDPServer;
+using udp::ListenerState;
+using udp::UdpListener;
 using udptest::Listener;
 using udptest::Sender;
 
@@ -73,7 +73,7 @@ private slots:
     void arrivalTimeIsWhenTheKernelTookItIn();
     void kernelDropsCountWhatTheFullQueueRefused();
     void closeDropsQueuedDatagramsAndNotifications();
-    void closeFromInsideOnDataStopsDelivery();
+    void closeFromInsideTheHandlerStopsDelivery();
     void trickleBetweenRestsIsServedInOrder();
     void openAndCloseOnlyActInTheirState();
     void destructionReleasesThePort();
@@ -81,22 +81,24 @@ private slots:
 
 void TestUdpServer::startsAndDescribesThePosixLayer()
 {
-    TUDPServer server;
-    QCOMPARE(server.State(), TSocketState::Closed);
-    QCOMPARE(server.Version(), std::string("1.0"));
-    QVERIFY(server.Description().find("POSIX") != std::string::npos);
-    QVERIFY(server.Description().find("Winsock") == std::string::npos);
-    QCOMPARE(server.SystemStatus(), std::string("Ready"));
+    UdpListener server;
+    QCOMPARE(server.State(), ListenerState::Closed);
+    QCOMPARE(server.Startup().version, std::string("1.0"));
+    QVERIFY(server.Startup().description.find("POSIX") != std::string::npos);
+    QVERIFY(server.Startup().description.find("Winsock") == std::string::npos);
+    QCOMPARE(server.Startup().systemStatus, std::string("Ready"));
 }
 
 void TestUdpServer::reportsLocalHost()
 {
     Listener listener;
+    const udp::LocalHost host = udptest::LookUpLocalHost(*listener.server, udp::HostQuery::NameAndAddress);
 
-    QVERIFY(!listener.server->LocalHostName().empty());
+    QVERIFY(!host.name.empty());
     // Not every machine resolves its own name; then the address is empty and nothing is reported.
-    QCOMPARE(listener.server->LocalHostAddress(), udptest::ResolvedHostAddress());
-    QVERIFY(listener.recorder.errors.empty());
+    QCOMPARE(host.address, udptest::ResolvedHostAddress());
+    QCOMPARE(host.nameError, 0);
+    QCOMPARE(host.addressError, 0);
 }
 
 void TestUdpServer::deliversEachDatagramWhole_data()
@@ -122,7 +124,7 @@ void TestUdpServer::deliversEachDatagramWhole()
     QFETCH(QString, error);
 
     Listener listener;
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
 
     Sender sender;
     QVERIFY(sender.Send(listener.port, sent.toStdString()));
@@ -145,7 +147,7 @@ void TestUdpServer::deliversEachDatagramWhole()
 void TestUdpServer::deliversQueuedDatagramsOnePerNotificationInOrder()
 {
     Listener listener;
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
 
     // Queued before the event loop runs, so one notification sees all of them waiting.
     Sender sender;
@@ -182,7 +184,7 @@ void TestUdpServer::listensOnPortWrittenInAnySyntax()
                              .replace("{hex}", QString::number(port, 16).toUpper())
                              .replace("{up}", QString::number(int(port) + 65536))
                              .replace("{down}", QString::number(int(port) - 65536));
-    QCOMPARE(listener.Open(text.toStdString()), TSocketState::Listening);
+    QCOMPARE(listener.Open(text.toStdString()), ListenerState::Listening);
     QCOMPARE(listener.server->Port(), text.toStdString());
 
     Sender sender;
@@ -196,7 +198,7 @@ void TestUdpServer::portHeldElsewhereReportsAddressInUse()
     const udptest::PortHolder holder(listener.port);
     QVERIFY(holder.Holds());
 
-    QCOMPARE(listener.Open(), TSocketState::Closed);
+    QCOMPARE(listener.Open(), ListenerState::Closed);
     const udptest::Recorder& recorder = listener.recorder;
     QCOMPARE(recorder.errors.size(), std::size_t(1));
     QCOMPARE(recorder.errors.front().code, 10048);
@@ -248,25 +250,25 @@ void TestUdpServer::bindAddressDecidesWhatIsHeard()
     QFETCH(QString, to);
     QFETCH(QString, sender);
 
-    const udp::Address target = udptest::AddressOf(to.toStdString());
+    const net::Address target = udptest::AddressOf(to.toStdString());
     Listener listener;
     if (!bind.isEmpty())
         listener.server->SetBindAddress(udptest::AddressOf(bind.toStdString()));
-    const udp::Address bound =
-        bind.isEmpty() ? udp::Address::AnyIPv4() : udptest::AddressOf(bind.toStdString());
-    if ((bound.family == udp::Family::IPv6 || target.family == udp::Family::IPv6) &&
+    const net::Address bound =
+        bind.isEmpty() ? net::Address::AnyIPv4() : udptest::AddressOf(bind.toStdString());
+    if ((bound.family == net::Family::IPv6 || target.family == net::Family::IPv6) &&
         !udptest::HasIPv6Loopback())
         QSKIP("this machine has no IPv6 loopback address");
-    if (bind == "::" && target.family == udp::Family::IPv4 && !DualStackByDefault())
+    if (bind == "::" && target.family == net::Family::IPv4 && !DualStackByDefault())
         QSKIP("IPv6 sockets hear no IPv4 here (net.ipv6.bindv6only is set)");
 
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
     QCOMPARE(QString::fromStdString(listener.server->ListeningAddress()), bind);
 
     Sender probe(target.family);
     QVERIFY(probe.SendTo(target, listener.port, "probe"));
     // A datagram that is heard for sure, after which the probe has had its chance.
-    const udp::Address heard = bound.IsAny() ? udptest::Loopback(bound.family) : bound;
+    const net::Address heard = bound.IsAny() ? udptest::Loopback(bound.family) : bound;
     Sender marker(heard.family);
     QVERIFY(marker.SendTo(heard, listener.port, "marker"));
 
@@ -288,7 +290,7 @@ void TestUdpServer::addressNotOnThisMachineCannotBeBound()
     // From the documentation range: no machine has it.
     Listener listener;
     listener.server->SetBindAddress(udptest::AddressOf("192.0.2.1"));
-    QCOMPARE(listener.Open(), TSocketState::Closed);
+    QCOMPARE(listener.Open(), ListenerState::Closed);
     QCOMPARE(listener.recorder.errors.size(), std::size_t(1));
     QCOMPARE(listener.recorder.errors.front().code, 10049);
     QCOMPARE(listener.recorder.errors.front().text, std::string("Can't assign requested address"));
@@ -297,7 +299,7 @@ void TestUdpServer::addressNotOnThisMachineCannotBeBound()
 void TestUdpServer::arrivalTimeIsWhenTheKernelTookItIn()
 {
     Listener listener;
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
     // The kernel starts stamping a moment after the first socket of the machine asks it to.
     QTest::qWait(50);
 
@@ -325,12 +327,8 @@ void TestUdpServer::kernelDropsCountWhatTheFullQueueRefused()
     faults->receiveBufferBytes = 1;
     Listener listener(faults);
     udptest::Recorder& recorder = listener.recorder;
-    int socket = -1;
-    listener.server->OnData = [&socket, record = listener.server->OnData](TUDPServer& server, int readable) {
-        socket = readable;
-        record(server, readable);
-    };
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
+    const int socket = listener.server->SocketDescriptor();
     QCOMPARE(listener.server->KernelDrops(), 0u);
 
     // No events are handled meanwhile: nothing is read while the queue overflows.
@@ -349,50 +347,53 @@ void TestUdpServer::kernelDropsCountWhatTheFullQueueRefused()
     QTRY_COMPARE(recorder.datagrams.size(), std::size_t(received + 1));
     QCOMPARE(recorder.datagrams.back(), std::string("after the overflow"));
     QCOMPARE(listener.server->KernelDrops(), std::uint32_t(sent - received));
+    QCOMPARE(recorder.reads.back().kernelDrops, std::uint32_t(sent - received));
     QCOMPARE(SocketFigure(socket, SK_MEMINFO_DROPS), long(sent - received));
     QVERIFY(recorder.errors.empty());
 
     // A new socket starts counting afresh.
-    listener.server->CloseListener();
-    listener.server->OpenListener();
+    listener.server->Close();
+    QCOMPARE(listener.Open(), ListenerState::Listening);
     QCOMPARE(listener.server->KernelDrops(), 0u);
 }
 
 void TestUdpServer::closeDropsQueuedDatagramsAndNotifications()
 {
     Listener listener;
-    TUDPServer& server = *listener.server;
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    UdpListener& server = *listener.server;
+    QCOMPARE(listener.Open(), ListenerState::Listening);
 
     Sender sender;
     for (const char* text : {"old 1", "old 2", "old 3"})
         QVERIFY(sender.Send(listener.port, text));
-    server.CloseListener();
-    QCOMPARE(server.State(), TSocketState::Closed);
+    server.Close();
+    QCOMPARE(server.State(), ListenerState::Closed);
     QCoreApplication::processEvents();
 
-    server.OpenListener();
-    QCOMPARE(server.State(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
     QVERIFY(sender.Send(listener.port, "fresh"));
     QTRY_COMPARE(listener.recorder.datagrams.size(), std::size_t(1));
     QCOMPARE(listener.recorder.datagrams.front(), std::string("fresh"));
     QVERIFY(listener.recorder.errors.empty());
 }
 
-void TestUdpServer::closeFromInsideOnDataStopsDelivery()
+void TestUdpServer::closeFromInsideTheHandlerStopsDelivery()
 {
     Listener listener;
     udptest::Recorder& recorder = listener.recorder;
-    listener.server->OnData = [&recorder](TUDPServer& sender, int socket) {
-        recorder.datagrams.push_back(sender.ReadDatagram(socket).bytes);
-        sender.CloseListener();
-    };
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    UdpListener& server = *listener.server;
+    recorder.Detach(server);
+    QObject::connect(&server, &UdpListener::datagramRead, &server,
+                     [&recorder, &server](const udp::Datagram& read) {
+                         recorder.datagrams.push_back(read.bytes);
+                         server.Close();
+                     });
+    QCOMPARE(listener.Open(), ListenerState::Listening);
 
     Sender sender;
     for (const char* text : {"one", "two", "three"})
         QVERIFY(sender.Send(listener.port, text));
-    QTRY_COMPARE(listener.server->State(), TSocketState::Closed);
+    QTRY_COMPARE(listener.server->State(), ListenerState::Closed);
     QCoreApplication::processEvents();
     QCOMPARE(recorder.datagrams, std::vector<std::string>{"one"});
     QVERIFY(recorder.errors.empty());
@@ -406,12 +407,15 @@ void TestUdpServer::trickleBetweenRestsIsServedInOrder()
     const std::uint16_t port = listener.port;
     udptest::Recorder& recorder = listener.recorder;
     const std::string last = "closes";
-    listener.server->OnData = [&recorder, &last](TUDPServer& sender, int socket) {
-        recorder.datagrams.push_back(sender.ReadDatagram(socket).bytes);
-        if (recorder.datagrams.back() == last)
-            sender.CloseListener();
-    };
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    UdpListener& server = *listener.server;
+    recorder.Detach(server);
+    QObject::connect(&server, &UdpListener::datagramRead, &server,
+                     [&recorder, &server, &last](const udp::Datagram& read) {
+                         recorder.datagrams.push_back(read.bytes);
+                         if (recorder.datagrams.back() == last)
+                             server.Close();
+                     });
+    QCOMPARE(listener.Open(), ListenerState::Listening);
 
     Sender sender;
     std::vector<std::string> sent;
@@ -423,7 +427,7 @@ void TestUdpServer::trickleBetweenRestsIsServedInOrder()
     QVERIFY(sender.Send(port, last));
     sent.push_back(last);
     QVERIFY(sender.Send(port, "after the close"));
-    QTRY_COMPARE(listener.server->State(), TSocketState::Closed);
+    QTRY_COMPARE(listener.server->State(), ListenerState::Closed);
     QTest::qWait(30);
     QCOMPARE(recorder.datagrams, sent);
     QVERIFY(recorder.errors.empty());
@@ -433,13 +437,13 @@ void TestUdpServer::openAndCloseOnlyActInTheirState()
 {
     Listener listener;
 
-    listener.server->CloseListener();
-    QCOMPARE(listener.server->State(), TSocketState::Closed);
+    listener.server->Close();
+    QCOMPARE(listener.server->State(), ListenerState::Closed);
 
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
 
     // A second open must neither throw for a bad port nor take another socket.
-    QCOMPARE(listener.Open("not a port"), TSocketState::Listening);
+    QCOMPARE(listener.Open("not a port"), ListenerState::Listening);
     QVERIFY(listener.recorder.errors.empty());
 
     Sender sender;
@@ -450,7 +454,7 @@ void TestUdpServer::openAndCloseOnlyActInTheirState()
 void TestUdpServer::destructionReleasesThePort()
 {
     Listener listener;
-    QCOMPARE(listener.Open(), TSocketState::Listening);
+    QCOMPARE(listener.Open(), ListenerState::Listening);
     QVERIFY(!udptest::PortIsFree(listener.port));
     listener.server.reset();
     QVERIFY(udptest::PortIsFree(listener.port));

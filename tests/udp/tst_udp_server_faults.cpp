@@ -1,5 +1,6 @@
 #include "core/FeedRecordLines.h"
-#include "platform/udp/TUDPServer.h"
+#include "core/WinsockErrors.h"
+#include "platform/udp/UdpListener.h"
 #include "tests/udp/UdpTestSupport.h"
 
 #include <QtTest>
@@ -12,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-using udp::TSocketState;
-using udp::TUDPServer;
+using udp::ListenerState;
+using udp::OpenResult;
+using udp::UdpListener;
 using udptest::Call;
 using udptest::Faults;
 using udptest::FreeUdpPort;
@@ -21,6 +23,7 @@ using udptest::Recorder;
 using udptest::Sender;
 
 Q_DECLARE_METATYPE(udptest::Call)
+Q_DECLARE_METATYPE(udp::OpenResult::Outcome)
 
 namespace {
 
@@ -34,28 +37,28 @@ std::string ToString(const QByteArray& bytes)
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-std::vector<udp::Group> GroupsOf(const QStringList& texts)
+std::vector<net::Group> GroupsOf(const QStringList& texts)
 {
-    std::vector<udp::Group> groups;
+    std::vector<net::Group> groups;
     for (const QString& text : texts) {
         std::string error;
-        groups.push_back(udp::ParseGroup(text.toStdString(), error).value());
+        groups.push_back(net::ParseGroup(text.toStdString(), error).value());
     }
     return groups;
 }
 
 // Sets the address to listen on (none for an empty text) and the groups to join; the family that the
 // listener then hears.
-udp::Family Configure(TUDPServer& server, const QString& listen, const QStringList& groups)
+net::Family Configure(UdpListener& server, const QString& listen, const QStringList& groups)
 {
-    const std::vector<udp::Group> joined = GroupsOf(groups);
+    const std::vector<net::Group> joined = GroupsOf(groups);
     server.SetGroups(joined);
     if (!listen.isEmpty()) {
-        const udp::Address address = udptest::AddressOf(listen.toStdString());
+        const net::Address address = udptest::AddressOf(listen.toStdString());
         server.SetBindAddress(address);
         return address.family;
     }
-    return joined.empty() ? udp::Family::IPv4 : joined.front().address.family;
+    return joined.empty() ? net::Family::IPv4 : joined.front().address.family;
 }
 
 } // namespace
@@ -75,7 +78,7 @@ private slots:
     void bindAddressTakesEffectAtTheNextOpen();
     void refusedOptionalStepStillListens_data();
     void refusedOptionalStepStillListens();
-    void datagramsWithoutOnDataAreDiscarded();
+    void datagramsNobodyHearsAreDiscarded();
     void failedReadIsReportedAndLaterDatagramsStillArrive_data();
     void failedReadIsReportedAndLaterDatagramsStillArrive();
     void failedCloseKeepsListeningUntilAClosingRetry_data();
@@ -86,38 +89,41 @@ private slots:
     void hostQueries();
     void resolvesPortToItsLow16BitsServiceNamesFirst_data();
     void resolvesPortToItsLow16BitsServiceNamesFirst();
-    void unresolvablePortThrowsBeforeAnySocketExists_data();
-    void unresolvablePortThrowsBeforeAnySocketExists();
+    void unresolvablePortIsRefusedBeforeAnySocketExists_data();
+    void unresolvablePortIsRefusedBeforeAnySocketExists();
+    void openSaysWhatItCameTo_data();
+    void openSaysWhatItCameTo();
+    void hangingResolverHoldsUpNobody();
 };
 
 void TestUdpServerFaults::failedStartupLeavesListenerInert()
 {
     auto faults = std::make_shared<Faults>();
     faults->Fail(Call::Startup, EFAULT);
-    TUDPServer server(udptest::MakeFaultyApi(faults));
     Recorder recorder;
+    UdpListener server(udptest::MakeFaultyApi(faults));
     recorder.Attach(server);
 
-    QCOMPARE(server.State(), TSocketState::NotStarted);
-    QVERIFY(server.Version().empty());
-    QVERIFY(server.Description().empty());
-    QVERIFY(server.SystemStatus().empty());
+    QCOMPARE(server.State(), ListenerState::NotStarted);
+    QVERIFY(server.Startup().version.empty());
+    QVERIFY(server.Startup().description.empty());
+    QVERIFY(server.Startup().systemStatus.empty());
 
-    QCOMPARE(server.LocalHostName(), std::string());
-    QCOMPARE(server.LocalHostAddress(), std::string());
-    QCOMPARE(recorder.errors.size(), std::size_t(2));
-    for (const auto& error : recorder.errors) {
-        QCOMPARE(error.code, 10093);
-        QCOMPARE(error.text, std::string("Winsock not initialized"));
+    const udp::LocalHost host = udptest::LookUpLocalHost(server, udp::HostQuery::NameAndAddress);
+    QCOMPARE(host.name, std::string());
+    QCOMPARE(host.address, std::string());
+    for (const int code : {host.nameError, host.addressError}) {
+        QCOMPARE(code, 10093);
+        QCOMPARE(core::WinsockErrorText(code), std::string_view("Winsock not initialized"));
     }
+    QCOMPARE(faults->Count(Call::HostName), 0);
 
-    // Not even an unparsable port may raise once the layer never started.
-    server.SetPort("not a port");
-    server.OpenListener();
-    server.CloseListener();
-    QCOMPARE(server.State(), TSocketState::NotStarted);
+    // Not even an unparsable port may count once the layer never started.
+    QCOMPARE(server.Open("not a port").outcome, OpenResult::Outcome::NotStarted);
+    server.Close();
+    QCOMPARE(server.State(), ListenerState::NotStarted);
     QCOMPARE(faults->Count(Call::OpenSocket), 0);
-    QCOMPARE(recorder.errors.size(), std::size_t(2));
+    QVERIFY(recorder.errors.empty());
 }
 
 void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket_data()
@@ -166,14 +172,14 @@ void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket()
 
     Rig rig;
     const std::uint16_t port = rig.port;
-    const udp::Family family = Configure(*rig.server, listen, groups);
-    if (family == udp::Family::IPv6 && !udptest::HasIPv6Loopback())
+    const net::Family family = Configure(*rig.server, listen, groups);
+    if (family == net::Family::IPv6 && !udptest::HasIPv6Loopback())
         QSKIP("this machine has no IPv6 loopback address");
     // Multicast stays inside the namespaces of the multicast tests.
     rig.faults->joinRecordsOnly = true;
     // Of several groups, the last join fails after the others went through.
     rig.faults->Fail(call, error, 1, call == Call::JoinGroup ? int(groups.size()) - 1 : 0);
-    QCOMPARE(rig.Open(), TSocketState::Closed);
+    QCOMPARE(rig.Open(), ListenerState::Closed);
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
     QCOMPARE(rig.recorder.errors.front().code, code);
     QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
@@ -184,8 +190,7 @@ void TestUdpServerFaults::failedOpenStepIsReportedAndReleasesTheSocket()
     QVERIFY(udptest::PortIsFree(port));
 
     // Nothing of the failed attempt may linger: the next open listens normally.
-    rig.server->OpenListener();
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
     Sender sender(family);
     QVERIFY(sender.SendTo(udptest::Loopback(family), port, "after retry"));
     QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"after retry"});
@@ -211,7 +216,7 @@ void TestUdpServerFaults::groupOfAnotherFamilyIsRefusedBeforeAnySocket()
 
     Rig rig;
     Configure(*rig.server, listen, groups);
-    QCOMPARE(rig.Open(), TSocketState::Closed);
+    QCOMPARE(rig.Open(), ListenerState::Closed);
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
     QCOMPARE(rig.recorder.errors.front().code, 10047);
     QCOMPARE(rig.recorder.errors.front().text, std::string("Address family not supported"));
@@ -251,13 +256,13 @@ void TestUdpServerFaults::openStepsFollowTheListeningAddress()
     Configure(*rig.server, listen, groups);
     rig.faults->bindRecordsOnly = true;
     rig.faults->joinRecordsOnly = true;
-    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
     QVERIFY(rig.recorder.errors.empty());
 
     const Faults& seen = *rig.faults;
-    QCOMPARE(seen.openedFamilies, std::vector<udp::Family>{ipv6 ? udp::Family::IPv6 : udp::Family::IPv4});
+    QCOMPARE(seen.openedFamilies, std::vector<net::Family>{ipv6 ? net::Family::IPv6 : net::Family::IPv4});
     QCOMPARE(seen.boundAddresses.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(udp::AddressText(seen.boundAddresses.front())), bound);
+    QCOMPARE(QString::fromStdString(net::AddressText(seen.boundAddresses.front())), bound);
     QCOMPARE(seen.boundPorts, std::vector<std::uint16_t>{rig.port});
     QCOMPARE(seen.Count(Call::EnableBroadcast), broadcast ? 1 : 0);
     QCOMPARE(seen.Count(Call::EnableArrivalTimes), 1);
@@ -272,26 +277,26 @@ void TestUdpServerFaults::openStepsFollowTheListeningAddress()
 void TestUdpServerFaults::bindAddressTakesEffectAtTheNextOpen()
 {
     Rig rig;
-    TUDPServer& server = *rig.server;
+    UdpListener& server = *rig.server;
     rig.faults->bindRecordsOnly = true;
     server.SetBindAddress(udptest::AddressOf("127.0.0.1"));
-    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
     QCOMPARE(server.ListeningAddress(), std::string("127.0.0.1"));
 
     server.SetBindAddress(udptest::AddressOf("127.0.0.2"));
     QCOMPARE(server.ListeningAddress(), std::string("127.0.0.1"));
-    server.CloseListener();
+    server.Close();
     QCOMPARE(server.ListeningAddress(), std::string());
-    server.OpenListener();
+    rig.Open();
     QCOMPARE(server.ListeningAddress(), std::string("127.0.0.2"));
 
-    server.CloseListener();
-    server.ClearBindAddress();
-    server.OpenListener();
+    server.Close();
+    server.SetBindAddress(std::nullopt);
+    rig.Open();
     QCOMPARE(server.ListeningAddress(), std::string());
     std::vector<std::string> bound;
-    for (const udp::Address& address : rig.faults->boundAddresses)
-        bound.push_back(udp::AddressText(address));
+    for (const net::Address& address : rig.faults->boundAddresses)
+        bound.push_back(net::AddressText(address));
     QCOMPARE(bound, (std::vector<std::string>{"127.0.0.1", "127.0.0.2", "0.0.0.0"}));
     QVERIFY(rig.recorder.errors.empty());
 }
@@ -320,7 +325,7 @@ void TestUdpServerFaults::refusedOptionalStepStillListens()
     Configure(*rig.server, "", groups);
     rig.faults->joinRecordsOnly = true;
     rig.faults->Fail(call, error);
-    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
     QCOMPARE(rig.faults->Count(call), 1);
     QVERIFY(rig.recorder.errors.empty());
 
@@ -338,17 +343,17 @@ void TestUdpServerFaults::refusedOptionalStepStillListens()
         QVERIFY(read.arrivalMicros >= sent + 100'000);
 }
 
-void TestUdpServerFaults::datagramsWithoutOnDataAreDiscarded()
+void TestUdpServerFaults::datagramsNobodyHearsAreDiscarded()
 {
     Rig rig;
     const std::uint16_t port = rig.port;
-    const auto onData = std::exchange(rig.server->OnData, nullptr);
+    rig.recorder.Detach(*rig.server);
     rig.Open();
     Sender sender;
     QVERIFY(sender.Send(port, "unheard"));
     QTRY_COMPARE(rig.faults->Count(Call::Receive), 1);
 
-    rig.server->OnData = onData;
+    rig.recorder.Attach(*rig.server);
     QVERIFY(sender.Send(port, "heard"));
     QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"heard"});
 }
@@ -378,7 +383,7 @@ void TestUdpServerFaults::failedReadIsReportedAndLaterDatagramsStillArrive()
 
     Rig rig;
     const std::uint16_t port = rig.port;
-    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
     if (call == Call::Startup)
         rig.faults->pendingError = error;
     else
@@ -391,12 +396,12 @@ void TestUdpServerFaults::failedReadIsReportedAndLaterDatagramsStillArrive()
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
     QCOMPARE(rig.recorder.errors.front().code, code);
     QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
-    // A failed receive still came through OnData, as an empty text; an error notification never does.
+    // A failed receive still came as a datagram, an empty one; an error notification never does.
     const std::vector<std::string> expected =
         onDataSeesFailure ? std::vector<std::string>{"", "payload"} : std::vector<std::string>{"payload"};
     QCOMPARE(rig.recorder.datagrams, expected);
     QCOMPARE(rig.recorder.reads.front().received, !onDataSeesFailure);
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    QCOMPARE(rig.server->State(), ListenerState::Listening);
 }
 
 void TestUdpServerFaults::failedCloseKeepsListeningUntilAClosingRetry_data()
@@ -419,13 +424,13 @@ void TestUdpServerFaults::failedCloseKeepsListeningUntilAClosingRetry()
 
     Rig rig;
     const std::uint16_t port = rig.port;
-    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
     Sender sender;
     QVERIFY(sender.Send(port, "queued"));
 
     rig.faults->Fail(call, error);
-    rig.server->CloseListener();
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    rig.server->Close();
+    QCOMPARE(rig.server->State(), ListenerState::Listening);
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
     QCOMPARE(rig.recorder.errors.front().code, code);
     QCOMPARE(QString::fromStdString(rig.recorder.errors.front().text), text);
@@ -433,14 +438,14 @@ void TestUdpServerFaults::failedCloseKeepsListeningUntilAClosingRetry()
 
     // Still Listening: an open does nothing, and the stopped notifications stay stopped.
     const int socketsBefore = rig.faults->Count(Call::OpenSocket);
-    rig.server->SetPort(std::to_string(FreeUdpPort()));
-    rig.server->OpenListener();
+    QCOMPARE(rig.Open(std::to_string(FreeUdpPort())), ListenerState::Listening);
+    QCOMPARE(rig.opened.outcome, OpenResult::Outcome::Listening);
     QCOMPARE(rig.faults->Count(Call::OpenSocket), socketsBefore);
     QCoreApplication::processEvents();
     QVERIFY(rig.recorder.datagrams.empty());
 
-    rig.server->CloseListener();
-    QCOMPARE(rig.server->State(), TSocketState::Closed);
+    rig.server->Close();
+    QCOMPARE(rig.server->State(), ListenerState::Closed);
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
     QVERIFY(udptest::PortIsFree(port));
     QCoreApplication::processEvents();
@@ -471,10 +476,10 @@ void TestUdpServerFaults::destructionClosesTheSocketAfterFailedCloses()
 
     Rig rig;
     const std::uint16_t port = rig.port;
-    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
     rig.faults->Fail(call, error, failures);
-    rig.server->CloseListener();
-    QCOMPARE(rig.server->State(), TSocketState::Listening);
+    rig.server->Close();
+    QCOMPARE(rig.server->State(), ListenerState::Listening);
     QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
 
     rig.server.reset();
@@ -512,18 +517,19 @@ void TestUdpServerFaults::hostQueries()
         rig.faults->Fail(Call::HostName, ENAMETOOLONG);
     rig.faults->addressLookupFails = lookupFails;
 
-    const std::string value = askAddress ? rig.server->LocalHostAddress() : rig.server->LocalHostName();
+    // The address alone, as Start asks; the name, as the first of the start-up report's two queries.
+    const udp::LocalHost host = udptest::LookUpLocalHost(
+        *rig.server, askAddress ? udp::HostQuery::Address : udp::HostQuery::NameAndAddress);
+    const std::string value = askAddress ? host.address : host.name;
+    const int reported = askAddress ? host.addressError : host.nameError;
     // Where the machine does not resolve its own name, the real lookup is as empty as a failed one.
     if (askAddress && !nameFails && !lookupFails && udptest::ResolvedHostAddress().empty())
         empty = true;
     QCOMPARE(value.empty(), empty);
-    if (code == 0) {
-        QVERIFY(rig.recorder.errors.empty());
-    } else {
-        QCOMPARE(rig.recorder.errors.size(), std::size_t(1));
-        QCOMPARE(rig.recorder.errors.front().code, code);
-        QCOMPARE(rig.recorder.errors.front().text, std::string("File name is too long"));
-    }
+    QCOMPARE(reported, code);
+    if (code != 0)
+        QCOMPARE(core::WinsockErrorText(code), std::string_view("File name is too long"));
+    QVERIFY(rig.recorder.errors.empty());
 }
 
 void TestUdpServerFaults::resolvesPortToItsLow16BitsServiceNamesFirst_data()
@@ -555,11 +561,11 @@ void TestUdpServerFaults::resolvesPortToItsLow16BitsServiceNamesFirst()
     Rig rig;
     rig.faults->bindRecordsOnly = true;
     rig.faults->services["4242"] = 12345;
-    QCOMPARE(rig.Open(ToString(text)), TSocketState::Listening);
+    QCOMPARE(rig.Open(ToString(text)), ListenerState::Listening);
     QCOMPARE(rig.faults->boundPorts, std::vector<std::uint16_t>{static_cast<std::uint16_t>(port)});
 }
 
-void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists_data()
+void TestUdpServerFaults::unresolvablePortIsRefusedBeforeAnySocketExists_data()
 {
     QTest::addColumn<QByteArray>("text");
 
@@ -572,27 +578,109 @@ void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists_data()
     QTest::newRow("service name cut by NUL") << QByteArray("domain\0x", 8);
 }
 
-void TestUdpServerFaults::unresolvablePortThrowsBeforeAnySocketExists()
+void TestUdpServerFaults::unresolvablePortIsRefusedBeforeAnySocketExists()
 {
     QFETCH(QByteArray, text);
 
     Rig rig;
-    rig.server->SetPort(ToString(text));
     std::string expected(1, '\'');
     expected += ToString(text);
     expected += "' is not a valid integer value";
-    try {
-        rig.server->OpenListener();
-        QFAIL("OpenListener returned without raising EConvertError");
-    } catch (const core::EConvertError& error) {
-        QCOMPARE(error.Message(), expected);
-    }
+    const OpenResult opened = rig.server->Open(ToString(text));
+    QCOMPARE(opened.outcome, OpenResult::Outcome::PortNotANumber);
+    QCOMPARE(opened.message, expected);
     QCOMPARE(rig.faults->Count(Call::OpenSocket), 0);
-    QCOMPARE(rig.server->State(), TSocketState::Closed);
+    QCOMPARE(rig.server->State(), ListenerState::Closed);
     QVERIFY(rig.recorder.errors.empty());
 
     // Everything goes on unchanged after the error.
-    QCOMPARE(rig.Open(), TSocketState::Listening);
+    QCOMPARE(rig.Open(), ListenerState::Listening);
+}
+
+void TestUdpServerFaults::openSaysWhatItCameTo_data()
+{
+    QTest::addColumn<QByteArray>("port"); // "": the rig's own
+    QTest::addColumn<int>("failing");     // a Call, or -1 for none
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<OpenResult::Outcome>("outcome");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    using Outcome = OpenResult::Outcome;
+    const QStringList none;
+    QTest::newRow("listening") << QByteArray() << -1 << 0 << none << false << Outcome::Listening << 0 << "";
+    QTest::newRow("listening already, whatever the port")
+        << QByteArray("no port") << -1 << 0 << none << true << Outcome::Listening << 0 << "";
+    QTest::newRow("a step failed") << QByteArray() << int(Call::Bind) << EACCES << none << false
+                                   << Outcome::Failed << 10013 << "Permission denied";
+    QTest::newRow("groups of both families")
+        << QByteArray() << -1 << 0 << QStringList{"239.1.2.3", "ff15::1234"} << false << Outcome::Failed
+        << 10047 << "Address family not supported";
+    QTest::newRow("port no number") << QByteArray("12 ") << -1 << 0 << none << false
+                                    << Outcome::PortNotANumber << 0 << "'12 ' is not a valid integer value";
+    QTest::newRow("socket layer never started")
+        << QByteArray() << int(Call::Startup) << ENETDOWN << none << false << Outcome::NotStarted << 0 << "";
+}
+
+void TestUdpServerFaults::openSaysWhatItCameTo()
+{
+    QFETCH(QByteArray, port);
+    QFETCH(int, failing);
+    QFETCH(int, error);
+    QFETCH(QStringList, groups);
+    QFETCH(bool, twice);
+    QFETCH(OpenResult::Outcome, outcome);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    auto faults = std::make_shared<Faults>();
+    faults->joinRecordsOnly = true;
+    if (failing >= 0)
+        faults->Fail(Call(failing), error);
+    Recorder recorder;
+    UdpListener server(udptest::MakeFaultyApi(faults));
+    recorder.Attach(server);
+    server.SetGroups(GroupsOf(groups));
+    const std::string own = std::to_string(FreeUdpPort());
+    if (twice)
+        QCOMPARE(server.Open(own).outcome, OpenResult::Outcome::Listening);
+    const OpenResult opened = server.Open(port.isEmpty() ? own : ToString(port));
+    QCOMPARE(opened.outcome, outcome);
+    QCOMPARE(opened.error, code);
+    QCOMPARE(QString::fromStdString(opened.message), message);
+    QCOMPARE(server.State() == ListenerState::Listening, outcome == OpenResult::Outcome::Listening);
+    // What an open comes to is said once, in what it returns.
+    QVERIFY(recorder.errors.empty());
+}
+
+void TestUdpServerFaults::hangingResolverHoldsUpNobody()
+{
+    auto faults = std::make_shared<Faults>();
+    faults->HoldLookups();
+    auto server = std::make_unique<UdpListener>(udptest::MakeFaultyApi(faults));
+
+    const std::unique_ptr<udp::HostLookup> lookup = server->LookUpLocalHost(udp::HostQuery::Address);
+    QTRY_COMPARE(faults->HeldLookups(), 1);
+    // Held, it cannot answer, however long it is waited for.
+    QVERIFY(!lookup->Wait(std::chrono::milliseconds(20)));
+    QSignalSpy answered(lookup.get(), &udp::HostLookup::answered);
+    faults->ReleaseLookups();
+    QVERIFY(answered.wait());
+    QCOMPARE(lookup->Answer().address, udptest::ResolvedHostAddress());
+
+    // A lookup that hangs is left to its resolver: neither it nor the listener waits for it when it goes.
+    faults->HoldLookups();
+    std::unique_ptr<udp::HostLookup> abandoned = server->LookUpLocalHost(udp::HostQuery::NameAndAddress);
+    QSignalSpy abandonedAnswer(abandoned.get(), &udp::HostLookup::answered);
+    QTRY_COMPARE(faults->HeldLookups(), 1);
+    abandoned.reset();
+    server.reset();
+    faults->ReleaseLookups();
+    // The lookup's thread lets go of the socket layer, and with it of the faults, once it has its answer.
+    QTRY_COMPARE(faults.use_count(), 1L);
+    QCOMPARE(abandonedAnswer.count(), 0);
 }
 
 void TestUdpServerFaults::init()

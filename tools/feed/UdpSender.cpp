@@ -1,13 +1,13 @@
 #include "tools/feed/UdpSender.h"
 
 #include "core/Quoted.h"
+#include "net/Address.h"
+#include "net/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
-#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <optional>
@@ -24,20 +24,6 @@ constexpr int kBufferRetries = 8;
 bool IsShortOfBuffers(int error)
 {
     return error == ENOBUFS || error == EAGAIN || error == EWOULDBLOCK || error == ENOMEM;
-}
-
-// An interface's name or number; glibc's resolver takes a name only for link-local scopes, not for
-// groups such as ff15::1234%eth0.
-std::optional<std::uint32_t> InterfaceIndex(const std::string& scope)
-{
-    if (const unsigned index = if_nametoindex(scope.c_str()); index != 0)
-        return index;
-    std::uint32_t index = 0;
-    const char* end = scope.data() + scope.size();
-    const auto [stop, status] = std::from_chars(scope.data(), end, index);
-    if (scope.empty() || status != std::errc() || stop != end || index == 0)
-        return std::nullopt;
-    return index;
 }
 
 struct AddressInfoDeleter {
@@ -99,7 +85,9 @@ std::unique_ptr<UdpSender> UdpSender::Open(const std::string& host, std::uint16_
             error = core::Quoted(host) + ": an interface after \"%\" goes with IPv6 addresses";
             return nullptr;
         }
-        const std::optional<std::uint32_t> index = InterfaceIndex(scope);
+        // By the monitor's rule; glibc's resolver would take a name only for link-local scopes, not for
+        // groups such as ff15::1234%eth0.
+        const std::optional<std::uint32_t> index = net::InterfaceIndex(scope);
         if (!index) {
             error = core::Quoted(host) + ": no network interface " + core::Quoted(scope);
             return nullptr;
@@ -165,22 +153,10 @@ UdpSender::Outcome UdpSender::Send(std::string_view datagram, std::string& error
 
 std::string UdpSender::Destination() const
 {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address_.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address_);
-        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
-    }
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address_);
-    inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    std::string address = text;
-    if (v6.sin6_scope_id != 0) {
-        char interface[IF_NAMESIZE] = {};
-        address += '%';
-        address += if_indextoname(v6.sin6_scope_id, interface) ? std::string(interface)
-                                                               : std::to_string(v6.sin6_scope_id);
-    }
-    return "[" + address + "]:" + std::to_string(ntohs(v6.sin6_port));
+    net::Address address;
+    std::uint16_t port = 0;
+    net::FromSocketAddress(address_, address, port);
+    return net::EndpointText(address, port);
 }
 
 } // namespace feed

@@ -1,7 +1,7 @@
 #pragma once
 
-// The addresses an operator names: the local address to listen on and the multicast groups to join,
-// IPv4 or IPv6, as text and as the socket layer takes them.
+// The addresses an operator names: the local address to listen on or send to and the multicast groups to
+// join, IPv4 or IPv6, as text and as the socket layer takes them; and the network interfaces they name.
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace udp {
+namespace net {
 
 enum class Family { IPv4, IPv6 };
 
@@ -30,12 +30,18 @@ struct Address {
     friend bool operator==(const Address&, const Address&) = default;
 };
 
+/// An interface by its name ("eth0") or by its number as the kernel counts them ("2"); nothing when the
+/// machine has no such interface. A number counts only when an interface has it, as a name does.
+std::optional<std::uint32_t> InterfaceIndex(std::string_view scope);
+
 /// "127.0.0.1", "::1", "fe80::1%eth0"; nothing when the text is no address or names no interface.
 std::optional<Address> ParseAddress(std::string_view text);
 /// The address as ParseAddress reads it.
 std::string AddressText(const Address& address);
 /// An address with a port: "127.0.0.1:40000", "[::1]:40000".
 std::string EndpointText(const Address& address, std::uint16_t port);
+/// An IPv4 address mapped into IPv6 ("::ffff:127.0.0.1") as the IPv4 address it is; any other as it is.
+Address UnmappedIPv4(const Address& address);
 
 /// A multicast group to join, on one interface or (index 0) the one the system routes it to.
 struct Group {
@@ -48,4 +54,4 @@ struct Group {
 /// "239.1.2.3", "239.1.2.3%eth0", "ff15::1234%lo"; on failure `error` says what is wrong.
 std::optional<Group> ParseGroup(std::string_view text, std::string& error);
 
-} // namespace udp
+} // namespace net

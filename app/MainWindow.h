@@ -1,9 +1,11 @@
 #pragma once
 
-// The main window: the controls of its layout, the listener's life and commands, the status line and
-// what each received datagram does to the views.
+// The main window: the controls of its design, laid out and wired to the feed session behind them,
+// whose signals it shows; and the operator's choices beyond the design (context menus, keys, settings,
+// the command line).
 
 #include "app/Settings.h"
+#include "app/SettingsWriter.h"
 #include "widgets/DesignScale.h"
 #include "widgets/FramePacer.h"
 
@@ -13,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 class QAction;
 class QCheckBox;
@@ -23,16 +24,12 @@ class QPushButton;
 class QSettings;
 class QStatusBar;
 
-namespace recording {
-class Recorder;
-}
 namespace ticker {
 class Ticker;
 }
 namespace udp {
 class SocketApi;
-class TUDPServer;
-} // namespace udp
+}
 namespace widgets {
 class Announcer;
 class ConsoleView;
@@ -42,22 +39,24 @@ class SplitterHandle;
 
 namespace app {
 
-struct LaunchOptions;
+class FeedSession;
 class StatusSection;
+struct LaunchOptions;
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     using SocketApiFactory = std::function<std::unique_ptr<udp::SocketApi>()>;
 
-    /// `socketApi` makes the listener's operating-system seam; empty means the real one. Every control
-    /// carries its designer's name as its object name ("Button1", "RichEdit1").
-    explicit TForm1(SocketApiFactory socketApi = {}, QWidget* parent = nullptr);
-    ~TForm1() override;
+    /// `socketApi` makes the listener's operating-system seam; empty means the real one. The window's
+    /// object name is "Form1", and every control carries its designer's name ("Button1", "RichEdit1").
+    explicit MainWindow(SocketApiFactory socketApi = {}, QWidget* parent = nullptr);
+    /// Closes the listener while the controls still stand, and writes the settings that wait.
+    ~MainWindow() override;
 
-    /// The listener, for tests that need to know what it holds.
-    udp::TUDPServer* Listener() const { return server_.get(); }
+    /// The feed behind the window, for tests that need to know what it holds.
+    FeedSession& Session() const { return *session_; }
     /// Replaces the default beep, so tests can count bulletins' sounds.
     void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     /// The status line's text as the operator sees it.
@@ -74,43 +73,39 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Building (MainWindow.cpp).
     void CreateControls();
     void NameControls();
     void ArrangeControls();
     void SetTabOrder();
-    void WireEvents();
-    void WireAccessibility();
-    /// Tells a screen reader of a new bulletin, when the operator chose to hear them.
-    void AnnounceBulletin(std::string_view bulletin);
     void FitOuterSize();
 
-    // The listener's life and commands.
-    void FormCreate();
-    void FormDestroy();
+    // Wiring: the controls to the commands and the session to the views (MainWindowFeed.cpp), the
+    // actions beyond the design (MainWindowOptions.cpp), assistive technology (MainWindowAccessibility.cpp).
+    void WireControls();
+    void WireSession();
+    void CreateActions();
+    void WireAccessibility();
+
+    // The commands.
     void PortTextChanged();
     void StartListen();
     void StopListen();
-    void ServerError(const std::string& msg);
-    void SetStatusText(std::string_view text);
-
-    // What each datagram does.
-    void ServerData(int socket);
-    void ShowBulletin(const std::string& bulletin, std::int64_t arrival);
-    void Echo(std::string_view datagram);
-    void AddToLog(std::string_view text, std::int64_t arrival);
     void LogOptionClicked();
-    void PresentFrame();
 
-    // The operator's choices beyond the design: context menus, keys, settings, the address dialog, the
-    // recording (TForm1Options.cpp).
-    void CreateActions();
+    // What the session's signals show.
+    void ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros);
+    void AnnounceBulletin(const std::string& bulletin);
+    void Echo(const std::string& datagram);
+    void PresentFrame();
+    void AddToLog(const std::string& text, std::int64_t arrivalMicros);
+    void SetStatusText(const std::string& text);
+
+    // The operator's choices beyond the design.
     void ShowPortMenu(const QPoint& at);
     void ChooseListenAddress();
     void ShowAbout();
-    void StartRecording();
-    void StopRecording();
     void Remember();
-    void ShowNotice(const QString& text);
 
     // The controls, in the window's control order, which is also their stacking order.
     QStatusBar* statusBar_ = nullptr;
@@ -128,32 +123,30 @@ private:
     widgets::SplitterHandle* splitter_ = nullptr;
     widgets::ConsoleView* trafficLog_ = nullptr;
 
+    // Beyond the design: the status bar's own section, the actions of the context menus and keys.
     StatusSection* statusSection_ = nullptr;
     QAction* timesAction_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction* addressAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
-    widgets::Announcer* announcer_ = nullptr;
     QAction* announceAction_ = nullptr;
+    widgets::Announcer* announcer_ = nullptr;
 
-    SocketApiFactory socketApi_;
-    std::unique_ptr<udp::TUDPServer> server_;
+    std::unique_ptr<FeedSession> session_;
+    std::function<void()> beep_;
     // What the echo box is to show at the next frame.
     std::string pendingEcho_;
     bool echoPending_ = false;
     widgets::FramePacer frame_;
     widgets::DesignScale design_;
-    std::function<void()> beep_;
     bool shownOnce_ = false;
 
     // Where the next Start listens: empty, every IPv4 address; and the groups it joins.
     QString bind_;
     QStringList groups_;
-    std::uint64_t recordingCap_ = Settings{}.recordingCap;
-    std::unique_ptr<recording::Recorder> recorder_;
-    // The settings file and what it holds of the operator's choices; the command line's are not in it.
-    QSettings* store_ = nullptr;
+    // The operator's choices as the settings file is to keep them; the command line's are not in it.
     Settings remembered_;
+    SettingsWriter settingsWriter_;
     bool geometryRestored_ = false;
 };
 

@@ -1,13 +1,12 @@
 // The operator's choices beyond the window's design: the context menus and their keys, the remembered
-// settings, the command line, the listening address dialog, the recording and the About box.
+// settings, the command line, the listening address dialog and the About box.
 
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
 #include "app/CommandLine.h"
+#include "app/FeedSession.h"
 #include "app/ListenDialog.h"
 #include "app/StatusSection.h"
-#include "platform/udp/TUDPServer.h"
-#include "recording/Recorder.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Panel.h"
@@ -26,7 +25,7 @@
 
 namespace app {
 
-void TForm1::CreateActions()
+void MainWindow::CreateActions()
 {
     timesAction_ = new QAction(tr("Show Arrival &Times"), this);
     timesAction_->setObjectName(QStringLiteral("showTimes"));
@@ -45,13 +44,6 @@ void TForm1::CreateActions()
     recordAction_->setCheckable(true);
     recordAction_->setChecked(Settings{}.recording);
     recordAction_->setToolTip(tr("Keep every datagram read while listening in %1").arg(RecordingFolder()));
-    connect(recordAction_, &QAction::toggled, this, [this](bool on) {
-        const bool listening = server_ && server_->State() == udp::TSocketState::Listening;
-        if (on && listening)
-            StartRecording();
-        else if (!on)
-            StopRecording();
-    });
     connect(recordAction_, &QAction::triggered, this, [this](bool on) {
         remembered_.recording = on;
         Remember();
@@ -59,27 +51,27 @@ void TForm1::CreateActions()
 
     addressAction_ = new QAction(tr("Listen &Address..."), this);
     addressAction_->setObjectName(QStringLiteral("listenAddress"));
-    connect(addressAction_, &QAction::triggered, this, &TForm1::ChooseListenAddress);
+    connect(addressAction_, &QAction::triggered, this, &MainWindow::ChooseListenAddress);
 
     aboutAction_ = new QAction(tr("&About Dravik Demo"), this);
     aboutAction_->setObjectName(QStringLiteral("about"));
     aboutAction_->setShortcuts(QKeySequence::HelpContents);
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
-    connect(aboutAction_, &QAction::triggered, this, &TForm1::ShowAbout);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(aboutAction_);
 
     for (widgets::ConsoleView* view : {trafficLog_, history_})
         view->AddContextActions({timesAction_, recordAction_, aboutAction_});
 
     portEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(portEdit_, &QLineEdit::customContextMenuRequested, this, &TForm1::ShowPortMenu);
+    connect(portEdit_, &QLineEdit::customContextMenuRequested, this, &MainWindow::ShowPortMenu);
     connect(portEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         remembered_.port = text;
         Remember();
     });
 }
 
-void TForm1::ShowPortMenu(const QPoint& at)
+void MainWindow::ShowPortMenu(const QPoint& at)
 {
     QMenu* menu = portEdit_->createStandardContextMenu();
     menu->addSeparator();
@@ -89,7 +81,7 @@ void TForm1::ShowPortMenu(const QPoint& at)
     delete menu;
 }
 
-void TForm1::ChooseListenAddress()
+void MainWindow::ChooseListenAddress()
 {
     ListenDialog dialog(bind_, groups_, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -99,60 +91,33 @@ void TForm1::ChooseListenAddress()
     Remember();
 }
 
-void TForm1::ShowAbout()
+void MainWindow::ShowAbout()
 {
-    QMessageBox box(QMessageBox::Information, tr("About Dravik Demo"),
-                    tr("Dravik Demo %1\n\n"
-                       "Monitors a text news feed that arrives as UDP datagrams.\n\n"
-                       "Recordings: %2\nSettings: %3")
-                        .arg(QApplication::applicationVersion(), RecordingFolder(),
-                             store_ ? store_->fileName() : tr("not kept in this run")),
-                    QMessageBox::Ok, this);
+    QMessageBox box(
+        QMessageBox::Information, tr("About Dravik Demo"),
+        tr("Dravik Demo %1\n\n"
+           "Monitors a text news feed that arrives as UDP datagrams.\n\n"
+           "Recordings: %2\nSettings: %3")
+            .arg(QApplication::applicationVersion(), RecordingFolder(),
+                 settingsWriter_.File() ? settingsWriter_.File()->fileName() : tr("not kept in this run")),
+        QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.setIconPixmap(windowIcon().pixmap(64));
     box.exec();
 }
 
-void TForm1::StartRecording()
+void MainWindow::Remember()
 {
-    if (recorder_)
-        return;
-    recording::RecorderSettings settings;
-    settings.folder = RecordingFolder().toStdString();
-    settings.capBytes = recordingCap_;
-    // The recorder reports from a thread of its own; the notice is shown on this one.
-    auto notice = [this](const std::string& text) {
-        QMetaObject::invokeMethod(
-            this, [this, shown = QString::fromStdString(text)] { ShowNotice(shown); }, Qt::QueuedConnection);
-    };
-    recorder_ = std::make_unique<recording::Recorder>(std::move(settings), std::move(notice));
+    settingsWriter_.Schedule(remembered_);
 }
 
-void TForm1::StopRecording()
-{
-    recorder_.reset();
-}
-
-void TForm1::ShowNotice(const QString& text)
-{
-    statusSection_->ShowNotice(text);
-}
-
-void TForm1::Remember()
-{
-    if (!store_)
-        return;
-    WriteSettings(*store_, remembered_);
-    store_->sync();
-}
-
-void TForm1::UseSettings(QSettings& store)
+void MainWindow::UseSettings(QSettings& store)
 {
     QString problem;
     remembered_ = ReadSettings(store, problem);
-    store_ = &store;
+    settingsWriter_.SetFile(&store);
     if (!problem.isEmpty())
-        ShowNotice(problem);
+        statusSection_->ShowNotice(problem);
 
     portEdit_->setText(remembered_.port);
     if (!remembered_.geometry.isEmpty())
@@ -164,11 +129,11 @@ void TForm1::UseSettings(QSettings& store)
     bind_ = remembered_.bind;
     groups_ = remembered_.groups;
     recordAction_->setChecked(remembered_.recording);
-    recordingCap_ = remembered_.recordingCap;
+    session_->SetRecordingCap(remembered_.recordingCap);
     timesAction_->setChecked(remembered_.timeGutter);
 }
 
-void TForm1::Launch(const LaunchOptions& options)
+void MainWindow::Launch(const LaunchOptions& options)
 {
     if (options.port)
         portEdit_->setText(*options.port);
@@ -179,7 +144,7 @@ void TForm1::Launch(const LaunchOptions& options)
     if (options.recording)
         recordAction_->setChecked(*options.recording);
     if (options.recordingCap)
-        recordingCap_ = *options.recordingCap;
+        session_->SetRecordingCap(*options.recordingCap);
     // As when clicked, once the window is up: a port text that is no port brings the error box over it.
     if (options.listen) {
         QTimer::singleShot(0, this, [this] {

@@ -1,7 +1,7 @@
 // What the window offers assistive technology beyond its controls' own: the window's role, the reader's
 // announcement of each new bulletin, and a way to stop the ticker's motion (WCAG 2.2.2).
 
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
 #include "ticker/Ticker.h"
 #include "widgets/Announcer.h"
@@ -20,7 +20,7 @@ namespace {
 // A top-level widget is a client area to Qt; the main window is a window, named by its title.
 QAccessibleInterface* WindowFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
+    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
@@ -36,7 +36,7 @@ QString Spoken(std::string_view bulletin)
 
 } // namespace
 
-void TForm1::WireAccessibility()
+void MainWindow::WireAccessibility()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(&WindowFactory); });
@@ -63,7 +63,7 @@ void TForm1::WireAccessibility()
     connect(pauseTicker, &QAction::toggled, ticker_, &ticker::Ticker::SetPaused);
 }
 
-void TForm1::AnnounceBulletin(std::string_view bulletin)
+void MainWindow::AnnounceBulletin(const std::string& bulletin)
 {
     if (announceAction_->isChecked())
         announcer_->Announce(Spoken(bulletin));

@@ -2,17 +2,17 @@
 
 // An Address and port as the POSIX socket calls take and give them.
 
-#include "platform/udp/Address.h"
+#include "net/Address.h"
 
 #include <sys/socket.h>
 
 #include <cstdint>
 
-namespace udp {
+namespace net {
 
 /// Fills `storage` for `address` and `port`; returns the size the socket calls take.
 socklen_t ToSocketAddress(const Address& address, std::uint16_t port, sockaddr_storage& storage);
-/// The address and port in `storage`; an IPv4 address mapped into IPv6 comes back as the IPv4 it is.
+/// The address and port in `storage`, as the socket calls gave them.
 void FromSocketAddress(const sockaddr_storage& storage, Address& address, std::uint16_t& port);
 
-} // namespace udp
+} // namespace net

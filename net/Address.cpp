@@ -1,4 +1,4 @@
-#include "platform/udp/Address.h"
+#include "net/Address.h"
 
 #include "core/Quoted.h"
 
@@ -6,30 +6,31 @@
 #include <net/if.h>
 
 #include <algorithm>
-#include <cstring>
+#include <charconv>
+#include <iterator>
 
-namespace udp {
+namespace net {
 
-namespace {
-
-// An interface by name, or by number as the kernel counts them.
-std::optional<std::uint32_t> InterfaceIndex(const std::string& name)
+std::optional<std::uint32_t> InterfaceIndex(std::string_view scope)
 {
-    if (name.empty())
+    // The C interface would stop at a NUL and find a shorter name.
+    if (scope.empty() || scope.find('\0') != std::string_view::npos)
         return std::nullopt;
+    const std::string name(scope);
     if (const unsigned index = ::if_nametoindex(name.c_str()); index != 0)
         return index;
-    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-        name.size() < 10) {
-        char found[IF_NAMESIZE] = {};
-        const auto index = std::uint32_t(std::stoul(name));
-        if (::if_indextoname(index, found) != nullptr)
-            return index;
-    }
-    return std::nullopt;
+    // Digits alone, no sign or blank; and a number names an interface only while the machine has one
+    // with it, or a slip of the keys would send to, or listen on, an interface that is not there.
+    std::uint32_t index = 0;
+    const char* end = name.data() + name.size();
+    const auto [stop, status] = std::from_chars(name.data(), end, index);
+    if (status != std::errc() || stop != end)
+        return std::nullopt;
+    char found[IF_NAMESIZE] = {};
+    if (index == 0 || ::if_indextoname(index, found) == nullptr)
+        return std::nullopt;
+    return index;
 }
-
-} // namespace
 
 Address Address::AnyIPv4()
 {
@@ -68,7 +69,7 @@ std::optional<Address> ParseAddress(std::string_view text)
         return std::nullopt;
     address.family = Family::IPv6;
     if (percent != std::string_view::npos) {
-        const std::optional<std::uint32_t> scope = InterfaceIndex(std::string(text.substr(percent + 1)));
+        const std::optional<std::uint32_t> scope = InterfaceIndex(text.substr(percent + 1));
         if (!scope)
             return std::nullopt;
         address.scope = *scope;
@@ -99,6 +100,17 @@ std::string EndpointText(const Address& address, std::uint16_t port)
     return '[' + host + "]:" + std::to_string(port);
 }
 
+Address UnmappedIPv4(const Address& address)
+{
+    static constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (address.family != Family::IPv6 ||
+        !std::equal(std::begin(kMappedPrefix), std::end(kMappedPrefix), address.bytes.begin()))
+        return address;
+    Address ipv4;
+    std::copy_n(address.bytes.begin() + 12, 4, ipv4.bytes.begin());
+    return ipv4;
+}
+
 std::optional<Group> ParseGroup(std::string_view text, std::string& error)
 {
     const std::size_t percent = text.find('%');
@@ -125,4 +137,4 @@ std::optional<Group> ParseGroup(std::string_view text, std::string& error)
     return group;
 }
 
-} // namespace udp
+} // namespace net

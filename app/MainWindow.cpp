@@ -1,17 +1,15 @@
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
+#include "app/FeedSession.h"
 #include "app/StatusSection.h"
-#include "app/TApplication.h"
-#include "platform/udp/TUDPServer.h"
-#include "recording/Recorder.h"
 #include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
-#include "widgets/Mnemonics.h"
 #include "widgets/OuterSize.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,29 +51,31 @@ void SetColours(QWidget* control, QColor text, QColor background)
 
 } // namespace
 
-TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent)
-    : QWidget(parent), socketApi_(std::move(socketApi))
+MainWindow::MainWindow(SocketApiFactory socketApi, QWidget* parent)
+    : QWidget(parent),
+      session_(std::make_unique<FeedSession>(socketApi ? socketApi() : udp::MakePosixSocketApi())),
+      beep_(&QApplication::beep)
 {
-    beep_ = &QApplication::beep;
-    connect(&frame_, &widgets::FramePacer::tick, this, &TForm1::PresentFrame);
+    connect(&frame_, &widgets::FramePacer::tick, this, &MainWindow::PresentFrame);
     CreateControls();
     NameControls();
     ArrangeControls();
     SetTabOrder();
-    WireEvents();
+    WireControls();
     CreateActions();
     WireAccessibility();
     // Last, as the designer's toolkit does: every control exists with its settings.
-    FormCreate();
+    WireSession();
+    session_->WriteStartupReport();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
-    // Runs while the controls still exist, so an error raised by freeing the listener has somewhere to go.
-    FormDestroy();
+    // While the controls still stand, so that a failure to close the listener has somewhere to go.
+    session_.reset();
 }
 
-void TForm1::CreateControls()
+void MainWindow::CreateControls()
 {
     const double pixelsPerInch = screen() ? screen()->logicalDotsPerInch() : 96.0;
     design_ = widgets::DesignScale(pixelsPerInch);
@@ -152,7 +152,7 @@ void TForm1::CreateControls()
     trafficLog_->setPlainText(QStringLiteral("RichEdit1\n"));
 }
 
-void TForm1::NameControls()
+void MainWindow::NameControls()
 {
     // The designer's names, by which anything outside the window finds a control.
     const std::pair<QObject*, const char*> designNames[] = {
@@ -184,7 +184,7 @@ void TForm1::NameControls()
     statusBar_->setAccessibleDescription(tr("Status"));
 }
 
-void TForm1::ArrangeControls()
+void MainWindow::ArrangeControls()
 {
     auto* form = new DesignLayout(this, design_, kDesignClientSize);
     auto* top = new DesignLayout(topPanel_, design_, {782, 73}, {1, 1, 1, 1});
@@ -209,7 +209,7 @@ void TForm1::ArrangeControls()
     bottom->Place(trafficLog_, {1, 1, 473, 435}, Align::Client);
 }
 
-void TForm1::SetTabOrder()
+void MainWindow::SetTabOrder()
 {
     QWidget* order[] = {startButton_, stopButton_, portEdit_, echoEdit_,
                         lfBox_,       pauseBox_,   history_,  trafficLog_};
@@ -218,30 +218,7 @@ void TForm1::SetTabOrder()
     startButton_->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::WireEvents()
-{
-    // Every handler runs through the application object, which shows what escapes it.
-    auto wire = [this](auto* source, auto signal, void (TForm1::*handler)()) {
-        connect(source, signal, this,
-                [this, handler] { TApplication::RunHandler([this, handler] { (this->*handler)(); }); });
-    };
-    wire(portEdit_, &QLineEdit::textChanged, &TForm1::PortTextChanged);
-    wire(startButton_, &QPushButton::clicked, &TForm1::StartListen);
-    wire(stopButton_, &QPushButton::clicked, &TForm1::StopListen);
-    wire(lfBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
-    wire(pauseBox_, &QCheckBox::clicked, &TForm1::LogOptionClicked);
-
-    auto* bottom = static_cast<DesignLayout*>(bottomPanel_->layout());
-    connect(splitter_, &SplitterHandle::moved, bottom, [this, bottom](int width) {
-        bottom->SetAlignedWidth(history_, width);
-        remembered_.historyWidth = width;
-        Remember();
-    });
-
-    new widgets::Mnemonics(this, {startButton_, stopButton_, lfBox_, pauseBox_});
-}
-
-void TForm1::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (shownOnce_)
@@ -252,14 +229,15 @@ void TForm1::showEvent(QShowEvent* event)
         FitOuterSize();
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     remembered_.geometry = saveGeometry();
     Remember();
+    settingsWriter_.Flush();
     QWidget::closeEvent(event);
 }
 
-void TForm1::FitOuterSize()
+void MainWindow::FitOuterSize()
 {
     // The outer size is fixed; the frame the desktop draws takes its share from the client area, once
     // the desktop has framed the window and again whenever it frames it anew, until the operator resizes.

@@ -1,34 +1,27 @@
-#include "app/TApplication.h"
+#include "app/Application.h"
 
-#include "core/PortText.h"
 #include "widgets/FeedText.h"
 
+#include <QApplication>
 #include <QMessageBox>
-
-#include <string_view>
 
 namespace app {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+void Identify()
 {
-    Identify();
-    setApplicationDisplayName(Title());
-}
-
-void TApplication::Identify()
-{
-    setApplicationName(QStringLiteral("dravik-demo"));
-    setApplicationVersion(QStringLiteral(DRAVIK_VERSION));
+    QCoreApplication::setApplicationName(QStringLiteral("dravik-demo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DRAVIK_VERSION));
     // Settings live in $XDG_CONFIG_HOME/dravik-demo/dravik-demo.conf.
-    setOrganizationName(QStringLiteral("dravik-demo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("dravik-demo"));
+    QGuiApplication::setApplicationDisplayName(Title());
 }
 
-QString TApplication::Title()
+QString Title()
 {
     return QStringLiteral("Dravik Demo");
 }
 
-void TApplication::RunHandler(const std::function<void()>& handler)
+void RunHandler(const std::function<void()>& handler)
 {
     // Catching here, at the handler's edge, keeps exceptions from unwinding through Qt's own frames.
     try {
@@ -38,11 +31,8 @@ void TApplication::RunHandler(const std::function<void()>& handler)
     }
 }
 
-void TApplication::ShowException(const std::exception& error)
+void ShowError(std::string_view message)
 {
-    // what() ends at the first NUL, and a port text may hold one: the box shows that message whole.
-    const auto* convert = dynamic_cast<const core::EConvertError*>(&error);
-    const std::string_view message = convert ? std::string_view(convert->Message()) : error.what();
     auto* box = new QMessageBox(QMessageBox::Critical, Title(), widgets::ForSingleLineView(message) + u'.',
                                 QMessageBox::Ok, QApplication::activeWindow());
     // The message may quote what the operator typed: it is shown as typed, never as markup.
@@ -50,6 +40,11 @@ void TApplication::ShowException(const std::exception& error)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
+}
+
+void ShowException(const std::exception& error)
+{
+    ShowError(error.what());
 }
 
 } // namespace app

@@ -1,11 +1,11 @@
-#include "platform/udp/SocketAddress.h"
+#include "net/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <cstring>
 
-namespace udp {
+namespace net {
 
 socklen_t ToSocketAddress(const Address& address, std::uint16_t port, sockaddr_storage& storage)
 {
@@ -36,14 +36,9 @@ void FromSocketAddress(const sockaddr_storage& storage, Address& address, std::u
     }
     const auto& ipv6 = reinterpret_cast<const sockaddr_in6&>(storage);
     port = ntohs(ipv6.sin6_port);
-    // An IPv4 sender heard on a dual-stack socket is shown as the IPv4 address it is.
-    if (IN6_IS_ADDR_V4MAPPED(&ipv6.sin6_addr)) {
-        std::memcpy(address.bytes.data(), ipv6.sin6_addr.s6_addr + 12, 4);
-        return;
-    }
     address.family = Family::IPv6;
     std::memcpy(address.bytes.data(), &ipv6.sin6_addr, sizeof ipv6.sin6_addr);
     address.scope = ipv6.sin6_scope_id;
 }
 
-} // namespace udp
+} // namespace net

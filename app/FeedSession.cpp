@@ -1,0 +1,205 @@
+#include "app/FeedSession.h"
+
+#include "app/Settings.h"
+#include "core/FeedRecordLines.h"
+#include "core/WinsockErrors.h"
+#include "recording/Recorder.h"
+
+#include <utility>
+
+namespace app {
+
+namespace {
+
+// Counters read once a second give the rate per second directly.
+constexpr std::chrono::milliseconds kCountersTick(1000);
+
+} // namespace
+
+FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
+    : QObject(parent), listener_(std::make_unique<udp::UdpListener>(std::move(api)))
+{
+    // Asked at once, so the answer has the window's construction to come in before the report needs it.
+    reportLookup_ = listener_->LookUpLocalHost(udp::HostQuery::NameAndAddress);
+    connect(listener_.get(), &udp::UdpListener::datagramRead, this, &FeedSession::Take);
+    connect(listener_.get(), &udp::UdpListener::errorOccurred, this,
+            [this](int, const std::string& message) { SetStatusText(message); });
+    countersTick_.setInterval(kCountersTick);
+    connect(&countersTick_, &QTimer::timeout, this, &FeedSession::EmitCounters);
+}
+
+FeedSession::~FeedSession()
+{
+    // While every member still stands: closing may report a failure, which is shown.
+    listener_.reset();
+    // Writes out what the recording still holds.
+    recorder_.reset();
+}
+
+void FeedSession::WriteStartupReport()
+{
+    const std::int64_t now = core::NowUtcMicros();
+    const udp::StartupInfo& info = listener_->Startup();
+    emit logEntryArrived("WinSocket Version: " + info.version, now);
+    emit logEntryArrived("Description: " + info.description, now);
+    emit logEntryArrived("SystemStatus: " + info.systemStatus, now);
+    emit logEntryArrived(std::string(), now);
+    if (reportLookup_->Wait(HostLookupPatience)) {
+        WriteHostReport(reportLookup_->Answer(), now);
+        return;
+    }
+    connect(reportLookup_.get(), &udp::HostLookup::answered, this,
+            [this] { Guarded([this] { WriteHostReport(reportLookup_->Answer(), core::NowUtcMicros()); }); });
+}
+
+udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::Address> bind,
+                                   std::vector<net::Group> groups)
+{
+    listener_->SetBindAddress(bind);
+    listener_->SetGroups(std::move(groups));
+    udp::OpenResult result = listener_->Open(port);
+    if (result.outcome == udp::OpenResult::Outcome::Failed)
+        SetStatusText(result.message);
+    if (result.outcome != udp::OpenResult::Outcome::Listening)
+        return result;
+    ShowListening(port);
+    received_ = receivedAtTick_ = 0;
+    // 0 after an open; a listener still open after a failed close keeps its count.
+    kernelDrops_ = listener_->KernelDrops();
+    countersTick_.start();
+    EmitCounters();
+    if (recording_)
+        StartRecording();
+    return result;
+}
+
+void FeedSession::Stop()
+{
+    listener_->Close();
+    recorder_.reset();
+    // The last figures stay in view; they just stop changing.
+    EmitCounters();
+    countersTick_.stop();
+    listeningLookup_.reset();
+    SetStatusText(std::string());
+}
+
+void FeedSession::SetRecording(bool on)
+{
+    recording_ = on;
+    if (on && listener_->State() == udp::ListenerState::Listening)
+        StartRecording();
+    else if (!on)
+        recorder_.reset();
+}
+
+void FeedSession::SetExceptionHandler(udp::UdpListener::ExceptionHandler handler)
+{
+    exceptionHandler_ = handler;
+    listener_->SetExceptionHandler(std::move(handler));
+}
+
+void FeedSession::Take(const udp::Datagram& datagram)
+{
+    // What the status line said is over with the next read.
+    SetStatusText(std::string());
+    kernelDrops_ = datagram.kernelDrops;
+    if (datagram.received) {
+        ++received_;
+        // Every datagram read is kept, whatever the gate, Pause or LF say.
+        if (recorder_)
+            recorder_->Record(datagram.arrivalMicros, datagram.sender, datagram.bytes);
+    }
+    const core::DatagramOutcome outcome = core::HandleDatagram(datagram.bytes, options_);
+    if (!outcome.bulletin.empty())
+        emit bulletinArrived(outcome.bulletin, datagram.arrivalMicros);
+    emit echoChanged(datagram.bytes);
+    if (outcome.logEntry)
+        emit logEntryArrived(*outcome.logEntry, datagram.arrivalMicros);
+}
+
+void FeedSession::SetStatusText(std::string text)
+{
+    if (text == statusText_)
+        return;
+    statusText_ = std::move(text);
+    emit statusTextChanged(statusText_);
+}
+
+void FeedSession::ReportHostError(int code)
+{
+    if (code != 0)
+        SetStatusText(std::string(core::WinsockErrorText(code)));
+}
+
+void FeedSession::WriteHostReport(const udp::LocalHost& host, std::int64_t arrivalMicros)
+{
+    ReportHostError(host.nameError);
+    emit logEntryArrived("Local Host Name: " + host.name, arrivalMicros);
+    ReportHostError(host.addressError);
+    emit logEntryArrived("Local Host Address: " + host.address, arrivalMicros);
+    emit logEntryArrived(std::string(), arrivalMicros);
+}
+
+void FeedSession::ShowListening(const std::string& port)
+{
+    const std::string listening = " Listening on port: " + port;
+    // An address of the operator's choosing is shown as chosen; every address, as the host's own.
+    if (!listener_->ListeningAddress().empty()) {
+        SetStatusText(listener_->ListeningAddress() + listening);
+        return;
+    }
+    listeningLookup_ = listener_->LookUpLocalHost(udp::HostQuery::Address);
+    if (listeningLookup_->Wait(HostLookupPatience)) {
+        const udp::LocalHost host = listeningLookup_->Answer();
+        ReportHostError(host.addressError);
+        SetStatusText(host.address + listening);
+        return;
+    }
+    // A slow resolver: the text goes up without the address, which fills it in if the text still stands
+    // when it comes.
+    SetStatusText(listening);
+    connect(listeningLookup_.get(), &udp::HostLookup::answered, this, [this, listening] {
+        Guarded([this, &listening] {
+            const udp::LocalHost host = listeningLookup_->Answer();
+            if (statusText_ == listening)
+                SetStatusText(host.address + listening);
+        });
+    });
+}
+
+void FeedSession::EmitCounters()
+{
+    const std::uint64_t perSecond = received_ - receivedAtTick_;
+    receivedAtTick_ = received_;
+    emit countersChanged(received_, perSecond, kernelDrops_);
+}
+
+void FeedSession::StartRecording()
+{
+    if (recorder_)
+        return;
+    recording::RecorderSettings settings;
+    settings.folder = RecordingFolder().toStdString();
+    settings.capBytes = recordingCap_;
+    // The recorder reports from a thread of its own; the notice is raised on this one.
+    auto notice = [this](const std::string& text) {
+        QMetaObject::invokeMethod(
+            this, [this, shown = QString::fromStdString(text)] { emit noticeRaised(shown); },
+            Qt::QueuedConnection);
+    };
+    recorder_ = std::make_unique<recording::Recorder>(std::move(settings), std::move(notice));
+}
+
+void FeedSession::Guarded(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        if (!exceptionHandler_)
+            throw;
+        exceptionHandler_(error);
+    }
+}
+
+} // namespace app

@@ -1,0 +1,110 @@
+#pragma once
+
+// The feed behind the window, without a widget: the listener, the recording of what it reads and the
+// counters; what each datagram comes to (core::HandleDatagram, with the log options it was last told);
+// the start-up report and the status line's texts. The window shows what it emits.
+
+#include "core/DatagramOutcome.h"
+#include "net/Address.h"
+#include "platform/udp/UdpListener.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace recording {
+class Recorder;
+}
+
+namespace app {
+
+class FeedSession : public QObject {
+    Q_OBJECT
+
+public:
+    /// How long the UI thread waits for the local host's lookup; a slower answer fills in what it belongs
+    /// to when it comes.
+    static constexpr std::chrono::milliseconds HostLookupPatience{50};
+
+    /// Makes the listener over `api` and starts looking up the local host for the start-up report.
+    explicit FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent = nullptr);
+    /// Closes the listener (its failures still reported) and writes out the recording.
+    ~FeedSession() override;
+    FeedSession(const FeedSession&) = delete;
+    FeedSession& operator=(const FeedSession&) = delete;
+
+    udp::UdpListener& Listener() const { return *listener_; }
+
+    /// The start-up report as seven log entries: the socket layer's three texts, an empty line, the local
+    /// host's name and address, an empty line. The host's three come when the lookup answers.
+    void WriteStartupReport();
+
+    /// Opens the listener on `port` as typed, at `bind` (none: every IPv4 address), joining `groups`.
+    /// Listening, it shows the listening text and starts the counters afresh and, when chosen, the
+    /// recording; a failure of the open shows its text.
+    udp::OpenResult Start(const std::string& port, std::optional<net::Address> bind,
+                          std::vector<net::Group> groups);
+    /// Closes the listener, whatever that comes to; stops the recording and the counters and empties the
+    /// status line.
+    void Stop();
+
+    /// "LF" and "Pause", from the next datagram on.
+    void SetKeepLineFeedPairs(bool keep) { options_.keepLineFeedPairs = keep; }
+    void SetPaused(bool paused) { options_.paused = paused; }
+
+    /// Keeps every datagram read while listening: from the next Start on, or at once while listening.
+    void SetRecording(bool on);
+    /// What the recordings may take in all, from the next recording on.
+    void SetRecordingCap(std::uint64_t bytes) { recordingCap_ = bytes; }
+
+    /// Takes an exception that escapes the handling of a datagram or of a late lookup.
+    void SetExceptionHandler(udp::UdpListener::ExceptionHandler handler);
+
+signals:
+    void bulletinArrived(const std::string& bulletin, std::int64_t arrivalMicros);
+    /// The datagram as read, for the echo box; an empty one for a read that found none or failed.
+    void echoChanged(const std::string& datagram);
+    void logEntryArrived(const std::string& text, std::int64_t arrivalMicros);
+    void statusTextChanged(const std::string& text);
+    /// Once a second while listening, at a Start and at a Stop.
+    void countersChanged(std::uint64_t received, std::uint64_t perSecond, std::uint64_t dropped);
+    /// Recording trouble, and its end.
+    void noticeRaised(const QString& text);
+
+private:
+    void Take(const udp::Datagram& datagram);
+    void SetStatusText(std::string text);
+    void ReportHostError(int code);
+    void WriteHostReport(const udp::LocalHost& host, std::int64_t arrivalMicros);
+    void ShowListening(const std::string& port);
+    void EmitCounters();
+    void StartRecording();
+    /// Runs what a late answer sets off under the exception handler, as a datagram's handling runs.
+    void Guarded(const std::function<void()>& step);
+
+    std::unique_ptr<udp::UdpListener> listener_;
+    udp::UdpListener::ExceptionHandler exceptionHandler_;
+    core::LogOptions options_;
+    std::string statusText_;
+    std::unique_ptr<udp::HostLookup> reportLookup_;
+    std::unique_ptr<udp::HostLookup> listeningLookup_;
+
+    bool recording_ = true;
+    std::uint64_t recordingCap_ = std::uint64_t(1) << 30;
+    std::unique_ptr<recording::Recorder> recorder_;
+
+    QTimer countersTick_;
+    std::uint64_t received_ = 0;
+    std::uint64_t receivedAtTick_ = 0;
+    std::uint32_t kernelDrops_ = 0;
+};
+
+} // namespace app

@@ -1,0 +1,159 @@
+// The window and the feed behind it: the controls' events to the commands, the session's signals to the
+// views, in the order the session emits them for each datagram: the bulletin (beep, ticker, history),
+// the echo, the log entry.
+
+#include "app/MainWindow.h"
+
+#include "app/Application.h"
+#include "app/FeedSession.h"
+#include "app/ListenAddress.h"
+#include "app/StatusSection.h"
+#include "ticker/Ticker.h"
+#include "widgets/ConsoleView.h"
+#include "widgets/DesignLayout.h"
+#include "widgets/FeedText.h"
+#include "widgets/Mnemonics.h"
+#include "widgets/Panel.h"
+#include "widgets/SplitterHandle.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <utility>
+
+namespace app {
+
+void MainWindow::WireControls()
+{
+    // Every command runs as a handler: what escapes it is shown by the standard error box.
+    auto wire = [this](auto* source, auto signal, void (MainWindow::*command)()) {
+        connect(source, signal, this,
+                [this, command] { RunHandler([this, command] { (this->*command)(); }); });
+    };
+    wire(portEdit_, &QLineEdit::textChanged, &MainWindow::PortTextChanged);
+    wire(startButton_, &QPushButton::clicked, &MainWindow::StartListen);
+    wire(stopButton_, &QPushButton::clicked, &MainWindow::StopListen);
+    wire(lfBox_, &QCheckBox::clicked, &MainWindow::LogOptionClicked);
+    wire(pauseBox_, &QCheckBox::clicked, &MainWindow::LogOptionClicked);
+
+    auto* bottom = static_cast<widgets::DesignLayout*>(bottomPanel_->layout());
+    connect(splitter_, &widgets::SplitterHandle::moved, bottom, [this, bottom](int width) {
+        bottom->SetAlignedWidth(history_, width);
+        remembered_.historyWidth = width;
+        Remember();
+    });
+
+    new widgets::Mnemonics(this, {startButton_, stopButton_, lfBox_, pauseBox_});
+}
+
+void MainWindow::WireSession()
+{
+    FeedSession* session = session_.get();
+    session->SetExceptionHandler(&ShowException);
+    // Toggled rather than clicked, so a box set by the program counts as one set by the operator.
+    session->SetKeepLineFeedPairs(lfBox_->isChecked());
+    session->SetPaused(pauseBox_->isChecked());
+    connect(lfBox_, &QCheckBox::toggled, session, &FeedSession::SetKeepLineFeedPairs);
+    connect(pauseBox_, &QCheckBox::toggled, session, &FeedSession::SetPaused);
+    session->SetRecording(recordAction_->isChecked());
+    session->SetRecordingCap(remembered_.recordingCap);
+    connect(recordAction_, &QAction::toggled, session, &FeedSession::SetRecording);
+
+    connect(session, &FeedSession::bulletinArrived, this, &MainWindow::ShowBulletin);
+    connect(session, &FeedSession::echoChanged, this, &MainWindow::Echo);
+    connect(session, &FeedSession::logEntryArrived, this, &MainWindow::AddToLog);
+    connect(session, &FeedSession::statusTextChanged, this, &MainWindow::SetStatusText);
+    connect(session, &FeedSession::countersChanged, statusSection_, &StatusSection::ShowCounters);
+    connect(session, &FeedSession::noticeRaised, statusSection_, &StatusSection::ShowNotice);
+}
+
+void MainWindow::PortTextChanged()
+{
+    startButton_->setEnabled(!portEdit_->text().isEmpty());
+}
+
+void MainWindow::StartListen()
+{
+    const udp::OpenResult opened =
+        session_->Start(widgets::EncodeWindows1252(portEdit_->text()), BindAddress(bind_), Groups(groups_));
+    if (opened.outcome == udp::OpenResult::Outcome::PortNotANumber)
+        ShowError(opened.message);
+    if (opened.outcome != udp::OpenResult::Outcome::Listening)
+        return;
+    hiddenMemo_->clear();
+    portEdit_->setEnabled(false);
+    startButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
+}
+
+void MainWindow::StopListen()
+{
+    portEdit_->setEnabled(true);
+    startButton_->setEnabled(true);
+    stopButton_->setEnabled(false);
+    hiddenMemo_->clear();
+    // Whatever the close comes to: the status line ends empty.
+    session_->Stop();
+}
+
+void MainWindow::LogOptionClicked()
+{
+    hiddenMemo_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void MainWindow::ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros)
+{
+    beep_();
+    ticker_->SetText(widgets::DecodeWindows1252(bulletin));
+    // The bulletin's own line break, then the one that ends its line: one empty line between entries.
+    history_->InsertAtTop(bulletin + "\r\n\r\n", arrivalMicros);
+    AnnounceBulletin(bulletin);
+}
+
+void MainWindow::Echo(const std::string& datagram)
+{
+    pendingEcho_.assign(datagram);
+    echoPending_ = true;
+    frame_.Request();
+}
+
+void MainWindow::PresentFrame()
+{
+    // Only the last echo of a frame could ever be seen, and a box that shows it already needs no new
+    // layout or paint.
+    if (!std::exchange(echoPending_, false))
+        return;
+    const QString echo = widgets::ForSingleLineView(pendingEcho_);
+    if (echo != echoEdit_->text())
+        echoEdit_->setText(echo);
+}
+
+void MainWindow::AddToLog(const std::string& text, std::int64_t arrivalMicros)
+{
+    trafficLog_->Append(text, arrivalMicros);
+}
+
+void MainWindow::SetStatusText(const std::string& text)
+{
+    const QString message = widgets::ForSingleLineView(text);
+    if (message == statusBar_->currentMessage())
+        return;
+    statusBar_->showMessage(message);
+    // The message is the status bar's accessible name, and Qt does not announce its change.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(statusBar_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+QString MainWindow::StatusText() const
+{
+    return statusBar_->currentMessage();
+}
+
+} // namespace app
