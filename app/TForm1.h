@@ -36,7 +36,9 @@ class TUDPServer;
 namespace widgets {
 class Announcer;
 class ConsoleView;
+class HistoryDocument;
 class TPanel;
+class TrafficLogDocument;
 class TSplitter;
 } // namespace widgets
 
@@ -127,6 +129,10 @@ private:
     QPlainTextEdit* hiddenMemo_ = nullptr;
     widgets::TSplitter* splitter_ = nullptr;
     widgets::ConsoleView* trafficLog_ = nullptr;
+
+    // The texts the history and the log show.
+    widgets::HistoryDocument* historyText_ = nullptr;
+    widgets::TrafficLogDocument* trafficLogText_ = nullptr;
 
     StatusSection* statusSection_ = nullptr;
     QAction* timesAction_ = nullptr;

@@ -7,8 +7,9 @@
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"
-#include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
+#include "widgets/HistoryDocument.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -38,7 +39,7 @@ void TForm1::ServerData(int socket)
 
 void TForm1::AddToLog(std::string_view text, std::int64_t arrival)
 {
-    trafficLog_->Append(text, arrival);
+    trafficLogText_->Append(text, arrival);
 }
 
 void TForm1::ShowBulletin(const std::string& bulletin, std::int64_t arrival)
@@ -46,7 +47,7 @@ void TForm1::ShowBulletin(const std::string& bulletin, std::int64_t arrival)
     beep_();
     ticker_->Items()[0].SetText(widgets::DecodeWindows1252(bulletin));
     // The bulletin's own line break, then the one that ends its line: one empty line between entries.
-    history_->InsertAtTop(bulletin + "\r\n\r\n", arrival);
+    historyText_->InsertAtTop(bulletin + "\r\n\r\n", arrival);
     AnnounceBulletin(bulletin);
 }
 
