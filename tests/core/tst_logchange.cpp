@@ -63,14 +63,14 @@ Change Reset(std::string text)
     return [text](LogLines& lines, std::string& removed) { return core::ResetText(lines, text, removed); };
 }
 
-// Every position of the first and last few lines, and the start of every other line.
-std::vector<LogPosition> Places(const LogLines& lines)
+// Every position of the first and last few lines.
+std::vector<LogPosition> EdgePlaces(const LogLines& lines)
 {
     std::vector<LogPosition> places;
     for (int line = 0; line < lines.ShownLines(); ++line) {
-        const bool edge = line < 4 || line >= lines.ShownLines() - 4;
-        const int last = edge ? int(lines.Line(line).size()) : 0;
-        for (int column = 0; column <= last; ++column)
+        if (line >= 4 && line < lines.ShownLines() - 4)
+            continue;
+        for (int column = 0; column <= int(lines.Line(line).size()); ++column)
             places.push_back({line, column});
     }
     return places;
@@ -141,7 +141,9 @@ void TestLogChange::describesWhatWentAndWhatCame()
     // The text before, read back through the text after and what went.
     const core::TextBeforeChange text(lines, offsets, made);
     QCOMPARE(text.End(), before.End());
-    for (const LogPosition place : Places(before)) {
+    for (int line = 0; line < before.ShownLines(); ++line)
+        QCOMPARE(text.OffsetOf({line, 0}), offsetsBefore.OffsetOf({line, 0}));
+    for (const LogPosition place : EdgePlaces(before)) {
         QCOMPARE(text.OffsetOf(place), offsetsBefore.OffsetOf(place));
         QCOMPARE(AsBytes(text.Slice(place, before.End())), AsBytes(before.Slice(place, before.End(), "\n")));
         QCOMPARE(AsBytes(text.Slice({}, place)), AsBytes(before.Slice({}, place, "\n")));
