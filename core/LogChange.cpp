@@ -15,8 +15,8 @@ LogChange AppendEntry(LogLines& lines, std::string_view entry, std::int64_t time
     }
     const LogPosition end = lines.End();
     const int trimmed = lines.Append(entry, time);
-    return {LogChange::Kind::Appended, false, {}, {trimmed, 0}, removed, {end.line - trimmed, end.column},
-            lines.End()};
+    return {LogChange::Kind::Appended,        false,      {}, {trimmed, 0}, removed,
+            {end.line - trimmed, end.column}, lines.End()};
 }
 
 LogChange InsertEntryAtTop(LogLines& lines, std::string_view entry, std::int64_t time)
@@ -40,12 +40,21 @@ std::optional<LogChange> TrimEntriesFromBottom(LogLines& lines, int cap, std::st
         lastLineStays ? LogPosition{first, 0} : LogPosition{first - 1, int(lines.Line(first - 1).size())};
     const LogPosition to =
         lastLineStays ? LogPosition{end, 0} : LogPosition{end - 1, int(lines.Line(end - 1).size())};
-    removed = lines.Slice(from, to, "\n");
+    // Into the room kept for it, as a bulletin at the cap comes with a trim.
+    removed.clear();
+    for (int line = first; line < end; ++line) {
+        if (!lastLineStays)
+            removed += '\n';
+        removed += lines.Line(line);
+        if (lastLineStays)
+            removed += '\n';
+    }
     lines.TrimEntriesFromBottom(cap);
     return LogChange{LogChange::Kind::TrimmedAtBottom, false, from, to, removed, from, from};
 }
 
-LogChange EditText(LogLines& lines, LogPosition from, LogPosition to, std::string_view text, std::string& removed)
+LogChange EditText(LogLines& lines, LogPosition from, LogPosition to, std::string_view text,
+                   std::string& removed)
 {
     from = lines.Clamp(from);
     to = lines.Clamp(to);
@@ -68,7 +77,8 @@ LogPosition PositionAfter(const LogChange& change, LogPosition position)
 {
     if (change.kind == LogChange::Kind::Appended) {
         const int trimmed = change.removedTo.line;
-        return position.line < trimmed ? LogPosition{} : LogPosition{position.line - trimmed, position.column};
+        return position.line < trimmed ? LogPosition{}
+                                       : LogPosition{position.line - trimmed, position.column};
     }
     if (position < change.removedFrom ||
         (position == change.removedFrom && change.removedFrom != change.removedTo))

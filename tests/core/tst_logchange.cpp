@@ -40,7 +40,9 @@ Setup Text(std::string text)
 
 Change Append(std::string entry)
 {
-    return [entry](LogLines& lines, std::string& removed) { return core::AppendEntry(lines, entry, 7, removed); };
+    return [entry](LogLines& lines, std::string& removed) {
+        return core::AppendEntry(lines, entry, 7, removed);
+    };
 }
 
 Change InsertAtTop(std::string entry)
@@ -50,12 +52,15 @@ Change InsertAtTop(std::string entry)
 
 Change TrimBottom(int cap)
 {
-    return [cap](LogLines& lines, std::string& removed) { return *core::TrimEntriesFromBottom(lines, cap, removed); };
+    return [cap](LogLines& lines, std::string& removed) {
+        return *core::TrimEntriesFromBottom(lines, cap, removed);
+    };
 }
 
 Change Edit(LogPosition from, LogPosition to, std::string text)
 {
-    return [=](LogLines& lines, std::string& removed) { return core::EditText(lines, from, to, text, removed); };
+    return
+        [=](LogLines& lines, std::string& removed) { return core::EditText(lines, from, to, text, removed); };
 }
 
 Change Reset(std::string text)
@@ -99,22 +104,25 @@ void TestLogChange::describesWhatWentAndWhatCame_data()
     QTest::addColumn<QByteArray>("came");
 
     const int threshold = LogLines::TrimThreshold;
-    QTest::newRow("an append fills the empty last line") << Text("a\nb\n") << Append("c") << QByteArray() << "c\n"_ba;
+    QTest::newRow("an append fills the empty last line")
+        << Text("a\nb\n") << Append("c") << QByteArray() << "c\n"_ba;
     QTest::newRow("an append to typed text starts a line")
         << Text("a\nb") << Append("c\r\nd") << QByteArray() << "\nc\nd"_ba;
     QTest::newRow("an append at the threshold trims the top")
-        << Text(NumberedLines(threshold + 2)) << Append("new") << "L0\nL1\n"_ba << "new\n"_ba;
-    QTest::newRow("an insertion at the top") << Text("old\n") << InsertAtTop("new\r\n\r\n") << QByteArray()
-                                             << "new\n\n"_ba;
-    QTest::newRow("an insertion joining the first line") << Text("old") << InsertAtTop("x") << QByteArray()
-                                                         << "x"_ba;
+        << Text(NumberedLines(threshold + 2)) << Append("new") << "L0\nL1\n"_ba
+        << "new\n"_ba;
+    QTest::newRow("an insertion at the top")
+        << Text("old\n") << InsertAtTop("new\r\n\r\n") << QByteArray() << "new\n\n"_ba;
+    QTest::newRow("an insertion joining the first line")
+        << Text("old") << InsertAtTop("x") << QByteArray() << "x"_ba;
     QTest::newRow("a trim at the bottom, before the empty last line")
         << Bulletins(4) << TrimBottom(7) << "bulletin 1\nsecond line\n\nbulletin 0\nsecond line\n\n"_ba
         << QByteArray();
     QTest::newRow("a trim at the bottom of a text without an empty last line")
         << Bulletins(2, "typed") << TrimBottom(3) << "\nbulletin 0\nsecond line\n\ntyped"_ba << QByteArray();
-    QTest::newRow("an edit across lines") << Text("ab\ncd\nef") << Edit(At(2, 1), At(0, 1), "X\nY") << "b\ncd\ne"_ba
-                                          << "X\nY"_ba;
+    QTest::newRow("an edit across lines")
+        << Text("ab\ncd\nef") << Edit(At(2, 1), At(0, 1), "X\nY") << "b\ncd\ne"_ba
+        << "X\nY"_ba;
     QTest::newRow("typing") << Text("ab\ncd") << Edit(At(1, 1), At(1, 1), "zz") << QByteArray() << "zz"_ba;
     QTest::newRow("a new text") << Text("one\ntwo") << Reset("three\r\nfour") << "one\ntwo"_ba
                                 << "three\nfour"_ba;
@@ -161,10 +169,11 @@ void TestLogChange::movesPlacesWithTheirText_data()
     QTest::addColumn<LogPosition>("after");
 
     const Setup full = Text(NumberedLines(LogLines::TrimThreshold + 2));
-    QTest::newRow("the end before an append stays before the entry") << Text("a\nb") << Append("c") << At(1, 1)
-                                                                     << At(1, 1);
+    QTest::newRow("the end before an append stays before the entry")
+        << Text("a\nb") << Append("c") << At(1, 1) << At(1, 1);
     QTest::newRow("an append's trim moves lines up") << full << Append("x") << At(5, 1) << At(3, 1);
-    QTest::newRow("a place on a trimmed line goes to the start") << full << Append("x") << At(1, 1) << At(0, 0);
+    QTest::newRow("a place on a trimmed line goes to the start")
+        << full << Append("x") << At(1, 1) << At(0, 0);
     QTest::newRow("an insertion at the top moves lines down")
         << Text("abc\ndef") << InsertAtTop("x\r\ny\r\n") << At(1, 2) << At(3, 2);
     QTest::newRow("a place on the joined first line keeps its text")
@@ -174,8 +183,10 @@ void TestLogChange::movesPlacesWithTheirText_data()
     QTest::newRow("a place on a trimmed bulletin goes to where the trim began")
         << Bulletins(4) << TrimBottom(7) << At(7, 3) << At(6, 0);
     QTest::newRow("the empty last line stays last") << Bulletins(4) << TrimBottom(7) << At(12, 0) << At(6, 0);
-    QTest::newRow("before an edit") << Text("ab\ncd\nef") << Edit(At(1, 1), At(2, 1), "XY") << At(0, 1) << At(0, 1);
-    QTest::newRow("inside an edit") << Text("ab\ncd\nef") << Edit(At(1, 1), At(2, 1), "XY") << At(2, 0) << At(1, 1);
+    QTest::newRow("before an edit") << Text("ab\ncd\nef") << Edit(At(1, 1), At(2, 1), "XY") << At(0, 1)
+                                    << At(0, 1);
+    QTest::newRow("inside an edit") << Text("ab\ncd\nef") << Edit(At(1, 1), At(2, 1), "XY") << At(2, 0)
+                                    << At(1, 1);
     QTest::newRow("after an edit, on its last line")
         << Text("ab\ncd\nef") << Edit(At(1, 1), At(2, 1), "XY") << At(2, 2) << At(1, 4);
     QTest::newRow("after an edit, on a later line")

@@ -60,8 +60,8 @@ void ConsoleSaveTest::savesWhatItShowsAsUtf8()
     const QDateTime when(QDate(2026, 12, 15), QTime(10, 20, 30, 405));
     // 8-bit feed text: é and € in Windows-1252, a NUL, a tab.
     log.Append("caf\xE9 \x80"
-                "5",
-                when.toMSecsSinceEpoch() * 1000);
+               "5",
+               when.toMSecsSinceEpoch() * 1000);
     log.Append("nul \0 tab\there"s);
     view.SetTimeGutter(times);
 
