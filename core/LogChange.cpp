@@ -4,17 +4,27 @@
 
 namespace core {
 
-LogChange AppendEntry(LogLines& lines, std::string_view entry, std::int64_t time, std::string& removed)
+std::string Joined(std::span<const std::string> pieces, std::string_view lineBreak)
 {
-    // The traffic log's per-datagram road: the lines the trim takes are copied into room kept for them.
-    removed.clear();
-    const int trimming = lines.LinesToTrim();
-    for (int line = 0; line < trimming; ++line) {
-        removed += lines.Line(line);
-        removed += '\n';
+    std::string text;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            text += lineBreak;
+        text += pieces[i];
     }
+    return text;
+}
+
+LogChange AppendEntry(LogLines& lines, std::string_view entry, std::int64_t time,
+                      std::vector<std::string>& removed)
+{
+    // The traffic log's per-datagram road: the lines the trim takes are moved out, and the line after them
+    // adds an empty piece, as what went ends with a break.
+    removed.clear();
     const LogPosition end = lines.End();
-    const int trimmed = lines.Append(entry, time);
+    const int trimmed = lines.Append(entry, time, &removed);
+    if (trimmed > 0)
+        removed.emplace_back();
     return {LogChange::Kind::Appended,        false,      {}, {trimmed, 0}, removed,
             {end.line - trimmed, end.column}, lines.End()};
 }
@@ -28,7 +38,7 @@ LogChange InsertEntryAtTop(LogLines& lines, std::string_view entry, std::int64_t
     return {LogChange::Kind::InsertedAtTop, false, {}, {}, {}, {}, {added, column}};
 }
 
-std::optional<LogChange> TrimEntriesFromBottom(LogLines& lines, int cap, std::string& removed)
+std::optional<LogChange> TrimEntriesFromBottom(LogLines& lines, int cap, std::vector<std::string>& removed)
 {
     const auto [first, end] = lines.BottomTrimRange(cap);
     if (first >= end)
@@ -40,35 +50,43 @@ std::optional<LogChange> TrimEntriesFromBottom(LogLines& lines, int cap, std::st
         lastLineStays ? LogPosition{first, 0} : LogPosition{first - 1, int(lines.Line(first - 1).size())};
     const LogPosition to =
         lastLineStays ? LogPosition{end, 0} : LogPosition{end - 1, int(lines.Line(end - 1).size())};
-    // Into the room kept for it, as a bulletin at the cap comes with a trim.
     removed.clear();
-    for (int line = first; line < end; ++line) {
-        if (!lastLineStays)
-            removed += '\n';
-        removed += lines.Line(line);
-        if (lastLineStays)
-            removed += '\n';
-    }
-    lines.TrimEntriesFromBottom(cap);
+    if (!lastLineStays)
+        removed.emplace_back();
+    lines.TrimEntriesFromBottom(cap, &removed);
+    if (lastLineStays)
+        removed.emplace_back();
     return LogChange{LogChange::Kind::TrimmedAtBottom, false, from, to, removed, from, from};
 }
 
 LogChange EditText(LogLines& lines, LogPosition from, LogPosition to, std::string_view text,
-                   std::string& removed)
+                   std::vector<std::string>& removed)
 {
     from = lines.Clamp(from);
     to = lines.Clamp(to);
     if (to < from)
         std::swap(from, to);
-    removed = lines.Slice(from, to, "\n");
+    removed.clear();
+    if (from != to) {
+        for (int line = from.line; line <= to.line; ++line) {
+            const std::string& whole = lines.Line(line);
+            const std::size_t start = line == from.line ? std::size_t(from.column) : 0;
+            const std::size_t end = line == to.line ? std::size_t(to.column) : whole.size();
+            removed.push_back(whole.substr(start, end - start));
+        }
+    }
     const LogPosition after = lines.Replace(from, to, text);
     return {LogChange::Kind::Edited, true, from, to, removed, from, after};
 }
 
-LogChange ResetText(LogLines& lines, std::string_view text, std::string& removed)
+LogChange ResetText(LogLines& lines, std::string_view text, std::vector<std::string>& removed)
 {
-    removed = lines.Text("\n");
+    removed.clear();
     const LogPosition end = lines.End();
+    if (end != LogPosition{}) {
+        for (int line = 0; line < lines.ShownLines(); ++line)
+            removed.push_back(lines.Line(line));
+    }
     lines = LogLines(text);
     return {LogChange::Kind::Reset, false, {}, end, removed, {}, lines.End()};
 }

@@ -48,15 +48,38 @@ LogPosition TextBeforeChange::End() const
     return {end.line - change.insertedTo.line + change.removedTo.line, end.column};
 }
 
-std::size_t TextBeforeChange::IntoRemoved(LogPosition position) const
+int TextBeforeChange::IntoRemoved(LogPosition position) const
 {
     const LogChange& change = change_;
-    if (position.line == change.removedFrom.line)
-        return std::size_t(position.column - change.removedFrom.column);
-    std::size_t lineStart = 0;
-    for (int line = change.removedFrom.line; line < position.line; ++line)
-        lineStart = change.removed.find('\n', lineStart) + 1;
-    return lineStart + std::size_t(position.column);
+    const int piece = position.line - change.removedFrom.line;
+    int offset = piece == 0 ? position.column - change.removedFrom.column : position.column;
+    for (int i = 0; i < piece; ++i)
+        offset += int(change.removed[std::size_t(i)].size()) + 1;
+    return offset;
+}
+
+std::string TextBeforeChange::SliceRemoved(LogPosition from, LogPosition to) const
+{
+    const LogChange& change = change_;
+    std::string text;
+    for (int line = from.line; line <= to.line; ++line) {
+        const std::string& piece = change.removed[std::size_t(line - change.removedFrom.line)];
+        const int pieceStart = line == change.removedFrom.line ? change.removedFrom.column : 0;
+        const std::size_t start = line == from.line ? std::size_t(from.column - pieceStart) : 0;
+        const std::size_t end = line == to.line ? std::size_t(to.column - pieceStart) : piece.size();
+        if (line > from.line)
+            text += '\n';
+        text.append(piece, start, end - start);
+    }
+    return text;
+}
+
+int TextBeforeChange::RemovedLength() const
+{
+    int length = 0;
+    for (const std::string& piece : change_.removed)
+        length += int(piece.size()) + 1;
+    return std::max(0, length - 1);
 }
 
 std::string TextBeforeChange::Slice(LogPosition from, LogPosition to) const
@@ -70,10 +93,8 @@ std::string TextBeforeChange::Slice(LogPosition from, LogPosition to) const
         text += lines_.Slice(from, std::min(to, change.removedFrom), "\n");
     const LogPosition start = std::max(from, change.removedFrom);
     const LogPosition end = std::min(to, change.removedTo);
-    if (start < end) {
-        const std::size_t at = IntoRemoved(start);
-        text += change.removed.substr(at, IntoRemoved(end) - at);
-    }
+    if (start < end)
+        text += SliceRemoved(start, end);
     if (change.removedTo < to)
         text += lines_.Slice(Now(std::max(from, change.removedTo)), Now(to), "\n");
     return text;
@@ -86,8 +107,8 @@ int TextBeforeChange::OffsetOf(LogPosition position) const
         return offsets_.OffsetOf(position);
     const int start = offsets_.OffsetOf(change.removedFrom);
     if (position < change.removedTo)
-        return start + int(IntoRemoved(position));
-    return offsets_.OffsetOf(Now(position)) - InsertedAhead() + int(change.removed.size());
+        return start + IntoRemoved(position);
+    return offsets_.OffsetOf(Now(position)) - InsertedAhead() + RemovedLength();
 }
 
 int TextBeforeChange::InsertedAhead() const

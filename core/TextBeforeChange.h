@@ -6,7 +6,6 @@
 #include "core/LogChange.h"
 #include "core/LogOffsets.h"
 
-#include <cstddef>
 #include <string>
 
 namespace core {
@@ -30,7 +29,11 @@ private:
     /// Characters that came ahead of what followed what went: none for an append, whose entry comes last.
     int InsertedAhead() const;
     /// Characters of what went before `position`, which lies inside it.
-    std::size_t IntoRemoved(LogPosition position) const;
+    int IntoRemoved(LogPosition position) const;
+    /// What went between two positions inside it, lines joined by "\n".
+    std::string SliceRemoved(LogPosition from, LogPosition to) const;
+    /// The characters that went, a line break counting one.
+    int RemovedLength() const;
 
     const LogLines& lines_;
     const LogOffsets& offsets_;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::LogLines log(initial);
     PlainLog plain{Canonical(initial)};
     const std::string_view whole(reinterpret_cast<const char*>(data), size);
-    std::string removed;
+    std::vector<std::string> removed;
 
     while (input.remaining_bytes() > 0) {
         if (input.ConsumeBool()) {

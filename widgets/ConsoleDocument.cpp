@@ -4,8 +4,8 @@ namespace widgets {
 
 namespace {
 
-// Room kept for what the next change takes away: a few lines' worth, not a whole text's.
-constexpr std::size_t kRemovedRoom = 64 * 1024;
+// Room kept for what the next change takes away: a few lines, not a whole text.
+constexpr std::size_t kRemovedRoom = 64;
 
 } // namespace
 

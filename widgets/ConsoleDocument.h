@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace widgets {
 
@@ -55,7 +56,7 @@ private:
     core::LogOffsets offsets_{lines_};
     // What the change being told took away; its room is kept for the next, as appends at the cap take a
     // line each.
-    std::string removed_;
+    std::vector<std::string> removed_;
 };
 
 } // namespace widgets

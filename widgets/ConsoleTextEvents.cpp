@@ -77,9 +77,9 @@ void ConsoleTextEvents::Trim(const LogChange& change, const TextBeforeChange& te
     const int lines = change.removedTo.line;
     const LogPosition cut = change.removedTo;
     if (!inserting_) {
-        removedFromTop_ += change.removed;
+        removedFromTop_ += core::Joined(change.removed);
     } else if (cut <= insertFrom_) {
-        removedFromTop_ += change.removed;
+        removedFromTop_ += core::Joined(change.removed);
         insertFrom_ = LinesUp(insertFrom_, lines);
         insertTo_ = LinesUp(insertTo_, lines);
     } else if (insertingToEnd_ || cut <= insertTo_) {
@@ -121,8 +121,8 @@ void ConsoleTextEvents::TellNow(const LogChange& change)
     Tell(TextBeforeChange(document.Lines(), document.Offsets(), change), true);
     // Nothing before the change moved.
     const int at = document.Offsets().OffsetOf(change.removedFrom);
-    if (!change.removed.empty()) {
-        QAccessibleTextRemoveEvent removed(&view_, at, ForMultiLineView(change.removed));
+    if (const std::string text = core::Joined(change.removed); !text.empty()) {
+        QAccessibleTextRemoveEvent removed(&view_, at, ForMultiLineView(text));
         QAccessible::updateAccessibility(&removed);
     }
     const std::string inserted = document.Lines().Slice(change.insertedFrom, change.insertedTo, "\n");

@@ -60,7 +60,7 @@ void ConsoleView::TextChanged(const LogChange& change)
         // The caret follows every append: a selection of the operator's is given up.
         if (HasSelection())
             repaintAll_ = true;
-        caret_ = anchor_ = lines.End();
+        caret_ = anchor_ = change.insertedTo;
         followCaret_ = true;
         break;
     case LogChange::Kind::InsertedAtTop:

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Setup = std::function<void(LogLines&)>;
-using Change = std::function<LogChange(LogLines&, std::string&)>;
+using Change = std::function<LogChange(LogLines&, std::vector<std::string>&)>;
 
 // A history of `count` timed bulletins of two lines each, with an empty line after each, newest first.
 Setup Bulletins(int count, std::string_view below = {})
@@ -40,32 +40,37 @@ Setup Text(std::string text)
 
 Change Append(std::string entry)
 {
-    return [entry](LogLines& lines, std::string& removed) {
+    return [entry](LogLines& lines, std::vector<std::string>& removed) {
         return core::AppendEntry(lines, entry, 7, removed);
     };
 }
 
 Change InsertAtTop(std::string entry)
 {
-    return [entry](LogLines& lines, std::string&) { return core::InsertEntryAtTop(lines, entry, 7); };
+    return [entry](LogLines& lines, std::vector<std::string>&) {
+        return core::InsertEntryAtTop(lines, entry, 7);
+    };
 }
 
 Change TrimBottom(int cap)
 {
-    return [cap](LogLines& lines, std::string& removed) {
+    return [cap](LogLines& lines, std::vector<std::string>& removed) {
         return *core::TrimEntriesFromBottom(lines, cap, removed);
     };
 }
 
 Change Edit(LogPosition from, LogPosition to, std::string text)
 {
-    return
-        [=](LogLines& lines, std::string& removed) { return core::EditText(lines, from, to, text, removed); };
+    return [=](LogLines& lines, std::vector<std::string>& removed) {
+        return core::EditText(lines, from, to, text, removed);
+    };
 }
 
 Change Reset(std::string text)
 {
-    return [text](LogLines& lines, std::string& removed) { return core::ResetText(lines, text, removed); };
+    return [text](LogLines& lines, std::vector<std::string>& removed) {
+        return core::ResetText(lines, text, removed);
+    };
 }
 
 // Every position of the first and last few lines.
@@ -138,11 +143,11 @@ void TestLogChange::describesWhatWentAndWhatCame()
     setup(lines);
     const LogLines before = lines;
     const core::LogOffsets offsetsBefore(before);
-    std::string removed;
+    std::vector<std::string> removed;
     const LogChange made = change(lines, removed);
     const core::LogOffsets offsets(lines);
 
-    QCOMPARE(AsBytes(std::string(made.removed)), went);
+    QCOMPARE(AsBytes(core::Joined(made.removed)), went);
     QCOMPARE(AsBytes(before.Slice(made.removedFrom, made.removedTo, "\n")), went);
     QCOMPARE(AsBytes(lines.Slice(made.insertedFrom, made.insertedTo, "\n")), came);
 
@@ -201,7 +206,7 @@ void TestLogChange::movesPlacesWithTheirText()
     QFETCH(LogPosition, after);
     LogLines lines;
     setup(lines);
-    std::string removed;
+    std::vector<std::string> removed;
     QCOMPARE(core::PositionAfter(change(lines, removed), place), after);
 }
 
