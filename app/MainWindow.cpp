@@ -5,9 +5,11 @@
 #include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
+#include "widgets/HistoryDocument.h"
 #include "widgets/OuterSize.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,12 +127,13 @@ void MainWindow::CreateControls()
 
     bottomPanel_ = new Panel(QStringLiteral("Panel2"), this);
 
-    history_ = new ConsoleView(bottomPanel_);
+    // The texts are the window's, made after the panel that holds their views so that they outlive them.
+    // Any sender could grow the history without end; the oldest bulletins go first.
+    historyText_ = new widgets::HistoryDocument(core::LogLines::TrimThreshold, this);
+    history_ = new ConsoleView(historyText_, bottomPanel_);
     history_->setFont(design.Font(kConsoleFace, 20, false));
     history_->SetWordWrap(true);
     history_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Any sender could grow the history without end; the oldest bulletins go first.
-    history_->SetBottomCap(core::LogLines::TrimThreshold);
 
     splitter_ = new SplitterHandle(history_, 40, bottomPanel_);
     splitter_->lower();
@@ -146,7 +149,8 @@ void MainWindow::CreateControls()
     hiddenMemo_->setFocusPolicy(Qt::NoFocus);
     hiddenMemo_->hide();
 
-    trafficLog_ = new ConsoleView(bottomPanel_);
+    trafficLogText_ = new widgets::TrafficLogDocument(this);
+    trafficLog_ = new ConsoleView(trafficLogText_, bottomPanel_);
     trafficLog_->setFont(design.Font(kConsoleFace, 17, false));
     SetColours(trafficLog_, Qt::green, Qt::black);
     trafficLog_->setPlainText(QStringLiteral("RichEdit1\n"));

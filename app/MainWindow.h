@@ -33,8 +33,10 @@ class SocketApi;
 namespace widgets {
 class Announcer;
 class ConsoleView;
+class HistoryDocument;
 class Panel;
 class SplitterHandle;
+class TrafficLogDocument;
 } // namespace widgets
 
 namespace app {
@@ -122,6 +124,10 @@ private:
     QPlainTextEdit* hiddenMemo_ = nullptr;
     widgets::SplitterHandle* splitter_ = nullptr;
     widgets::ConsoleView* trafficLog_ = nullptr;
+
+    // The texts the history and the log show.
+    widgets::HistoryDocument* historyText_ = nullptr;
+    widgets::TrafficLogDocument* trafficLogText_ = nullptr;
 
     // Beyond the design: the status bar's own section, the actions of the context menus and keys.
     StatusSection* statusSection_ = nullptr;

@@ -12,9 +12,11 @@
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/FeedText.h"
+#include "widgets/HistoryDocument.h"
 #include "widgets/Mnemonics.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -111,7 +113,7 @@ void MainWindow::ShowBulletin(const std::string& bulletin, std::int64_t arrivalM
     beep_();
     ticker_->SetText(widgets::DecodeWindows1252(bulletin));
     // The bulletin's own line break, then the one that ends its line: one empty line between entries.
-    history_->InsertAtTop(bulletin + "\r\n\r\n", arrivalMicros);
+    historyText_->InsertAtTop(bulletin + "\r\n\r\n", arrivalMicros);
     AnnounceBulletin(bulletin);
 }
 
@@ -135,7 +137,7 @@ void MainWindow::PresentFrame()
 
 void MainWindow::AddToLog(const std::string& text, std::int64_t arrivalMicros)
 {
-    trafficLog_->Append(text, arrivalMicros);
+    trafficLogText_->Append(text, arrivalMicros);
 }
 
 void MainWindow::SetStatusText(const std::string& text)

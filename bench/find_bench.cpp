@@ -15,6 +15,7 @@
 #include "tests/support/PaintCounter.h"
 #include "tools/feed/Generators.h"
 #include "widgets/ConsoleView.h"
+#include "widgets/HistoryDocument.h"
 
 #include <QApplication>
 
@@ -39,7 +40,7 @@ constexpr int kWarmUps = 2;
 
 /// Fills the history to its cap with the bulletins of a generated feed, each put there as the window puts
 /// a bulletin: its text after the text rules, then an empty line.
-void FillHistoryToCap(widgets::ConsoleView& history)
+void FillHistoryToCap(widgets::HistoryDocument& history)
 {
     const feed::GenerateSettings generate{600, true, 1};
     const std::int64_t now = core::NowUtcMicros();
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
     const WindowControls ui(form);
     bench::ShowAndSettle(form);
     bench::FillLogToCap(form);
-    FillHistoryToCap(*ui.history);
+    FillHistoryToCap(*form.findChild<widgets::HistoryDocument*>());
 
     Report(*ui.trafficLog, "log", repeats);
     Report(*ui.history, "history", repeats);

@@ -6,6 +6,7 @@
 
 #include "core/LogLines.h"
 #include "widgets/ConsoleView.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QApplication>
 
@@ -112,20 +113,22 @@ int main(int argc, char** argv)
         Report("LogLines::Append", "log_append.lines", smallCost, fullCost);
     }
     {
-        // The view as the window holds it, not shown: an append's own work, not the frames it leads to.
-        widgets::ConsoleView view;
+        // The log as the window holds it, its view not shown: an append's own work, the view's following it
+        // included, not the frames it leads to.
+        widgets::TrafficLogDocument log;
+        widgets::ConsoleView view(&log);
         view.resize(473, 435);
         const QString smallText = QString::fromLatin1(small);
         const QString fullText = QString::fromLatin1(full);
         const Cost smallCost = Measure(
-            entries, [&] { view.setPlainText(smallText); }, [&](const std::string& e) { view.Append(e); });
+            entries, [&] { view.setPlainText(smallText); }, [&](const std::string& e) { log.Append(e); });
         view.setPlainText(fullText);
         const Cost fullCost = Measure(
-            entries, [] {}, [&](const std::string& e) { view.Append(e); });
+            entries, [] {}, [&](const std::string& e) { log.Append(e); });
         if (view.LineCount() != kCapLines)
             std::fprintf(stderr, "bench_log_append: the view holds %d lines, not %d\n", view.LineCount(),
                          kCapLines);
-        Report("ConsoleView::Append (log)", "log_append.view", smallCost, fullCost);
+        Report("TrafficLogDocument::Append", "log_append.view", smallCost, fullCost);
     }
     return 0;
 }

@@ -85,6 +85,19 @@ int ConsoleGrid::FirstLineFitting(int line, int rows, int fitting) const
     return first;
 }
 
+int ConsoleGrid::RowsBetween(int firstLine, LogPosition at, int limit) const
+{
+    if (wrapColumns_ <= NoWrap)
+        return at.line - firstLine;
+    // Wrapped lines take as many rows as they wrap into. A line's start is on its first row.
+    int count = at.column == 0 ? 0 : std::max(0, RowHolding(RowsOf(at.line), at));
+    for (int line = firstLine; line < at.line && count < limit; ++line)
+        count += int(RowsOf(line).size());
+    for (int line = at.line; line < firstLine && -count < limit; ++line)
+        count -= int(RowsOf(line).size());
+    return count;
+}
+
 int ConsoleGrid::ColumnOf(const GridRow& row, int index) const
 {
     return DisplayColumns(std::string_view(lines_.Line(row.line))

@@ -6,6 +6,7 @@
 
 #include "core/LogLines.h"
 
+#include <climits>
 #include <vector>
 
 namespace core {
@@ -46,6 +47,9 @@ public:
     /// The highest first line that still shows `rows` rows from the top of `line` on, in a view of
     /// `fitting` rows: the lines above are taken in while they fit. `line` may be one past the last.
     int FirstLineFitting(int line, int rows, int fitting) const;
+    /// Rows from the top of `firstLine` down to the row that holds `at`; negative when `at` lies above.
+    /// Counting stops once it reaches `limit` rows. `at` may be the start of the line one past the last.
+    int RowsBetween(int firstLine, LogPosition at, int limit = INT_MAX) const;
 
     /// The columns from the start of `row` to the character at `index`.
     int ColumnOf(const GridRow& row, int index) const;

@@ -88,12 +88,12 @@ LogPosition LogLines::End() const
     return {ShownLines() - 1, int(lines_.back().text.size())};
 }
 
-int LogLines::Append(std::string_view entry, std::int64_t time)
+int LogLines::Append(std::string_view entry, std::int64_t time, std::vector<std::string>* trimmed)
 {
     // Trimming to the threshold, not by one line, keeps multi-line entries from growing the log forever.
-    const int trimmed = LinesToTrim();
-    Erase(0, trimmed);
-    firstLineId_ += trimmed;
+    const int trimming = LinesToTrim();
+    Erase(0, trimming, trimmed);
+    firstLineId_ += trimming;
 
     // The text ends with a line break: the entry takes the empty last line and a break of its own
     // follows. Typed text ends the log without a break: a break comes first, then the entry.
@@ -113,7 +113,7 @@ int LogLines::Append(std::string_view entry, std::int64_t time)
         Count(lines_.back(), +1);
     }
     ++revision_;
-    return trimmed;
+    return trimming;
 }
 
 int LogLines::LinesToTrim() const
@@ -146,12 +146,12 @@ int LogLines::InsertAtTop(std::string_view entry, std::int64_t time)
     return added;
 }
 
-int LogLines::TrimEntriesFromBottom(int cap)
+int LogLines::TrimEntriesFromBottom(int cap, std::vector<std::string>* removed)
 {
     const auto [first, end] = BottomTrimRange(cap);
     if (first >= end)
         return 0;
-    Erase(first, end);
+    Erase(first, end, removed);
     ++revision_;
     ++bottomTrims_;
     return end - first;
@@ -246,10 +246,13 @@ int LogLines::WidestLine() const
     return widths_.empty() ? 0 : widths_.rbegin()->first;
 }
 
-void LogLines::Erase(int first, int end)
+void LogLines::Erase(int first, int end, std::vector<std::string>* into)
 {
-    for (int line = first; line < end; ++line)
+    for (int line = first; line < end; ++line) {
         Count(lines_[std::size_t(line)], -1);
+        if (into)
+            into->push_back(std::move(lines_[std::size_t(line)].text));
+    }
     lines_.erase(lines_.begin() + first, lines_.begin() + end);
 }
 

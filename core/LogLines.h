@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace core {
 
@@ -44,15 +45,18 @@ public:
     LogPosition End() const;
 
     /// Appends `entry` starting on a line of its own, after trimming first lines until at most
-    /// TrimThreshold remain; its first line keeps `time`. Returns how many lines were trimmed from the top.
-    int Append(std::string_view entry, std::int64_t time = NoTime);
+    /// TrimThreshold remain; its first line keeps `time`. Returns how many lines were trimmed from the top;
+    /// their text goes to the end of `trimmed` when it is given.
+    int Append(std::string_view entry, std::int64_t time = NoTime,
+               std::vector<std::string>* trimmed = nullptr);
     /// Inserts `entry` (line breaks included) at the very start, its first line keeping `time`; the line
     /// that was first goes on after the entry's last break. Returns how many lines were added.
     int InsertAtTop(std::string_view entry, std::int64_t time = NoTime);
     /// Removes whole entries from the bottom, the oldest first, until at most `cap` lines are counted;
     /// an entry begins at a line that has a time and takes the untimed lines below it. The first line
-    /// always stays. Returns how many lines were removed.
-    int TrimEntriesFromBottom(int cap);
+    /// always stays. Returns how many lines were removed; their text goes to the end of `removed` when it
+    /// is given.
+    int TrimEntriesFromBottom(int cap, std::vector<std::string>* removed = nullptr);
     /// The lines [first, end) that TrimEntriesFromBottom(cap) would remove; first == end for none.
     std::pair<int, int> BottomTrimRange(int cap) const;
     /// How many lines the next Append trims from the top before it appends.
@@ -96,7 +100,8 @@ private:
     /// The lines of `text`, stored without a list of parts in between.
     static std::deque<Stored> StoreLines(std::string_view text);
     void Count(const Stored& line, int change);
-    void Erase(int first, int end);
+    /// Removes the lines [first, end), handing their text to `into` when it is given.
+    void Erase(int first, int end, std::vector<std::string>* into = nullptr);
 
     std::deque<Stored> lines_;
     std::uint64_t revision_ = 0;

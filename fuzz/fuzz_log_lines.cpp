@@ -1,7 +1,11 @@
 // The traffic log's lines: its line count, the trim before each append, and the operator's edits,
-// against a plain-string model of the same rules.
+// against a plain-string model of the same rules; and each change, as it is told, giving back the text
+// before it.
 
+#include "core/LogChange.h"
 #include "core/LogLines.h"
+#include "core/LogOffsets.h"
+#include "core/TextBeforeChange.h"
 #include "fuzz/support/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -11,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -90,6 +95,18 @@ struct PlainLog {
     }
 };
 
+// A reader told of `change` reads the text before it, `before`, through the text after it.
+void RequireTextBefore(const core::LogLines& log, const core::LogChange& change, const std::string& before,
+                       std::string_view whole)
+{
+    const core::LogOffsets offsets(log);
+    const core::TextBeforeChange text(log, offsets, change);
+    fuzz::Require(text.Slice({}, text.End()) == before, "the text before a change reads back through it",
+                  whole);
+    fuzz::Require(text.OffsetOf(text.End()) == int(before.size()), "offsets before a change count as before",
+                  whole);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -99,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::LogLines log(initial);
     PlainLog plain{Canonical(initial)};
     const std::string_view whole(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> removed;
 
     while (input.remaining_bytes() > 0) {
         if (input.ConsumeBool()) {
@@ -109,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int i = 0; i < repeat; ++i)
                 repeated += entry;
             const int before = log.LineCount();
-            const int trimmed = log.Append(repeated);
+            const std::string textBefore = plain.text;
+            const core::LogChange change = core::AppendEntry(log, repeated, core::LogLines::NoTime, removed);
+            RequireTextBefore(log, change, textBefore, whole);
+            const int trimmed = change.removedTo.line;
             fuzz::Require(trimmed == plain.Append(repeated),
                           "the trim takes exactly the lines above the threshold", whole);
             fuzz::Require(trimmed == std::max(0, before - kThreshold),
@@ -124,7 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int toLine = input.ConsumeIntegralInRange(-2, log.ShownLines() + 2);
             const int toColumn = input.ConsumeIntegralInRange(-2, 600);
             const std::string inserted = input.ConsumeRandomLengthString(64);
-            const core::LogPosition end = log.Replace({fromLine, fromColumn}, {toLine, toColumn}, inserted);
+            const std::string textBefore = plain.text;
+            const core::LogChange change =
+                core::EditText(log, {fromLine, fromColumn}, {toLine, toColumn}, inserted, removed);
+            RequireTextBefore(log, change, textBefore, whole);
+            const core::LogPosition end = change.insertedTo;
             plain.Replace(fromLine, fromColumn, toLine, toColumn, inserted);
             fuzz::Require(end == log.Clamp(end), "an edit leaves the caret inside the text", whole);
         }

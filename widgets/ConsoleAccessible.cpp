@@ -4,11 +4,11 @@
 #include "widgets/FeedText.h"
 
 #include <QAccessibleWidget>
-#include <QScrollBar>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace widgets {
@@ -56,7 +56,7 @@ public:
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
     void removeSelection(int selectionIndex) override;
     void setSelection(int selectionIndex, int startOffset, int endOffset) override;
-    int cursorPosition() const override { return Offsets().OffsetOf(View().caret_); }
+    int cursorPosition() const override { return Offsets().OffsetOf(View().Caret()); }
     void setCursorPosition(int position) override;
 
     // Text.
@@ -85,7 +85,8 @@ public:
 
 private:
     ConsoleView& View() const { return *static_cast<ConsoleView*>(widget()); }
-    const core::LogOffsets& Offsets() const { return View().textEvents_.Offsets(); }
+    const core::LogOffsets& Offsets() const { return View().Document().Offsets(); }
+    const core::LogLines& Lines() const { return View().Lines(); }
     LogPosition PositionOf(int offset) const { return Offsets().PositionOf(offset); }
     int OffsetOf(LogPosition position) const { return Offsets().OffsetOf(position); }
 
@@ -96,8 +97,6 @@ private:
     Item WordOrSentenceAt(LogPosition at, QTextBoundaryFinder::BoundaryType type) const;
     Item RowAt(LogPosition at) const;
     QString Answer(Item item, int* startOffset, int* endOffset) const;
-    /// Rows from the top of the view down to the row holding `at`; negative above the view.
-    int RowsFromTop(LogPosition at) const;
     void Replace(int startOffset, int endOffset, const QString& text);
 };
 
@@ -107,8 +106,8 @@ void ConsoleAccessible::selection(int selectionIndex, int* startOffset, int* end
     const ConsoleView& view = View();
     if (selectionIndex != 0 || !view.HasSelection())
         return;
-    const int anchor = OffsetOf(view.anchor_);
-    const int caret = OffsetOf(view.caret_);
+    const int anchor = OffsetOf(view.Anchor());
+    const int caret = OffsetOf(view.Caret());
     *startOffset = std::min(anchor, caret);
     *endOffset = std::max(anchor, caret);
 }
@@ -116,21 +115,20 @@ void ConsoleAccessible::selection(int selectionIndex, int* startOffset, int* end
 void ConsoleAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        View().MoveCaret(View().caret_, false);
+        View().Select(View().Caret(), View().Caret());
 }
 
 void ConsoleAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex != 0)
         return;
-    ConsoleView& view = View();
-    view.anchor_ = PositionOf(startOffset);
-    view.MoveCaret(PositionOf(endOffset), true);
+    View().Select(PositionOf(startOffset), PositionOf(endOffset));
 }
 
 void ConsoleAccessible::setCursorPosition(int position)
 {
-    View().MoveCaret(PositionOf(position), false);
+    const LogPosition at = PositionOf(position);
+    View().Select(at, at);
 }
 
 QString ConsoleAccessible::text(int startOffset, int endOffset) const
@@ -142,7 +140,7 @@ QString ConsoleAccessible::text(int startOffset, int endOffset) const
     endOffset = std::clamp(endOffset, 0, length);
     if (startOffset >= endOffset)
         return QString();
-    return ForMultiLineView(View().lines_.Slice(PositionOf(startOffset), PositionOf(endOffset), "\n"));
+    return ForMultiLineView(Lines().Slice(PositionOf(startOffset), PositionOf(endOffset), "\n"));
 }
 
 int ConsoleAccessible::Resolve(int offset) const
@@ -196,7 +194,7 @@ QString ConsoleAccessible::textAfterOffset(int offset, QAccessible::TextBoundary
         boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary;
     if (leavesBreak && next < length) {
         const LogPosition end = PositionOf(next);
-        if (end.column == int(View().lines_.Line(end.line).size()))
+        if (end.column == int(Lines().Line(end.line).size()))
             ++next;
     }
     if (at.end >= length)
@@ -218,7 +216,7 @@ Item ConsoleAccessible::ItemAt(int offset, QAccessible::TextBoundaryType boundar
     case QAccessible::LineBoundary:
         return RowAt(at);
     case QAccessible::ParagraphBoundary:
-        return {OffsetOf({at.line, 0}), OffsetOf({at.line, int(View().lines_.Line(at.line).size())})};
+        return {OffsetOf({at.line, 0}), OffsetOf({at.line, int(Lines().Line(at.line).size())})};
     case QAccessible::NoBoundary:
         break;
     }
@@ -230,7 +228,7 @@ Item ConsoleAccessible::WordOrSentenceAt(LogPosition at, QTextBoundaryFinder::Bo
     // A line break ends every word and sentence, so the line and its break are all there is to search,
     // as Qt's own default does over the whole text: an item runs between boundaries that start or end a
     // word (or sentence), so the blanks between two words are an item too.
-    const core::LogLines& lines = View().lines_;
+    const core::LogLines& lines = Lines();
     QString line = ForMultiLineView(lines.Line(at.line));
     if (at.line + 1 < lines.ShownLines())
         line += u'\n';
@@ -265,53 +263,19 @@ Item ConsoleAccessible::RowAt(LogPosition at) const
     return {OffsetOf({row.line, row.start}), OffsetOf({row.line, row.end})};
 }
 
-int ConsoleAccessible::RowsFromTop(LogPosition at) const
-{
-    const ConsoleView& view = View();
-    const core::ConsoleGrid grid = view.Grid();
-    const int first = view.verticalScrollBar()->value();
-    const std::vector<GridRow> rows = grid.RowsOf(at.line);
-    int count = std::max(0, core::ConsoleGrid::RowHolding(rows, at));
-    if (!view.wordWrap_)
-        return count + at.line - first;
-    // Wrapped lines take as many rows as they wrap into.
-    for (int line = std::min(at.line, first); line < std::max(at.line, first); ++line)
-        count += (at.line < first ? -1 : 1) * int(grid.RowsOf(line).size());
-    return count;
-}
-
 QRect ConsoleAccessible::characterRect(int offset) const
 {
     if (offset < 0 || offset > characterCount())
         return QRect();
-    const ConsoleView& view = View();
-    const LogPosition at = PositionOf(offset);
-    const core::ConsoleGrid grid = view.Grid();
-    const std::vector<GridRow> rows = grid.RowsOf(at.line);
-    const GridRow& row = rows[std::size_t(std::max(0, core::ConsoleGrid::RowHolding(rows, at)))];
-    const int cell = view.rowPainter_.CellWidth();
-    const int lineHeight = view.rowPainter_.LineHeight();
-    const int left = view.XOf(row, at.column) - view.horizontalScrollBar()->value();
-    // A tab takes the cells to the next tab stop; a line break, one.
-    const bool inLine = at.column < int(view.lines_.Line(at.line).size());
-    const int width = inLine ? view.XOf(row, at.column + 1) - view.XOf(row, at.column) : cell;
-    const QPoint topLeft(left, ConsoleView::Margin + RowsFromTop(at) * lineHeight);
-    return QRect(view.viewport()->mapToGlobal(topLeft), QSize(width, lineHeight));
+    const QRect drawn = View().CharacterRect(PositionOf(offset));
+    return QRect(View().viewport()->mapToGlobal(drawn.topLeft()), drawn.size());
 }
 
 int ConsoleAccessible::offsetAtPoint(const QPoint& point) const
 {
     const ConsoleView& view = View();
-    const QPoint local = view.viewport()->mapFromGlobal(point);
-    if (!view.viewport()->rect().contains(local) || local.y() < ConsoleView::Margin)
-        return -1;
-    const std::vector<GridRow> rows = view.VisibleRows();
-    const std::size_t index = std::size_t((local.y() - ConsoleView::Margin) / view.rowPainter_.LineHeight());
-    if (index >= rows.size())
-        return -1;
-    const GridRow& row = rows[index];
-    const int x = std::max(0, local.x() + view.horizontalScrollBar()->value() - view.TextLeft());
-    return OffsetOf({row.line, view.Grid().IndexUnderX(row, x, view.rowPainter_.CellWidth())});
+    const std::optional<LogPosition> at = view.CharacterAt(view.viewport()->mapFromGlobal(point));
+    return at ? OffsetOf(*at) : -1;
 }
 
 void ConsoleAccessible::scrollToSubstring(int startIndex, int endIndex)
@@ -335,8 +299,7 @@ void ConsoleAccessible::Replace(int startOffset, int endOffset, const QString& t
     ConsoleView& view = View();
     if (endOffset == -1)
         endOffset = characterCount();
-    view.anchor_ = PositionOf(startOffset);
-    view.caret_ = PositionOf(endOffset);
+    view.Select(PositionOf(startOffset), PositionOf(endOffset));
     view.InsertText(text);
 }
 

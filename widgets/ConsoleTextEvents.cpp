@@ -1,15 +1,19 @@
 #include "widgets/ConsoleTextEvents.h"
 
+#include "core/TextBeforeChange.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 
 #include <QAccessible>
 
 #include <algorithm>
+#include <utility>
 
 namespace widgets {
 
+using core::LogChange;
 using core::LogPosition;
+using core::TextBeforeChange;
 
 namespace {
 
@@ -22,7 +26,7 @@ LogPosition LinesUp(LogPosition position, int lines)
 
 } // namespace
 
-ConsoleTextEvents::ConsoleTextEvents(ConsoleView& view) : view_(view), offsets_(view.lines_) {}
+ConsoleTextEvents::ConsoleTextEvents(ConsoleView& view) : view_(view) {}
 
 bool ConsoleTextEvents::Listening()
 {
@@ -30,61 +34,74 @@ bool ConsoleTextEvents::Listening()
         return true;
     // Nobody hears what was gathered; the next listener reads the text afresh.
     removedFromTop_.clear();
-    inserting_ = replacing_ = false;
+    inserting_ = false;
     caretOffset_ = selectionStart_ = selectionEnd_ = -1;
     return false;
 }
 
-void ConsoleTextEvents::Appending()
+void ConsoleTextEvents::TextChanged(const LogChange& change)
 {
     if (!Listening())
         return;
-    // Only an insertion that already runs to the end can take the append.
-    if (inserting_ && !insertingToEnd_)
-        Present();
-    const core::LogLines& lines = view_.lines_;
-    const int trimmed = lines.LinesToTrim();
-    if (trimmed > 0)
-        Trim(trimmed);
-    if (!inserting_) {
-        inserting_ = insertingToEnd_ = true;
-        insertFrom_ = LinesUp(lines.End(), trimmed);
+    switch (change.kind) {
+    case LogChange::Kind::Appended:
+        return Appended(change);
+    case LogChange::Kind::InsertedAtTop:
+        return InsertedAtTop(change);
+    case LogChange::Kind::TrimmedAtBottom:
+    case LogChange::Kind::Edited:
+    case LogChange::Kind::Reset:
+        return TellNow(change);
     }
 }
 
-void ConsoleTextEvents::Trim(int lines)
+void ConsoleTextEvents::Appended(const LogChange& change)
+{
+    const ConsoleDocument& document = view_.Document();
+    const TextBeforeChange before(document.Lines(), document.Offsets(), change);
+    // Only an insertion that already runs to the end can take the append; one at the top is told first.
+    if (inserting_ && !insertingToEnd_)
+        Tell(before, true);
+    if (change.removedTo.line > 0)
+        Trim(change, before);
+    if (!inserting_) {
+        inserting_ = insertingToEnd_ = true;
+        insertFrom_ = change.insertedFrom;
+    }
+}
+
+void ConsoleTextEvents::Trim(const LogChange& change, const TextBeforeChange& text)
 {
     // The reader knows the text as it was at the last frame with removedFromTop_ gone; of what the trim
     // takes, only that part is news. What it takes of the new text simply never arrives.
-    const core::LogLines& text = view_.lines_;
-    const LogPosition cut{lines, 0};
+    const int lines = change.removedTo.line;
+    const LogPosition cut = change.removedTo;
     if (!inserting_) {
-        removedFromTop_ += text.Slice(kStart, cut, "\n");
+        removedFromTop_ += core::Joined(change.removed);
     } else if (cut <= insertFrom_) {
-        removedFromTop_ += text.Slice(kStart, cut, "\n");
+        removedFromTop_ += core::Joined(change.removed);
         insertFrom_ = LinesUp(insertFrom_, lines);
         insertTo_ = LinesUp(insertTo_, lines);
     } else if (insertingToEnd_ || cut <= insertTo_) {
-        removedFromTop_ += text.Slice(kStart, insertFrom_, "\n");
+        removedFromTop_ += text.Slice(kStart, insertFrom_);
         insertFrom_ = kStart;
         insertTo_ = LinesUp(insertTo_, lines);
     } else {
-        removedFromTop_ += text.Slice(kStart, insertFrom_, "\n");
-        removedFromTop_ += text.Slice(insertTo_, cut, "\n");
+        removedFromTop_ += text.Slice(kStart, insertFrom_);
+        removedFromTop_ += text.Slice(insertTo_, cut);
         inserting_ = false;
     }
 }
 
-void ConsoleTextEvents::InsertingAtTop()
+void ConsoleTextEvents::InsertedAtTop(const LogChange& change)
 {
-    if (Listening() && inserting_ && (insertingToEnd_ || insertFrom_ != kStart))
-        Present();
-}
-
-void ConsoleTextEvents::InsertedAtTop(LogPosition after)
-{
-    if (!Listening())
-        return;
+    // Only an insertion at the top can take another one in front of it; anything else gathered is told
+    // first, as the text was.
+    if (inserting_ && (insertingToEnd_ || insertFrom_ != kStart)) {
+        const ConsoleDocument& document = view_.Document();
+        Tell(TextBeforeChange(document.Lines(), document.Offsets(), change), true);
+    }
+    const LogPosition after = change.insertedTo;
     if (!inserting_) {
         inserting_ = true;
         insertingToEnd_ = false;
@@ -97,39 +114,22 @@ void ConsoleTextEvents::InsertedAtTop(LogPosition after)
                                     : LogPosition{insertTo_.line + after.line, insertTo_.column};
 }
 
-void ConsoleTextEvents::Replacing(LogPosition from, LogPosition to)
+void ConsoleTextEvents::TellNow(const LogChange& change)
 {
-    if (!Listening())
-        return;
-    // What was gathered goes first, so the reader's offsets for the edit are the text's.
-    Present();
-    from = view_.lines_.Clamp(from);
-    to = view_.lines_.Clamp(to);
-    if (to < from)
-        std::swap(from, to);
-    replacing_ = true;
-    replaceFrom_ = from;
-    replaceOffset_ = offsets_.OffsetOf(from);
-    replaced_ = view_.lines_.Slice(from, to, "\n");
-}
-
-void ConsoleTextEvents::Replaced(LogPosition after)
-{
-    // A new text as a whole may come with a revision seen before.
-    offsets_.Invalidate();
-    if (!Listening() || !std::exchange(replacing_, false))
-        return;
-    if (!replaced_.empty()) {
-        QAccessibleTextRemoveEvent removed(&view_, replaceOffset_, ForMultiLineView(replaced_));
+    // What was gathered goes first, as the text was, so the reader's offsets for the change are the text's.
+    const ConsoleDocument& document = view_.Document();
+    Tell(TextBeforeChange(document.Lines(), document.Offsets(), change), true);
+    // Nothing before the change moved.
+    const int at = document.Offsets().OffsetOf(change.removedFrom);
+    if (const std::string text = core::Joined(change.removed); !text.empty()) {
+        QAccessibleTextRemoveEvent removed(&view_, at, ForMultiLineView(text));
         QAccessible::updateAccessibility(&removed);
     }
-    const std::string inserted = view_.lines_.Slice(replaceFrom_, after, "\n");
+    const std::string inserted = document.Lines().Slice(change.insertedFrom, change.insertedTo, "\n");
     if (!inserted.empty()) {
-        QAccessibleTextInsertEvent insert(&view_, replaceOffset_, ForMultiLineView(inserted));
+        QAccessibleTextInsertEvent insert(&view_, at, ForMultiLineView(inserted));
         QAccessible::updateAccessibility(&insert);
     }
-    replaced_.clear();
-    TellCaret();
 }
 
 void ConsoleTextEvents::CaretMoved()
@@ -141,27 +141,32 @@ void ConsoleTextEvents::Present()
 {
     if (!Listening())
         return;
+    const ConsoleDocument& document = view_.Document();
+    Tell(TextBeforeChange(document.Lines(), document.Offsets()), true);
+}
+
+void ConsoleTextEvents::Tell(const TextBeforeChange& text, bool withCaret)
+{
     if (!removedFromTop_.empty()) {
         QAccessibleTextRemoveEvent removed(&view_, 0, ForMultiLineView(removedFromTop_));
         QAccessible::updateAccessibility(&removed);
         removedFromTop_.clear();
     }
     if (std::exchange(inserting_, false)) {
-        const LogPosition to = insertingToEnd_ ? view_.lines_.End() : insertTo_;
-        const std::string text = view_.lines_.Slice(insertFrom_, to, "\n");
-        if (!text.empty()) {
-            QAccessibleTextInsertEvent inserted(&view_, offsets_.OffsetOf(insertFrom_),
-                                                ForMultiLineView(text));
-            QAccessible::updateAccessibility(&inserted);
+        const std::string inserted = text.Slice(insertFrom_, insertingToEnd_ ? text.End() : insertTo_);
+        if (!inserted.empty()) {
+            QAccessibleTextInsertEvent insert(&view_, text.OffsetOf(insertFrom_), ForMultiLineView(inserted));
+            QAccessible::updateAccessibility(&insert);
         }
     }
-    TellCaret();
+    if (withCaret)
+        TellCaret(text);
 }
 
-void ConsoleTextEvents::TellCaret()
+void ConsoleTextEvents::TellCaret(const TextBeforeChange& text)
 {
-    const int caret = offsets_.OffsetOf(view_.caret_);
-    const int anchor = offsets_.OffsetOf(view_.anchor_);
+    const int caret = text.OffsetOf(view_.Caret());
+    const int anchor = text.OffsetOf(view_.Anchor());
     if (caret != caretOffset_) {
         caretOffset_ = caret;
         QAccessibleTextCursorEvent moved(&view_, caret);

@@ -1,17 +1,19 @@
 #pragma once
 
-// A console-style, editable view of LogLines: the traffic log and the bulletin history. Lines are laid
-// out on a grid of one column per character (tabs run to the next tab stop), optionally wrapped at
-// blanks, and only what is visible is drawn, so neither the amount of text nor the length of its lines
-// costs anything per change. Changes made by the program are shown at most once per frame, and a frame
-// that only brings new lines in moves what is on screen by blitting and draws just the new rows.
+// A console-style, editable view of a ConsoleDocument: the traffic log and the bulletin history. Lines
+// are laid out on a grid of one column per character (tabs run to the next tab stop), optionally
+// wrapped at blanks, and only what is visible is drawn, so neither the amount of text nor the length of
+// its lines costs anything per change. Every change to the document requests a frame; the program's
+// changes are shown at most once per frame, and a frame that only brings new lines in moves what is on
+// screen by blitting and draws just the new rows.
 //
 // Each entry keeps its arrival time, which a gutter shows on demand; a find bar below the text finds
 // and highlights every match while the text keeps changing; the text can be saved to a file.
 
 #include "core/ConsoleGrid.h"
-#include "core/LineSearch.h"
+#include "core/LogChange.h"
 #include "core/LogLines.h"
+#include "widgets/ConsoleDocument.h"
 #include "widgets/ConsoleRowPainter.h"
 #include "widgets/ConsoleTextEvents.h"
 #include "widgets/FramePacer.h"
@@ -20,53 +22,65 @@
 #include <QBasicTimer>
 #include <QList>
 
+#include <climits>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 class QAction;
 
 namespace widgets {
 
-class FindBar;
+class ConsoleFind;
 
 class ConsoleView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit ConsoleView(QWidget* parent = nullptr);
+    /// Shows `document` and edits it as the operator does; the document is not the view's and must
+    /// outlive it.
+    explicit ConsoleView(ConsoleDocument* document, QWidget* parent = nullptr);
 
+    ConsoleDocument& Document() const { return *document_; }
     /// Long lines wrap at blanks to the view's width instead of scrolling sideways.
     void SetWordWrap(bool wrap);
 
     // The text.
 
-    /// Appends an entry by the traffic log's rules and puts the caret after it; the view shows it,
-    /// scrolled into view, at its next frame. `time`: when the entry arrived, UTC microseconds.
-    void Append(std::string_view entry, std::int64_t time = core::LogLines::NoTime);
-    /// Inserts `text` (line breaks included) at the very start; what the operator is looking at stays
-    /// where it is unless the view shows the top.
-    void InsertAtTop(std::string_view text, std::int64_t time = core::LogLines::NoTime);
-    /// After each insertion at the top, whole entries leave from the bottom until at most `lines` remain;
-    /// 0, the default: no cap.
-    void SetBottomCap(int lines) { bottomCap_ = lines; }
-
-    const core::LogLines& Lines() const { return lines_; }
-    int LineCount() const { return lines_.LineCount(); }
-
+    const core::LogLines& Lines() const { return document_->Lines(); }
+    int LineCount() const { return Lines().LineCount(); }
     /// The text with lines joined by LF, as shown.
     QString toPlainText() const;
-    /// Replaces the whole text; the caret goes to the start.
+    /// Replaces the document's whole text; the caret goes to the start.
     void setPlainText(const QString& text);
 
+    // The caret and the selection. After an append the caret is at the end and a selection is given
+    // up; insertions at the top leave them on the text they were on.
+
     core::LogPosition Caret() const { return caret_; }
+    /// Where the selection started; the caret's own place when nothing is selected.
+    core::LogPosition Anchor() const { return anchor_; }
     bool HasSelection() const { return caret_ != anchor_; }
     /// The selected text as it is copied: with the times of its entries while the gutter shows them.
     QString SelectedText() const;
+    /// Selects from `anchor` to `caret` as the operator's keys do: the caret comes into view and a
+    /// screen reader hears of it at once.
+    void Select(core::LogPosition anchor, core::LogPosition caret);
     void SelectAll();
-    /// Replaces the selection by `text`, as typing or pasting does.
+    /// Replaces the selection by `text` in the document, as typing or pasting does.
     void InsertText(const QString& text);
+
+    // Where the text is on screen.
+
+    /// The text as laid out at the view's present width.
+    core::ConsoleGrid Grid() const;
+    /// Where the character at `at` is drawn, in the viewport's coordinates; a line break takes a cell.
+    QRect CharacterRect(core::LogPosition at) const;
+    /// The character drawn at `point` of the viewport, past a row's end its line break; nothing off the
+    /// rows.
+    std::optional<core::LogPosition> CharacterAt(QPoint point) const;
+    /// Scrolls as little as shows the character at `at`.
+    void EnsureVisible(core::LogPosition at);
 
     // Times.
 
@@ -74,18 +88,14 @@ public:
     void SetTimeGutter(bool shown);
     bool TimeGutter() const { return timeGutter_; }
 
-    // Find (Ctrl+F, F3, Shift+F3).
+    // Find (Ctrl+F, F3, Shift+F3), by the view's ConsoleFind.
 
-    /// Opens the find bar below the text and puts the focus in it.
     void OpenFind();
     void CloseFind();
-    /// Selects the next (previous) match after (before) the caret, going round at the end.
     void FindNext();
     void FindPrevious();
-    /// Finds `pattern` from now on, ignoring case unless `matchCase`; every match is highlighted.
     void SetFindPattern(const QString& pattern, bool matchCase);
-    int MatchCount() const { return int(search_.Matches().size()); }
-    /// The index of the selected match, or nothing when none is selected or it was trimmed away.
+    int MatchCount() const;
     std::optional<int> CurrentMatch() const;
 
     // Save (Ctrl+S).
@@ -115,9 +125,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    friend class ConsoleAccessible;
-    friend class ConsoleTextEvents;
-
     /// Pixels between the frame and the text.
     static constexpr int Margin = 3;
 
@@ -131,9 +138,14 @@ private:
         QSize size;
     };
 
-    // Layout (ConsoleView.cpp).
-    /// The text as laid out at the view's present width.
-    core::ConsoleGrid Grid() const;
+    // Following the document (ConsoleView.cpp).
+    /// Each change: the reader's events, the find, the caret and the selection, and a frame.
+    void TextChanged(const core::LogChange& change);
+    /// Keeps what the operator is looking at in place while text comes in above it.
+    void KeepScrolledText(int linesAbove);
+    void RestartBlink();
+
+    // Layout (ConsoleViewLayout.cpp).
     int WrapColumns() const;
     /// Where the text begins, past the margin and the time gutter.
     int TextLeft() const;
@@ -142,26 +154,24 @@ private:
     std::vector<core::GridRow> VisibleRows() const;
     /// Whole rows the view holds, at least one.
     int RowsFitting() const;
+    /// Rows from the top of the view down to the row holding `at`; negative above the view. Counting
+    /// stops at `limit` rows.
+    int RowsFromTop(core::LogPosition at, int limit = INT_MAX) const;
     /// Where the character at `index` of `row` starts, in pixels from the content's left.
     int XOf(const core::GridRow& row, int index) const;
+    /// The caret's place nearest to `viewportPoint`, as a click puts it.
     core::LogPosition PositionAt(QPoint viewportPoint) const;
+    void UpdateScrollBars();
+    void EnsureCaretVisible() { EnsureVisible(caret_); }
 
-    /// Keeps the bottom cap after an insertion at the top.
-    void TrimBottom();
-
-    // Frames (ConsoleView.cpp).
+    // Frames (ConsoleViewFrame.cpp).
     void PresentFrame();
     Shown NowShown() const;
     /// Draws what changed since `before`: new rows only, when the rest just moved.
     void RepaintChanges(const Shown& before, const Shown& now);
     void RepaintAll();
     /// The top of the row where the line of `id` begins, or nothing when it lies below the view.
-    std::optional<int> RowTop(std::int64_t id, std::int64_t topId) const;
-    void UpdateScrollBars();
-    void EnsureCaretVisible() { EnsureVisible(caret_); }
-    /// Scrolls as little as shows the character at `at`.
-    void EnsureVisible(core::LogPosition at);
-    void RestartBlink();
+    std::optional<int> RowTop(std::int64_t id) const;
 
     // Drawing (ConsoleViewPaint.cpp).
     void PaintSelection(QPainter& painter, const core::GridRow& row, int top) const;
@@ -180,19 +190,17 @@ private:
     // Find (ConsoleViewFind.cpp).
     /// Puts the find bar below the text, where the text makes room for it.
     void PlaceFindBar();
-    void UpdateSearch();
-    void SelectMatch(int index);
-    void ShowMatchCount();
+    /// Selects a match gone to and shows it.
+    void ShowMatch(core::LogPosition start, core::LogPosition end);
 
     /// The lines from `from` to `to` as shown, each entry's first line after its time while the gutter
     /// shows times.
     QString TextBetween(core::LogPosition from, core::LogPosition to) const;
 
-    core::LogLines lines_;
+    ConsoleDocument* document_;
     core::LogPosition caret_;
     core::LogPosition anchor_;
     bool wordWrap_ = false;
-    int bottomCap_ = 0;
     bool timeGutter_ = false;
     FramePacer frame_;
     bool followCaret_ = false;
@@ -203,13 +211,8 @@ private:
     QBasicTimer blink_;
     bool caretShown_ = true;
     ConsoleRowPainter rowPainter_;
-
-    core::LineSearch search_;
-    /// The match the operator went to, by line id and column, so it moves with its line.
-    std::optional<core::LineMatch> current_;
-    FindBar* findBar_ = nullptr;
+    ConsoleFind* find_;
     QList<QAction*> contextActions_;
-    // After lines_, caret_ and anchor_, which it reads.
     ConsoleTextEvents textEvents_{*this};
 };
 

@@ -3,7 +3,7 @@
 #include "widgets/ConsoleView.h"
 
 #include "widgets/CaretMove.h"
-#include "widgets/FindBar.h"
+#include "widgets/ConsoleFind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +21,7 @@ using core::LogPosition;
 
 void ConsoleView::MoveCaret(LogPosition to, bool extendSelection)
 {
-    caret_ = lines_.Clamp(to);
+    caret_ = Lines().Clamp(to);
     if (!extendSelection)
         anchor_ = caret_;
     EnsureCaretVisible();
@@ -41,7 +41,7 @@ void ConsoleView::ChangedByUser()
 void ConsoleView::DeleteSelectionOr(LogPosition other)
 {
     if (!HasSelection())
-        anchor_ = lines_.Clamp(other);
+        anchor_ = Lines().Clamp(other);
     InsertText(QString());
 }
 
@@ -86,7 +86,7 @@ void ConsoleView::AddContextActions(const QList<QAction*>& actions)
 
 void ConsoleView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && findBar_ && !findBar_->isHidden()) {
+    if (event->key() == Qt::Key_Escape && find_->IsOpen()) {
         CloseFind();
         return;
     }

@@ -4,6 +4,7 @@
 #include "widgets/ConsoleView.h"
 
 #include "widgets/ArrivalTime.h"
+#include "widgets/ConsoleFind.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -50,7 +51,7 @@ void ConsoleView::paintEvent(QPaintEvent* event)
             continue;
         PaintSelection(painter, row, top);
         PaintMatches(painter, row, top);
-        const std::string_view text = std::string_view(lines_.Line(row.line))
+        const std::string_view text = std::string_view(Lines().Line(row.line))
                                           .substr(std::size_t(row.start), std::size_t(row.end - row.start));
         painter.setPen(palette().color(QPalette::Text));
         rowPainter_.Paint(painter, text, TextLeft() - xOffset, top, firstColumn, lastColumn);
@@ -97,10 +98,10 @@ void ConsoleView::PaintSelection(QPainter& painter, const GridRow& row, int top)
 
 void ConsoleView::PaintMatches(QPainter& painter, const GridRow& row, int top) const
 {
-    const std::int64_t id = lines_.LineId(row.line);
-    const auto& matches = search_.Matches();
+    const std::int64_t id = Lines().LineId(row.line);
+    const auto& matches = find_->Matches();
     const int xOffset = horizontalScrollBar()->value();
-    for (int i = search_.FirstOnOrAfter(id); i < int(matches.size()) && matches[std::size_t(i)].lineId == id;
+    for (int i = find_->FirstOnOrAfter(id); i < int(matches.size()) && matches[std::size_t(i)].lineId == id;
          ++i) {
         const core::LineMatch& match = matches[std::size_t(i)];
         const int from = std::max(match.column, row.start);
@@ -109,13 +110,13 @@ void ConsoleView::PaintMatches(QPainter& painter, const GridRow& row, int top) c
             continue;
         const int left = XOf(row, from) - xOffset;
         painter.fillRect(QRect(left, top, XOf(row, to) - xOffset - left, rowPainter_.LineHeight()),
-                         MatchColour(palette(), current_ && *current_ == match));
+                         MatchColour(palette(), find_->IsCurrent(match)));
     }
 }
 
 void ConsoleView::PaintTime(QPainter& painter, const GridRow& row, int top) const
 {
-    const std::int64_t time = lines_.Time(row.line);
+    const std::int64_t time = Lines().Time(row.line);
     // An entry's time stands by its first row only.
     if (time == core::LogLines::NoTime || row.start != 0)
         return;

@@ -17,34 +17,35 @@ using core::LogPosition;
 
 QString ConsoleView::TextBetween(LogPosition from, LogPosition to) const
 {
-    from = lines_.Clamp(from);
-    to = lines_.Clamp(to);
+    const core::LogLines& lines = Lines();
+    from = lines.Clamp(from);
+    to = lines.Clamp(to);
     if (to < from)
         std::swap(from, to);
     if (!timeGutter_)
-        return ForMultiLineView(lines_.Slice(from, to, "\n"));
+        return ForMultiLineView(lines.Slice(from, to, "\n"));
 
     // Each line as the gutter shows it: its entry's time, or the room a time takes.
     QString text;
     const QString noTime(TimeColumns, u' ');
     for (int line = from.line; line <= to.line; ++line) {
         const int start = line == from.line ? from.column : 0;
-        const int end = line == to.line ? to.column : int(lines_.Line(line).size());
+        const int end = line == to.line ? to.column : int(lines.Line(line).size());
         if (line > from.line)
             text += u'\n';
         if (start == 0) {
-            const std::int64_t time = lines_.Time(line);
+            const std::int64_t time = lines.Time(line);
             text += time == core::LogLines::NoTime ? noTime : LocalTimeText(time) + u' ';
         }
         text += ForMultiLineView(
-            std::string_view(lines_.Line(line)).substr(std::size_t(start), std::size_t(end - start)));
+            std::string_view(lines.Line(line)).substr(std::size_t(start), std::size_t(end - start)));
     }
     return text;
 }
 
 QString ConsoleView::TextAsShown() const
 {
-    return TextBetween({0, 0}, lines_.End());
+    return TextBetween({0, 0}, Lines().End());
 }
 
 bool ConsoleView::SaveTo(const QString& path, QString& error) const

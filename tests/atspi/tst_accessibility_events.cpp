@@ -6,6 +6,7 @@
 #include "ticker/Ticker.h"
 #include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -83,6 +84,13 @@ QString Applied(QString text, const QObject* view)
     return text;
 }
 
+// A text that takes the log's appends and the history's insertions alike, so one view is told of both.
+class EveryChange : public widgets::ConsoleDocument {
+public:
+    void Append(std::string_view entry) { AppendEntry(entry, core::LogLines::NoTime); }
+    void InsertAtTop(std::string_view text) { InsertEntryAtTop(text, core::LogLines::NoTime); }
+};
+
 std::string Lines(const char* stem, int count)
 {
     std::string text;
@@ -111,7 +119,7 @@ bool SettleFocused(ConsoleView& view, const QString& text)
     return QTest::qWaitForWindowActive(&view);
 }
 
-using Change = std::function<void(ConsoleView&)>;
+using Change = std::function<void(EveryChange&)>;
 
 } // namespace
 
@@ -144,32 +152,32 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame_data()
     QTest::addColumn<int>("inserts");
     QTest::addColumn<int>("removes");
     const int cap = core::LogLines::TrimThreshold;
-    const Change fiveAppends = [](ConsoleView& view) {
+    const Change fiveAppends = [](EveryChange& text) {
         for (int i = 0; i < 5; ++i)
-            view.Append("entry " + std::to_string(i));
+            text.Append("entry " + std::to_string(i));
     };
     QTest::newRow("appends") << Lines("old ", 3) << fiveAppends << 1 << 0;
     QTest::newRow("appends to typed text") << std::string("typed") << fiveAppends << 1 << 0;
     QTest::newRow("appends at the cap trim the top") << Lines("old ", cap) << fiveAppends << 1 << 1;
     QTest::newRow("a multi-line entry past the cap")
-        << Lines("old ", cap + 2) << Change([](ConsoleView& view) { view.Append("a\r\nb\r\nc"); }) << 1 << 1;
-    QTest::newRow("more than the cap in one frame") << Lines("old ", cap) << Change([cap](ConsoleView& view) {
+        << Lines("old ", cap + 2) << Change([](EveryChange& text) { text.Append("a\r\nb\r\nc"); }) << 1 << 1;
+    QTest::newRow("more than the cap in one frame") << Lines("old ", cap) << Change([cap](EveryChange& text) {
         for (int i = 0; i < cap + 7; ++i)
-            view.Append("new " + std::to_string(i));
+            text.Append("new " + std::to_string(i));
     }) << 1 << 1;
-    QTest::newRow("insertions at the top") << std::string() << Change([](ConsoleView& view) {
+    QTest::newRow("insertions at the top") << std::string() << Change([](EveryChange& text) {
         for (const char* bulletin : {"one\r\n\r\n", "two\r\n\r\n", "three\r\n\r\n"})
-            view.InsertAtTop(bulletin);
+            text.InsertAtTop(bulletin);
     }) << 1 << 0;
-    QTest::newRow("insertions at the top of a text") << Lines("old ", 40) << Change([](ConsoleView& view) {
-        view.InsertAtTop("x\r\n");
-        view.InsertAtTop("y");
+    QTest::newRow("insertions at the top of a text") << Lines("old ", 40) << Change([](EveryChange& text) {
+        text.InsertAtTop("x\r\n");
+        text.InsertAtTop("y");
     }) << 1 << 0;
     // Not one stretch: what was gathered is told before the next change.
     QTest::newRow("an append after an insertion at the top")
-        << Lines("old ", 3) << Change([](ConsoleView& view) {
-               view.InsertAtTop("top\r\n");
-               view.Append("bottom");
+        << Lines("old ", 3) << Change([](EveryChange& text) {
+               text.InsertAtTop("top\r\n");
+               text.Append("bottom");
            })
         << 2 << 0;
 }
@@ -180,13 +188,14 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame()
     QFETCH(Change, change);
     QFETCH(int, inserts);
     QFETCH(int, removes);
-    ConsoleView view;
+    EveryChange text;
+    ConsoleView view(&text);
     view.resize(300, 200);
     view.setPlainText(QString::fromStdString(start));
     Settle(view);
     const QString before = view.toPlainText();
 
-    change(view);
+    change(text);
     // Told at the frame, not at each change.
     QTRY_VERIFY(!Of(&view, QAccessible::TextInserted).empty());
     QTest::qWait(2 * widgets::FramePacer::FrameMilliseconds);
@@ -203,7 +212,8 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame()
 
 void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
 {
-    ConsoleView view;
+    widgets::TrafficLogDocument text;
+    ConsoleView view(&text);
     QVERIFY(SettleFocused(view, QStringLiteral("hello world")));
     const QString before = view.toPlainText();
 
@@ -228,7 +238,8 @@ void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
 
 void AccessibilityEventsTest::caretAndSelectionMovesAreTold()
 {
-    ConsoleView view;
+    widgets::TrafficLogDocument text;
+    ConsoleView view(&text);
     QVERIFY(SettleFocused(view, QStringLiteral("one\ntwo")));
     recorded.clear();
     QTest::keyClick(&view, Qt::Key_Down);

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <climits>
 #include <functional>
 #include <map>
 
@@ -42,6 +43,8 @@ private slots:
     void findsTheRowHoldingAPosition();
     void findsTheHighestFirstLineThatStillFits_data();
     void findsTheHighestFirstLineThatStillFits();
+    void countsTheRowsFromAFirstLineToAPosition_data();
+    void countsTheRowsFromAFirstLineToAPosition();
     void countsColumnsWithTabs_data();
     void countsColumnsWithTabs();
     void putsAPixelBeforeOrAfterACharacter_data();
@@ -176,6 +179,40 @@ void TestConsoleGrid::findsTheHighestFirstLineThatStillFits()
     QFETCH(int, first);
     const core::LogLines lines("a\nbbbb bbbb\nc\nd\n");
     QCOMPARE(ConsoleGrid(lines, width).FirstLineFitting(line, rows, fitting), first);
+}
+
+void TestConsoleGrid::countsTheRowsFromAFirstLineToAPosition_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<LogPosition>("at");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("rows");
+
+    // Lines of 1, 2, 1 and 1 rows at width 5 ("bbbb " and "bbbb"), then the empty last line.
+    constexpr int all = INT_MAX;
+    QTest::newRow("down over a wrapped line") << 5 << 0 << At(3, 0) << all << 4;
+    QTest::newRow("to a wrapped line's second row") << 5 << 0 << At(1, 6) << all << 2;
+    QTest::newRow("a wrap's place is on the next row") << 5 << 1 << At(1, 5) << all << 1;
+    QTest::newRow("on the first line") << 5 << 1 << At(1, 2) << all << 0;
+    QTest::newRow("above: negative") << 5 << 3 << At(1, 0) << all << -3;
+    QTest::newRow("above, on a second row") << 5 << 3 << At(1, 7) << all << -2;
+    QTest::newRow("the start of the line past the last") << 5 << 0 << At(5, 0) << all << 6;
+    QTest::newRow("counting stops once the limit is reached") << 5 << 0 << At(4, 0) << 2 << 3;
+    QTest::newRow("upwards too") << 5 << 4 << At(0, 0) << 1 << -1;
+    QTest::newRow("unwrapped: a row a line") << NoWrap << 1 << At(4, 0) << all << 3;
+    QTest::newRow("unwrapped, above") << NoWrap << 4 << At(1, 3) << all << -3;
+}
+
+void TestConsoleGrid::countsTheRowsFromAFirstLineToAPosition()
+{
+    QFETCH(int, width);
+    QFETCH(int, first);
+    QFETCH(LogPosition, at);
+    QFETCH(int, limit);
+    QFETCH(int, rows);
+    const core::LogLines lines("a\nbbbb bbbb\nc\nd\n");
+    QCOMPARE(ConsoleGrid(lines, width).RowsBetween(first, at, limit), rows);
 }
 
 void TestConsoleGrid::countsColumnsWithTabs_data()

@@ -2,6 +2,7 @@
 // word, sentence, row and line, caret and selection, where characters are drawn, and edits.
 
 #include "widgets/ConsoleView.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <string>
 
 using widgets::ConsoleView;
+using widgets::TrafficLogDocument;
 
 namespace {
 
@@ -72,7 +74,8 @@ private slots:
 
 void ConsoleAccessibleTest::isEditableMultiLineText()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
@@ -86,10 +89,11 @@ void ConsoleAccessibleTest::isEditableMultiLineText()
 
 void ConsoleAccessibleTest::textIsTheTextAsShown()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     // CR LF and a lone CR are line breaks; a NUL shows as a symbol, one character like every byte.
     view.setPlainText(QStringLiteral("ab\r\ncd\re"));
-    view.Append(std::string("f\0g", 3));
+    log.Append(std::string("f\0g", 3));
     QAccessibleTextInterface* text = TextOf(view);
     QCOMPARE(text->text(0, -1), view.toPlainText());
     QCOMPARE(text->characterCount(), int(view.toPlainText().size()));
@@ -145,7 +149,8 @@ void ConsoleAccessibleTest::itemsAroundAnOffset()
     QFETCH(QAccessible::TextBoundaryType, boundary);
     QFETCH(int, offset);
     QFETCH(QString, item);
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QStringLiteral("one two.  Three\n\nfour"));
     TextOf(view)->setCursorPosition(18);
     QCOMPARE(ItemOf(TextOf(view), side, offset, boundary), item);
@@ -175,7 +180,8 @@ void ConsoleAccessibleTest::wrappedRowsAreLinesParagraphsAreWholeLines()
     QFETCH(QAccessible::TextBoundaryType, boundary);
     QFETCH(int, offset);
     QFETCH(QString, item);
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.SetWordWrap(true);
     view.setPlainText(QStringLiteral("alpha beta gamma\nx"));
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -190,7 +196,8 @@ void ConsoleAccessibleTest::wrappedRowsAreLinesParagraphsAreWholeLines()
 
 void ConsoleAccessibleTest::caretAndSelectionAreOffsets()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QStringLiteral("first\nsecond\nthird"));
     view.show();
     QVERIFY(QTest::qWaitForWindowActive(&view));
@@ -234,7 +241,8 @@ void ConsoleAccessibleTest::charactersAreWhereTheyAreDrawn_data()
 void ConsoleAccessibleTest::charactersAreWhereTheyAreDrawn()
 {
     QFETCH(bool, timeGutter);
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QStringLiteral("a\tb\nsecond line"));
     view.SetTimeGutter(timeGutter);
     view.resize(300, 150);
@@ -263,7 +271,8 @@ void ConsoleAccessibleTest::charactersAreWhereTheyAreDrawn()
 
 void ConsoleAccessibleTest::scrollingBringsTextIntoView()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     std::string lines;
     for (int i = 0; i < 200; ++i)
         lines += "line " + std::to_string(i) + "\n";
@@ -286,7 +295,8 @@ void ConsoleAccessibleTest::scrollingBringsTextIntoView()
 
 void ConsoleAccessibleTest::editsGoThroughTheInterface()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QStringLiteral("hello\nworld"));
     QAccessibleEditableTextInterface* edit =
         QAccessible::queryAccessibleInterface(&view)->editableTextInterface();
@@ -305,9 +315,10 @@ void ConsoleAccessibleTest::aFullLogAnswersWithoutBuildingItsText()
 {
     // The log at its cap: 10,001 lines of 512 characters, about five million characters. A question
     // that built the whole text would take milliseconds; thousands of them would take many seconds.
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     for (int i = 0; i < core::LogLines::TrimThreshold + 20; ++i)
-        view.Append(std::string(500, char('a' + i % 26)) + " " + std::to_string(100000 + i));
+        log.Append(std::string(500, char('a' + i % 26)) + " " + std::to_string(100000 + i));
     QCOMPARE(view.LineCount(), core::LogLines::TrimThreshold + 1);
     QAccessibleTextInterface* text = TextOf(view);
     const int length = text->characterCount();

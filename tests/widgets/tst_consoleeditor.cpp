@@ -4,6 +4,7 @@
 #include "core/LogLines.h"
 #include "tests/core/PositionText.h"
 #include "widgets/ConsoleView.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -109,7 +110,8 @@ private:
                 kMargin + line * metrics.lineSpacing() + metrics.lineSpacing() / 2};
     }
 
-    ConsoleView view_;
+    widgets::TrafficLogDocument log_;
+    ConsoleView view_{&log_};
     bool ready_ = false;
 };
 

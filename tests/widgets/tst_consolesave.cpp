@@ -2,6 +2,7 @@
 // the file dialog that Ctrl+S opens.
 
 #include "widgets/ConsoleView.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 using widgets::ConsoleView;
+using widgets::TrafficLogDocument;
 using namespace std::string_literals;
 
 namespace {
@@ -52,14 +54,15 @@ void ConsoleSaveTest::savesWhatItShowsAsUtf8()
 {
     QFETCH(bool, times);
     QFETCH(QString, expected);
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QString());
     const QDateTime when(QDate(2026, 12, 15), QTime(10, 20, 30, 405));
     // 8-bit feed text: é and € in Windows-1252, a NUL, a tab.
-    view.Append("caf\xE9 \x80"
-                "5",
-                when.toMSecsSinceEpoch() * 1000);
-    view.Append("nul \0 tab\there"s);
+    log.Append("caf\xE9 \x80"
+               "5",
+               when.toMSecsSinceEpoch() * 1000);
+    log.Append("nul \0 tab\there"s);
     view.SetTimeGutter(times);
 
     QTemporaryDir folder;
@@ -76,8 +79,9 @@ void ConsoleSaveTest::aFailureLeavesNoFile()
     QFile blocker(folder.filePath(QStringLiteral("file")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ConsoleView view;
-    view.Append("text");
+    TrafficLogDocument log;
+    ConsoleView view(&log);
+    log.Append("text");
     QString error;
     const QString path = folder.filePath(QStringLiteral("file/log.txt"));
     QVERIFY(!view.SaveTo(path, error));
@@ -89,7 +93,8 @@ void ConsoleSaveTest::ctrlSAsksWhereToSave()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("chosen.txt"));
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QStringLiteral("saved through the dialog\n"));
     view.show();
     view.activateWindow();

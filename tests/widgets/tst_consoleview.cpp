@@ -5,6 +5,8 @@
 #include "tests/core/ByteText.h"
 #include "tests/support/PaintCounter.h"
 #include "widgets/ConsoleView.h"
+#include "widgets/HistoryDocument.h"
+#include "widgets/TrafficLogDocument.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +19,8 @@
 #include <string>
 
 using widgets::ConsoleView;
+using widgets::HistoryDocument;
+using widgets::TrafficLogDocument;
 
 using namespace std::string_literals;
 
@@ -67,7 +71,8 @@ QImage OnScreen(ConsoleView& view)
 
 void ConsoleViewTest::viewFollowsAppendsAndGivesUpTheSelection()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.resize(300, 120);
     view.setPlainText(QString::fromStdString(NumberedLines(200)));
     view.show();
@@ -76,7 +81,7 @@ void ConsoleViewTest::viewFollowsAppendsAndGivesUpTheSelection()
     QVERIFY(view.HasSelection());
 
     for (int i = 0; i < 100; ++i)
-        view.Append("entry " + std::to_string(i));
+        log.Append("entry " + std::to_string(i));
 
     QVERIFY(!view.HasSelection());
     QCOMPARE(view.Caret(), view.Lines().End());
@@ -86,7 +91,8 @@ void ConsoleViewTest::viewFollowsAppendsAndGivesUpTheSelection()
 
 void ConsoleViewTest::viewCountsTypedLines()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QStringLiteral("RichEdit1\n"));
     view.show();
     view.setFocus();
@@ -94,7 +100,7 @@ void ConsoleViewTest::viewCountsTypedLines()
     QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(&view, QStringLiteral("typed"));
     QCOMPARE(view.LineCount(), 2);
-    view.Append("after typing");
+    log.Append("after typing");
     QCOMPARE(view.toPlainText(), QStringLiteral("RichEdit1\ntyped\nafter typing"));
 
     QTest::keyClick(&view, Qt::Key_Return);
@@ -111,17 +117,19 @@ void ConsoleViewTest::viewCountsTypedLines()
 
 void ConsoleViewTest::viewShowsControlsAsSymbols()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.setPlainText(QString());
-    view.Append("a\0b\x01<b>x</b>"s);
-    view.Append("next");
+    log.Append("a\0b\x01<b>x</b>"s);
+    log.Append("next");
     QCOMPARE(view.toPlainText(), QString::fromUtf16(u"a\u2400b\u2401<b>x</b>\nnext\n"));
     QCOMPARE(view.LineCount(), 2);
 }
 
 void ConsoleViewTest::viewPaintsOncePerFrameNotPerAppend()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.resize(300, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -129,7 +137,7 @@ void ConsoleViewTest::viewPaintsOncePerFrameNotPerAppend()
     const load::PaintCounter frames(*view.viewport());
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 1000; ++i)
-            view.Append(std::string(512, 'p'));
+            log.Append(std::string(512, 'p'));
         QCoreApplication::processEvents();
     }
     QTRY_VERIFY(frames.Count() > 0);
@@ -139,7 +147,8 @@ void ConsoleViewTest::viewPaintsOncePerFrameNotPerAppend()
 
 void ConsoleViewTest::viewDrawsEveryCharacterItHolds()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.resize(300, 120);
     QPalette palette = view.palette();
     palette.setColor(QPalette::Base, Qt::black);
@@ -147,9 +156,9 @@ void ConsoleViewTest::viewDrawsEveryCharacterItHolds()
     view.setPalette(palette);
     // Letters, a symbol for a control character and a NUL, each on its own line.
     view.setPlainText(QString());
-    view.Append("WWWW");
-    view.Append("\x01");
-    view.Append("\0"s);
+    log.Append("WWWW");
+    log.Append("\x01");
+    log.Append("\0"s);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::qWait(100);
@@ -166,7 +175,8 @@ void ConsoleViewTest::viewDrawsEveryCharacterItHolds()
 
 void ConsoleViewTest::wrappedLinesMoveTheCaretByRows()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.SetWordWrap(true);
     const int cell = QFontMetrics(view.font()).horizontalAdvance(QLatin1Char('0'));
     view.resize(12 * cell + 40, 200);
@@ -190,11 +200,12 @@ void ConsoleViewTest::wrappedLinesMoveTheCaretByRows()
 
 void ConsoleViewTest::insertingAtTheTopKeepsWhatTheOperatorHas()
 {
-    ConsoleView view;
+    HistoryDocument history;
+    ConsoleView view(&history);
     view.resize(300, 100);
     view.setPlainText(QString());
-    view.InsertAtTop("one\r\n\r\n");
-    view.InsertAtTop("two\r\n\r\n");
+    history.InsertAtTop("one\r\n\r\n");
+    history.InsertAtTop("two\r\n\r\n");
     QCOMPARE(view.toPlainText(), QStringLiteral("two\n\none\n\n"));
 
     // A caret on "one" stays on it when a newer entry comes in above.
@@ -204,7 +215,7 @@ void ConsoleViewTest::insertingAtTheTopKeepsWhatTheOperatorHas()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.verticalScrollBar()->setValue(5);
     const core::LogPosition caret = view.Caret();
-    view.InsertAtTop("new\r\n\r\n");
+    history.InsertAtTop("new\r\n\r\n");
     QCOMPARE(view.Caret(), (core::LogPosition{caret.line + 2, caret.column}));
     QTRY_COMPARE(view.verticalScrollBar()->value(), 7);
     QVERIFY(view.toPlainText().startsWith(QStringLiteral("new\n\na\nb")));
@@ -227,24 +238,26 @@ void ConsoleViewTest::aFrameDrawsOnlyTheRowsThatCameIn()
     QFETCH(bool, history);
     QFETCH(int, scrolledTo);
     QFETCH(int, rowsDrawn);
-    ConsoleView view;
+    TrafficLogDocument log;
+    HistoryDocument bulletins;
+    ConsoleView view(history ? static_cast<widgets::ConsoleDocument*>(&bulletins) : &log);
     view.resize(300, 200);
     view.SetWordWrap(history);
     view.setPlainText(QString::fromStdString(NumberedLines(200)));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     if (!history)
-        view.Append("settle at the bottom");
+        log.Append("settle at the bottom");
     if (scrolledTo >= 0)
         view.verticalScrollBar()->setValue(scrolledTo);
     QTest::qWait(150);
 
     PaintedArea painted(*view.viewport());
     if (history) {
-        view.InsertAtTop("new entry\r\n\r\n", 1);
+        bulletins.InsertAtTop("new entry\r\n\r\n", 1);
     } else {
-        view.Append("new line one");
-        view.Append("new line two");
+        log.Append("new line one");
+        log.Append("new line two");
     }
     QTest::qWait(150);
     const int lineHeight = QFontMetrics(view.font()).lineSpacing();
@@ -261,10 +274,10 @@ void ConsoleViewTest::aFrameDrawsOnlyTheRowsThatCameIn()
 
 void ConsoleViewTest::bottomCapDropsTheOldestEntriesWhole()
 {
-    ConsoleView view;
-    view.SetBottomCap(10);
+    HistoryDocument history(10);
+    ConsoleView view(&history);
     for (int i = 0; i < 10; ++i)
-        view.InsertAtTop("KivoSports:\nbulletin " + std::to_string(i) + "\r\n\r\n", i + 1);
+        history.InsertAtTop("KivoSports:\nbulletin " + std::to_string(i) + "\r\n\r\n", i + 1);
     // Three lines each: the three newest fit.
     QCOMPARE(view.LineCount(), 9);
     QVERIFY(view.toPlainText().startsWith(QStringLiteral("KivoSports:\nbulletin 9\n\n")));
@@ -273,13 +286,14 @@ void ConsoleViewTest::bottomCapDropsTheOldestEntriesWhole()
 
 void ConsoleViewTest::timesShowAndAreCopiedOnlyWhileShown()
 {
-    ConsoleView view;
+    TrafficLogDocument log;
+    ConsoleView view(&log);
     view.resize(400, 200);
     view.setPlainText(QString());
     const QDateTime noon(QDate(2026, 12, 15), QTime(12, 0, 1, 234));
     const std::int64_t micros = noon.toMSecsSinceEpoch() * 1000 + 567;
-    view.Append("two\nlines", micros);
-    view.Append("typed later");
+    log.Append("two\nlines", micros);
+    log.Append("typed later");
     view.SelectAll();
     QCOMPARE(view.SelectedText(), QStringLiteral("two\nlines\ntyped later\n"));
 
