@@ -22,13 +22,14 @@ public:
     /// Captions the application's message boxes.
     static QString Title();
 
-    /// Runs an event handler; an exception that escapes it is shown by ShowException and the program
-    /// goes on.
-    static void RunHandler(const std::function<void()>& handler);
+    /// Runs an event handler of `owner`; an exception that escapes it is shown by ShowException over
+    /// `owner` and the program goes on.
+    static void RunHandler(const std::function<void()>& handler, QWidget* owner = nullptr);
 
     /// The standard error box: the message and a full stop, an error icon, one OK button, the title as
-    /// caption. Application-modal but not blocking, so the handler that raised it returns at once.
-    static void ShowException(const std::exception& error);
+    /// caption; a dialog of `owner` (else of the active window), so every desktop opens it over that
+    /// window. Application-modal but not blocking, so the handler that raised it returns at once.
+    static void ShowException(const std::exception& error, QWidget* owner = nullptr);
 };
 
 } // namespace app

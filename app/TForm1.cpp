@@ -5,6 +5,8 @@
 #include "platform/ticker/TRealTimeMarquee.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"
+#include "sound/Bell.h"
+#include "sound/Canberra.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Mnemonics.h"
@@ -56,7 +58,10 @@ void SetColours(QWidget* control, QColor text, QColor background)
 TForm1::TForm1(SocketApiFactory socketApi, QWidget* parent)
     : QWidget(parent), socketApi_(std::move(socketApi))
 {
-    beep_ = &QApplication::beep;
+    auto* bell = new sound::Bell(
+        [] { return sound::LoadCanberra(TApplication::Title().toStdString(), "dravik-demo"); },
+        &QApplication::beep, this);
+    beep_ = [bell] { bell->Ring(); };
     connect(&frame_, &widgets::FramePacer::tick, this, &TForm1::PresentFrame);
     CreateControls();
     NameControls();
@@ -84,6 +89,7 @@ void TForm1::CreateControls()
     setWindowTitle(QStringLiteral("Dravik Demo"));
     setFont(design.Font(kWindowFace, 14, false));
     resize(kDesignClientSize);
+    widgets::CentreBeforeShowing(*this, kOuterSize);
 
     // Created in the window's control order, which is also the stacking order, back to front.
     statusBar_ = new QStatusBar(this);
@@ -223,7 +229,7 @@ void TForm1::WireEvents()
     // Every handler runs through the application object, which shows what escapes it.
     auto wire = [this](auto* source, auto signal, void (TForm1::*handler)()) {
         connect(source, signal, this,
-                [this, handler] { TApplication::RunHandler([this, handler] { (this->*handler)(); }); });
+                [this, handler] { TApplication::RunHandler([this, handler] { (this->*handler)(); }, this); });
     };
     wire(portEdit_, &QLineEdit::textChanged, &TForm1::PortTextChanged);
     wire(startButton_, &QPushButton::clicked, &TForm1::StartListen);

@@ -26,10 +26,10 @@ void TForm1::FormCreate()
     // Through the application object like the controls' handlers: what escapes them is shown, and never
     // unwinds through the socket notifier's slot.
     server_->OnError = [this](udp::TUDPServer&, int, const std::string& msg) {
-        TApplication::RunHandler([&] { ServerError(msg); });
+        TApplication::RunHandler([&] { ServerError(msg); }, this);
     };
     server_->OnData = [this](udp::TUDPServer&, int socket) {
-        TApplication::RunHandler([&] { ServerData(socket); });
+        TApplication::RunHandler([&] { ServerData(socket); }, this);
     };
 
     const std::int64_t now = core::NowUtcMicros();
