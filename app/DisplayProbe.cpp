@@ -35,8 +35,7 @@ bool WaylandAnswers(const QByteArray& display)
 {
     if (display.isEmpty())
         return false;
-    const QByteArray path =
-        display.startsWith('/') ? display : qgetenv("XDG_RUNTIME_DIR") + '/' + display;
+    const QByteArray path = display.startsWith('/') ? display : qgetenv("XDG_RUNTIME_DIR") + '/' + display;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (!path.startsWith('/') || std::size_t(path.size()) >= sizeof(address.sun_path))

@@ -31,7 +31,8 @@ struct Path {
         if (!answers)
             return QStringLiteral("%1 does not answer").arg(DisplayText());
         if (!plugin)
-            return QStringLiteral("%1 needs %2: install the package %3").arg(DisplayText(), pluginName, package);
+            return QStringLiteral("%1 needs %2: install the package %3")
+                .arg(DisplayText(), pluginName, package);
         return {};
     }
 };
@@ -95,9 +96,9 @@ PlatformChoice ChoosePlatform(const QString& forced, const std::optional<QString
             silent << path->DisplayText();
     }
     return {QString(), QStringLiteral("no display to show the window on: %1 %2")
-                           .arg(silent.join(QStringLiteral(" and ")),
-                                silent.size() == 1 ? QStringLiteral("does not answer")
-                                                   : QStringLiteral("do not answer"))};
+                           .arg(silent.join(QStringLiteral(" and ")), silent.size() == 1
+                                                                          ? QStringLiteral("does not answer")
+                                                                          : QStringLiteral("do not answer"))};
 }
 
 } // namespace app

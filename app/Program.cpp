@@ -30,7 +30,8 @@ int RunProgram(int argc, char** argv)
     const PlatformChoice choice =
         ChoosePlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")), options.platform, ProbeDisplays());
     if (!choice.problem.isEmpty()) {
-        const QString line = QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), choice.problem);
+        const QString line =
+            QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), choice.problem);
         std::fputs(line.toLocal8Bit().constData(), stderr);
         return 1;
     }

@@ -89,7 +89,7 @@ void TForm1::CreateControls()
     setWindowTitle(QStringLiteral("Dravik Demo"));
     setFont(design.Font(kWindowFace, 14, false));
     resize(kDesignClientSize);
-    widgets::CentreBeforeShowing(*this, kOuterSize);
+    widgets::FitBeforeShowing(*this, kOuterSize);
 
     // Created in the window's control order, which is also the stacking order, back to front.
     statusBar_ = new QStatusBar(this);

@@ -16,8 +16,7 @@ struct CanberraApi {
     decltype(&ca_context_play) play = nullptr;
 };
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function)
+template <typename Function> bool Resolve(void* library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
@@ -75,7 +74,8 @@ std::unique_ptr<EventSound> LoadCanberra(const std::string& applicationName, con
     if (!handle)
         return nullptr;
     CanberraApi api;
-    if (!Resolve(handle, "ca_context_create", api.create) || !Resolve(handle, "ca_context_destroy", api.destroy) ||
+    if (!Resolve(handle, "ca_context_create", api.create) ||
+        !Resolve(handle, "ca_context_destroy", api.destroy) ||
         !Resolve(handle, "ca_context_change_props", api.changeProps) ||
         !Resolve(handle, "ca_context_open", api.open) || !Resolve(handle, "ca_context_play", api.play)) {
         dlclose(handle);
