@@ -1,5 +1,6 @@
 #include "sound/Bell.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -17,9 +18,11 @@ struct Bell::State {
     // Where the beep is run; cleared when the bell goes, so its thread can no longer reach it.
     QObject* owner = nullptr;
 
+    // Set by every ring, taken by the bell's thread: a ring costs the UI thread one atomic operation, and
+    // takes the lock only to wake the bell's thread.
+    std::atomic<bool> rung{false};
     std::mutex mutex;
     std::condition_variable wake;
-    bool rung = false;
     bool stopping = false;
     bool stopped = false;
 };
@@ -51,17 +54,16 @@ Bell::~Bell()
 
 void Bell::Ring()
 {
-    if (!state_->makeSound && !state_->beep)
+    if ((!state_->makeSound && !state_->beep) || state_->rung.load(std::memory_order_relaxed) ||
+        state_->rung.exchange(true))
         return;
-    {
-        const std::lock_guard lock(state_->mutex);
-        if (state_->rung)
-            return;
-        state_->rung = true;
-    }
     // Started at the first ring: a window whose bell never rings costs no thread.
     if (!thread_.joinable())
         thread_ = std::thread(&Bell::Run, state_);
+    // Through the lock, so the bell's thread cannot miss the wake between its test and its wait.
+    {
+        const std::lock_guard lock(state_->mutex);
+    }
     state_->wake.notify_one();
 }
 
@@ -71,10 +73,10 @@ void Bell::Run(const std::shared_ptr<State>& state)
     bool opened = false;
     std::unique_lock lock(state->mutex);
     for (;;) {
-        state->wake.wait(lock, [&state] { return state->rung || state->stopping; });
+        state->wake.wait(lock, [&state] { return state->rung.load() || state->stopping; });
         if (state->stopping)
             break;
-        state->rung = false;
+        state->rung.store(false);
 
         lock.unlock();
         if (!opened) {
