@@ -9,6 +9,7 @@
 # DRAVIK_SESSION tells COMMAND the mode. Weston's debug protocol is on, so weston-debug reads its scene
 # graph and protocol. Everything started ends with the session; COMMAND's exit status is its own. Exits 77
 # (skipped) where Weston or XWayland cannot start on this machine, except under CI, where that fails.
+# shellcheck disable=SC2317 # the small tests below are run through until_true
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mode=${1:-}
@@ -36,7 +37,6 @@ done
 
 scratch=$(mktemp -d)
 pids=()
-# shellcheck disable=SC2317 # called by the trap
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do
