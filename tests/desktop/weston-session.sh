@@ -78,9 +78,12 @@ xwayland=()
 [ "$mode" = xwayland ] && xwayland=(--xwayland)
 weston --backend=headless-backend.so --width=1920 --height=1080 --socket="$WAYLAND_DISPLAY" --idle-time=0 \
     --no-config --debug "${xwayland[@]}" >"$scratch/weston.log" 2>&1 &
-pids+=($!)
-compositor_up() { weston-debug -l >/dev/null 2>&1; }
-until_true 20 compositor_up || cannot "Weston did not start" "$scratch/weston.log"
+weston_pid=$!
+pids+=("$weston_pid")
+# Up once its debug protocol answers; given up on as soon as it ends.
+compositor_up() { weston-debug -l >/dev/null 2>&1 || ! kill -0 "$weston_pid" 2>/dev/null; }
+until_true 20 compositor_up
+weston-debug -l >/dev/null 2>&1 || cannot "Weston did not start" "$scratch/weston.log"
 
 case "$mode" in
 xwayland)
