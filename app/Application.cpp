@@ -21,20 +21,20 @@ QString Title()
     return QStringLiteral("Dravik Demo");
 }
 
-void RunHandler(const std::function<void()>& handler)
+void RunHandler(const std::function<void()>& handler, QWidget* owner)
 {
     // Catching here, at the handler's edge, keeps exceptions from unwinding through Qt's own frames.
     try {
         handler();
     } catch (const std::exception& error) {
-        ShowException(error);
+        ShowException(error, owner);
     }
 }
 
-void ShowError(std::string_view message)
+void ShowError(std::string_view message, QWidget* owner)
 {
     auto* box = new QMessageBox(QMessageBox::Critical, Title(), widgets::ForSingleLineView(message) + u'.',
-                                QMessageBox::Ok, QApplication::activeWindow());
+                                QMessageBox::Ok, owner ? owner->window() : QApplication::activeWindow());
     // The message may quote what the operator typed: it is shown as typed, never as markup.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -42,9 +42,9 @@ void ShowError(std::string_view message)
     box->show();
 }
 
-void ShowException(const std::exception& error)
+void ShowException(const std::exception& error, QWidget* owner)
 {
-    ShowError(error.what());
+    ShowError(error.what(), owner);
 }
 
 } // namespace app

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -17,14 +19,15 @@ void Identify();
 /// Captions the program's message boxes.
 QString Title();
 
-/// Runs an event handler; an exception that escapes it is shown by ShowException and the program goes
-/// on.
-void RunHandler(const std::function<void()>& handler);
+/// Runs an event handler of `owner`; an exception that escapes it is shown by ShowException over `owner`
+/// and the program goes on.
+void RunHandler(const std::function<void()>& handler, QWidget* owner = nullptr);
 
-/// The standard error box: `message` and a full stop, an error icon, one OK button, the title as caption.
+/// The standard error box: `message` and a full stop, an error icon, one OK button, the title as caption;
+/// a dialog of `owner`'s window (else of the active window), so every desktop opens it over that window.
 /// Application-modal but not blocking, so the handler that raised it returns at once.
-void ShowError(std::string_view message);
+void ShowError(std::string_view message, QWidget* owner = nullptr);
 /// The standard error box for an exception's message.
-void ShowException(const std::exception& error);
+void ShowException(const std::exception& error, QWidget* owner = nullptr);
 
 } // namespace app

@@ -80,7 +80,13 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("Let the recordings take at most <size> in all, such "
                                                       "as 500M or 2G (default 1G); the oldest go first."),
                                        QStringLiteral("size"));
-    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap});
+    const QCommandLineOption platform(
+        QStringLiteral("platform"),
+        QStringLiteral("Show the window on <name>: xcb (X11; XWayland in a Wayland session) or wayland "
+                       "(native). By default X11 where there is an X server, for the window's designed size "
+                       "and place; Wayland where there is only Wayland. QT_QPA_PLATFORM overrides it."),
+        QStringLiteral("name"));
+    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, platform});
 
     if (!parser.parse(QStringList{QCoreApplication::applicationName()} + arguments))
         return Refuse(parser.errorText());
@@ -117,6 +123,12 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
         if (!cap)
             return Refuse(QStringLiteral("'%1' is no size of at least 1M").arg(parser.value(recordCap)));
         options.recordingCap = cap;
+    }
+    if (parser.isSet(platform)) {
+        const QString name = parser.value(platform);
+        if (name != u"xcb" && name != u"wayland")
+            return Refuse(QStringLiteral("--platform takes xcb or wayland, not '%1'").arg(name));
+        options.platform = name;
     }
     return options;
 }

@@ -21,6 +21,7 @@ struct LaunchOptions {
     std::optional<QStringList> groups;         ///< multicast groups to join, ADDRESS[%INTERFACE]
     std::optional<bool> recording;             ///< keep what the feed sends
     std::optional<std::uint64_t> recordingCap; ///< bytes the recordings may take in all
+    std::optional<QString> platform;           ///< the window system asked for: "xcb" or "wayland"
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };

@@ -2,6 +2,9 @@
 
 #include "app/FeedSession.h"
 #include "app/StatusSection.h"
+#include "app/Application.h"
+#include "sound/Bell.h"
+#include "sound/Canberra.h"
 #include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
@@ -56,8 +59,11 @@ void SetColours(QWidget* control, QColor text, QColor background)
 MainWindow::MainWindow(SocketApiFactory socketApi, QWidget* parent)
     : QWidget(parent),
       session_(std::make_unique<FeedSession>(socketApi ? socketApi() : udp::MakePosixSocketApi())),
-      beep_(&QApplication::beep)
+      beep_()
 {
+    auto* bell = new sound::Bell([] { return sound::LoadCanberra(Title().toStdString(), "dravik-demo"); },
+                                 &QApplication::beep, this);
+    beep_ = [bell] { bell->Ring(); };
     connect(&frame_, &widgets::FramePacer::tick, this, &MainWindow::PresentFrame);
     CreateControls();
     NameControls();
@@ -86,6 +92,7 @@ void MainWindow::CreateControls()
     setWindowTitle(QStringLiteral("Dravik Demo"));
     setFont(design.Font(kWindowFace, 14, false));
     resize(kDesignClientSize);
+    widgets::FitBeforeShowing(*this, kOuterSize);
 
     // Created in the window's control order, which is also the stacking order, back to front.
     statusBar_ = new QStatusBar(this);

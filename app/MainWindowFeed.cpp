@@ -35,7 +35,7 @@ void MainWindow::WireControls()
     // Every command runs as a handler: what escapes it is shown by the standard error box.
     auto wire = [this](auto* source, auto signal, void (MainWindow::*command)()) {
         connect(source, signal, this,
-                [this, command] { RunHandler([this, command] { (this->*command)(); }); });
+                [this, command] { RunHandler([this, command] { (this->*command)(); }, this); });
     };
     wire(portEdit_, &QLineEdit::textChanged, &MainWindow::PortTextChanged);
     wire(startButton_, &QPushButton::clicked, &MainWindow::StartListen);
@@ -56,7 +56,7 @@ void MainWindow::WireControls()
 void MainWindow::WireSession()
 {
     FeedSession* session = session_.get();
-    session->SetExceptionHandler(&ShowException);
+    session->SetExceptionHandler([this](const std::exception& error) { ShowException(error, this); });
     // Toggled rather than clicked, so a box set by the program counts as one set by the operator.
     session->SetKeepLineFeedPairs(lfBox_->isChecked());
     session->SetPaused(pauseBox_->isChecked());
@@ -84,7 +84,7 @@ void MainWindow::StartListen()
     const udp::OpenResult opened =
         session_->Start(widgets::EncodeWindows1252(portEdit_->text()), BindAddress(bind_), Groups(groups_));
     if (opened.outcome == udp::OpenResult::Outcome::PortNotANumber)
-        ShowError(opened.message);
+        ShowError(opened.message, this);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
     hiddenMemo_->clear();

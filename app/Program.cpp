@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/PlatformChoice.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -24,14 +25,28 @@ int RunProgram(int argc, char** argv)
         return exit->code;
     }
 
-    // The command line is read already: Qt sees only the program's name.
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    const LaunchOptions& options = std::get<LaunchOptions>(parsed);
+    // Qt's own failure to find a display is an abort; this says what is missing, in one line.
+    const PlatformChoice choice =
+        ChoosePlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")), options.platform, ProbeDisplays());
+    if (!choice.problem.isEmpty()) {
+        const QString line =
+            QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), choice.problem);
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+
+    // The command line is read already: Qt sees only the program's name and the chosen platform.
+    QByteArray platform = choice.platform.toLatin1();
+    char platformOption[] = "-platform";
+    char* qtArgv[] = {argv[0], platformOption, platform.data(), nullptr};
+    int qtArgc = platform.isEmpty() ? 1 : 3;
+    QApplication application(qtArgc, qtArgv);
     Identify();
     QSettings settings;
     MainWindow window;
     window.UseSettings(settings);
-    window.Launch(std::get<LaunchOptions>(parsed));
+    window.Launch(options);
     window.show();
     return QApplication::exec();
 }

@@ -27,9 +27,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Library dependencies come from dpkg-shlibdeps; the window's fonts are named in the code, not linked.
+# Library dependencies come from dpkg-shlibdeps; the window's fonts are named in the code, not linked, and
+# Qt's platform plugins are loaded at run time: X11 (XWayland in a Wayland session) and native Wayland,
+# so neither way to a window is ever missing. The bell's libcanberra is loaded at run time too, and only
+# recommended: without it the bell is Qt's beep.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-freefont-ttf")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-dejavu-extra, qt6-qpa-plugins, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-freefont-ttf, libcanberra0, libcanberra-pulse")
 
 include(CPack)

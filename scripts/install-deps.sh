@@ -6,7 +6,9 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf
-    xvfb xauth openbox x11-utils xdotool libxcb1-dev
+    xvfb xauth openbox x11-utils xdotool libxcb1-dev libxcb-xkb-dev
+    weston xwayland qt6-wayland
+    libcanberra-dev libcanberra0 sound-theme-freedesktop
     dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev

@@ -2,9 +2,13 @@
 # The real program on a desktop with a window manager: a virtual X server of its own with openbox. Once
 # openbox has framed the window, its outer size, frame and caption bar included, is 800 x 576 and centred
 # on the work area; a frame drawn anew is fitted again; a size set from outside is never undone.
-#   desktop_outer_size.sh PROGRAM
+#   desktop_outer_size.sh PROGRAM [--on-display]
+# --on-display: on the display and window manager there are (an XWayland session of
+# tests/desktop/weston-session.sh), where the program chooses its platform itself.
 set -euo pipefail
-program=${1:?usage: desktop_outer_size.sh PROGRAM}
+program=${1:?usage: desktop_outer_size.sh PROGRAM [--on-display]}
+on_display=0
+[ "${2:-}" = --on-display ] && on_display=1
 here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in Xvfb openbox xprop xwininfo xdotool; do
@@ -29,21 +33,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=scripts/xvfb.sh
-source "$here/../../scripts/xvfb.sh"
-start_xvfb desktop_outer_size "$scratch"
-
-# A key that takes the caption bar away and brings it back, so the frame can change under the window.
-cat >"$scratch/rc.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <keyboard>
-    <keybind key="W-F12"><action name="ToggleDecorations"/></keybind>
-  </keyboard>
-</openbox_config>
-EOF
-openbox --sm-disable --config-file "$scratch/rc.xml" >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
+if ((on_display)); then
+    platform=()
+else
+    # shellcheck source=scripts/xvfb.sh
+    source "$here/../../scripts/xvfb.sh"
+    start_xvfb desktop_outer_size "$scratch"
+    # Its key that takes the caption bar away and brings it back lets the frame change under the window.
+    openbox --sm-disable --config-file "$here/../desktop/openbox-rc.xml" >"$scratch/openbox.log" 2>&1 &
+    wm_pid=$!
+    platform=(QT_QPA_PLATFORM=xcb)
+fi
 
 failed=0
 fail() {
@@ -64,15 +64,15 @@ until_true() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 if ! until_true 30 wm_running; then
-    echo "desktop_outer_size: openbox did not start:" >&2
-    cat "$scratch/openbox.log" >&2
+    echo "desktop_outer_size: no window manager runs:" >&2
+    cat "$scratch/openbox.log" >&2 2>/dev/null || true
     exit 1
 fi
 
 # Under the sanitizer build: not strict_string_checks, which takes the keyboard library's strndup strings
 # on a real display for overflows (see scripts/soak.sh).
 asan_options=${ASAN_OPTIONS:-}
-ASAN_OPTIONS=${asan_options//strict_string_checks=1/} XDG_CONFIG_HOME="$scratch/config" QT_QPA_PLATFORM=xcb \
+env ASAN_OPTIONS="${asan_options//strict_string_checks=1/}" XDG_CONFIG_HOME="$scratch/config" "${platform[@]}" \
     "$program" >"$scratch/demo.log" 2>&1 &
 demo_pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$demo_pid" --name '^Dravik Demo$' 2>/dev/null |

@@ -64,6 +64,9 @@ void CommandLineTest::readsWhatItIsGiven_data()
     capped.recording = true;
     capped.recordingCap = 500ull << 20;
     QTest::newRow("recording with a cap") << QStringList{"--record", "--record-cap", "500M"} << capped;
+    LaunchOptions native;
+    native.platform = QStringLiteral("wayland");
+    QTest::newRow("native Wayland") << QStringList{"--platform", "wayland"} << native;
 }
 
 void CommandLineTest::readsWhatItIsGiven()
@@ -99,6 +102,8 @@ void CommandLineTest::refusesWhatItCannotUse_data()
     QTest::newRow("record and not") << QStringList{"--record", "--no-record"} << "contradict";
     QTest::newRow("cap too small") << QStringList{"--record-cap", "1K"} << "'1K' is no size of at least 1M";
     QTest::newRow("cap not a size") << QStringList{"--record-cap", "lots"} << "'lots' is no size";
+    QTest::newRow("no such platform")
+        << QStringList{"--platform", "x11"} << "--platform takes xcb or wayland, not 'x11'";
 }
 
 void CommandLineTest::refusesWhatItCannotUse()
@@ -145,6 +150,13 @@ void CommandLineTest::programAnswersWithoutADisplay_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "dravik-demo 1.";
     QTest::newRow("bad argument") << QStringList{"--bind", "nowhere"} << 2
                                   << "'nowhere' is no IPv4 or IPv6 address";
+    // One line where Qt would abort.
+    QTest::newRow("no display") << QStringList{} << 1
+                                << "dravik-demo: no display to show the window on: neither DISPLAY nor "
+                                   "WAYLAND_DISPLAY is set\n";
+    QTest::newRow("native Wayland without Wayland")
+        << QStringList{"--platform", "wayland"} << 1
+        << "dravik-demo: --platform wayland: WAYLAND_DISPLAY is not set\n";
 }
 
 void CommandLineTest::programAnswersWithoutADisplay()

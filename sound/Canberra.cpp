@@ -1,0 +1,87 @@
+#include "sound/Canberra.h"
+
+#include <canberra.h>
+#include <dlfcn.h>
+
+namespace sound {
+
+namespace {
+
+// The library's own declarations give the entry points' types, so a mismatch fails to compile.
+struct CanberraApi {
+    decltype(&ca_context_create) create = nullptr;
+    decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_change_props) changeProps = nullptr;
+    decltype(&ca_context_open) open = nullptr;
+    decltype(&ca_context_play) play = nullptr;
+};
+
+template <typename Function> bool Resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+class CanberraSound : public EventSound {
+public:
+    CanberraSound(CanberraApi api, std::string applicationName, std::string applicationId)
+        : api_(api), applicationName_(std::move(applicationName)), applicationId_(std::move(applicationId))
+    {
+    }
+
+    ~CanberraSound() override
+    {
+        if (context_)
+            api_.destroy(context_);
+    }
+
+    bool Open() override
+    {
+        if (!context_ && api_.create(&context_) != CA_SUCCESS)
+            return false;
+        api_.changeProps(context_, CA_PROP_APPLICATION_NAME, applicationName_.c_str(), CA_PROP_APPLICATION_ID,
+                         applicationId_.c_str(), CA_PROP_APPLICATION_ICON_NAME, applicationId_.c_str(),
+                         nullptr);
+        return api_.open(context_) == CA_SUCCESS;
+    }
+
+    PlayResult PlayBell() override
+    {
+        if (!context_)
+            return PlayResult::Failed;
+        // Kept in the sound server's cache: a busy feed rings often.
+        const int error = api_.play(context_, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+                                    "Bulletin", CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+        if (error == CA_SUCCESS)
+            return PlayResult::Played;
+        return error == CA_ERROR_DISABLED ? PlayResult::Silenced : PlayResult::Failed;
+    }
+
+private:
+    CanberraApi api_;
+    std::string applicationName_;
+    std::string applicationId_;
+    ca_context* context_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<EventSound> LoadCanberra(const std::string& applicationName, const std::string& applicationId,
+                                         const char* library)
+{
+    // Never unloaded: the library starts playback threads and loads its drivers as modules of its own.
+    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    CanberraApi api;
+    if (!Resolve(handle, "ca_context_create", api.create) ||
+        !Resolve(handle, "ca_context_destroy", api.destroy) ||
+        !Resolve(handle, "ca_context_change_props", api.changeProps) ||
+        !Resolve(handle, "ca_context_open", api.open) || !Resolve(handle, "ca_context_play", api.play)) {
+        dlclose(handle);
+        return nullptr;
+    }
+    return std::make_unique<CanberraSound>(api, applicationName, applicationId);
+}
+
+} // namespace sound
