@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
+#include "app/UnixSignals.h"
 
 #include <QSettings>
 
@@ -26,8 +27,10 @@ int RunProgram(int argc, char** argv)
     // The command line is read already: Qt sees only the program's name.
     int qtArgc = 1;
     TApplication application(qtArgc, argv);
+    UnixSignals unixSignals;
     QSettings settings;
     TForm1 form;
+    unixSignals.CloseOnSignal(form);
     form.UseSettings(settings);
     form.Launch(std::get<LaunchOptions>(parsed));
     form.show();

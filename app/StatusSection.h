@@ -1,7 +1,7 @@
 #pragma once
 
 // The permanent section at the right of the status bar: the latest notice (recording trouble, settings
-// passed over) and, while listening, the live counters: datagrams received, the current rate and the
+// passed over; cut to fit, whole on hover and, with the recent ones, on a click) and, while listening, the live counters: datagrams received, the current rate and the
 // datagrams the kernel dropped for the socket. Empty and hidden until it has something to say, so the
 // status bar looks as designed until then.
 
@@ -14,6 +14,8 @@
 class QLabel;
 
 namespace app {
+
+class NoticeLabel;
 
 class StatusSection : public QWidget {
     Q_OBJECT
@@ -35,7 +37,7 @@ public:
 private:
     void ShowCounters();
 
-    QLabel* notice_;
+    NoticeLabel* notice_;
     QLabel* counters_;
     QTimer tick_;
     std::function<std::uint64_t()> drops_;

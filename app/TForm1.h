@@ -108,7 +108,8 @@ private:
     void ChooseListenAddress();
     void ShowAbout();
     void StartRecording();
-    void StopRecording();
+    /// Ends the recording; its closing note gives `why`.
+    void StopRecording(std::string_view why);
     void Remember();
     void ShowNotice(const QString& text);
 

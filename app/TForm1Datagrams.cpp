@@ -23,8 +23,10 @@ void TForm1::ServerData(int socket)
     if (datagram.received) {
         statusSection_->Count();
         // Every datagram read is kept, whatever the gate, Pause or LF say.
-        if (recorder_)
+        if (recorder_) {
+            recorder_->NoteSystemDrops(server_->KernelDrops());
             recorder_->Record(datagram.arrivalMicros, datagram.sender, datagram.bytes);
+        }
     }
     // The boxes are read afresh for every datagram.
     const core::DatagramOutcome outcome =

@@ -46,7 +46,7 @@ void TForm1::FormDestroy()
 {
     server_.reset();
     // Writes out what the recording still holds.
-    recorder_.reset();
+    StopRecording("the window was closed");
 }
 
 void TForm1::PortTextChanged()
@@ -81,7 +81,7 @@ void TForm1::StartListen()
 void TForm1::StopListen()
 {
     server_->CloseListener();
-    StopRecording();
+    StopRecording("Stop Listen");
     statusSection_->StopCounting();
     portEdit_->setEnabled(true);
     startButton_->setEnabled(true);

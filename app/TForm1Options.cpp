@@ -50,7 +50,7 @@ void TForm1::CreateActions()
         if (on && listening)
             StartRecording();
         else if (!on)
-            StopRecording();
+            StopRecording("Record Datagrams was switched off");
     });
     connect(recordAction_, &QAction::triggered, this, [this](bool on) {
         remembered_.recording = on;
@@ -126,10 +126,14 @@ void TForm1::StartRecording()
             this, [this, shown = QString::fromStdString(text)] { ShowNotice(shown); }, Qt::QueuedConnection);
     };
     recorder_ = std::make_unique<recording::Recorder>(std::move(settings), std::move(notice));
+    // Where the socket's count of drops stands: only a rise from here is the recording's to note.
+    recorder_->NoteSystemDrops(server_->KernelDrops());
 }
 
-void TForm1::StopRecording()
+void TForm1::StopRecording(std::string_view why)
 {
+    if (recorder_)
+        recorder_->Close(why);
     recorder_.reset();
 }
 

@@ -15,6 +15,12 @@ int HexDigitValue(char c)
     return -1;
 }
 
+bool StandsForItself(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && c != '\\';
+}
+
 std::string Printable(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -77,12 +83,26 @@ std::optional<std::string> DecodeEscapes(std::string_view line, std::string& err
 
 std::string EncodeEscapes(std::string_view bytes)
 {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string line;
     line.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    AppendEscapes(line, bytes);
+    return line;
+}
+
+void AppendEscapes(std::string& line, std::string_view bytes)
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    const char* const end = bytes.data() + bytes.size();
+    const char* at = bytes.data();
+    while (at != end) {
+        // Most datagrams are text: find the run that stands for itself and copy it at once.
+        const char* run = at;
+        while (run != end && StandsForItself(*run))
+            ++run;
+        line.append(at, run);
+        if (run == end)
+            break;
+        switch (*run) {
         case '\r':
             line += "\\r";
             break;
@@ -98,17 +118,14 @@ std::string EncodeEscapes(std::string_view bytes)
         case '\\':
             line += "\\\\";
             break;
-        default:
-            if (byte >= 0x20 && byte < 0x7F) {
-                line += c;
-            } else {
-                line += "\\x";
-                line += hexDigits[byte >> 4];
-                line += hexDigits[byte & 0x0F];
-            }
+        default: {
+            const auto byte = static_cast<unsigned char>(*run);
+            const char escape[4] = {'\\', 'x', hexDigits[byte >> 4], hexDigits[byte & 0x0F]};
+            line.append(escape, 4);
         }
+        }
+        at = run + 1;
     }
-    return line;
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 
 #include "core/FeedRecordLines.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingNotes.h"
 #include "tests/recording/RecordingFiles.h"
 
 #include <QTemporaryDir>
@@ -63,7 +64,12 @@ public:
     {
         return real_->List(folder, files);
     }
+    int Held(const std::string& path, bool& held) override { return real_->Held(path, held); }
     int Remove(const std::string& path) override { return real_->Remove(path); }
+    int ReadEnds(const std::string& path, std::size_t head, std::size_t tail, FileEnds& ends) override
+    {
+        return real_->ReadEnds(path, head, tail, ends);
+    }
 
 private:
     std::unique_ptr<Disk> real_;
@@ -158,6 +164,8 @@ void RecorderTest::rotatesAndKeepsWithinTheCap()
     for (const RecordingFile& file : recordings) {
         total += file.size;
         QVERIFY(file.lines.front().starts_with("\\# dravik-demo recording"));
+        // Every file ends in order: with the size limit or the day, and the last with the recording.
+        QVERIFY2(IsClosingLine(file.lines.back()), file.lines.back().c_str());
         QVERIFY(file.size <= std::uint64_t(std::min(fileBytes, cap / 2)));
     }
     QVERIFY(total <= std::uint64_t(cap));
@@ -170,8 +178,12 @@ void RecorderTest::rotatesAndKeepsWithinTheCap()
     QCOMPARE(first == 0, keepsAll);
     for (std::size_t i = 0; i < kept.size(); ++i)
         QCOMPARE(kept[i], Datagram(first + int(i)));
-    const std::string& arrival = recordings.back().lines[recordings.back().lines.size() - 2];
-    QCOMPARE(core::ParseArrivalLine(arrival),
+    const std::vector<std::string>& last = recordings.back().lines;
+    const auto arrival = std::find_if(last.rbegin(), last.rend(), [](const std::string& line) {
+        return core::KindOfFeedLine(line) == core::FeedLineKind::Arrival;
+    });
+    QVERIFY(arrival != last.rend());
+    QCOMPARE(core::ParseArrivalLine(*arrival),
              std::optional(core::Arrival{kNoon + (datagrams - 1) * spacing, "127.0.0.1:40000"}));
     QVERIFY(notices.Texts().isEmpty());
 }
