@@ -70,6 +70,7 @@ IFS=',' read -r -a rate_list <<<"$rates"
 for rate in "${rate_list[@]}"; do
     rows+=("@ $rate/s: datagrams lost|window.rate$rate.lost|%.0f"
         "@ $rate/s: CPU, every thread (% of a core)|window.rate$rate.cpu_percent|%.1f"
+        "@ $rate/s: CPU a datagram handled (us)|window.rate$rate.cpu_us_per_datagram|%.2f"
         "@ $rate/s: worst UI stall (ms)|window.rate$rate.stall_ms|%.1f"
         "@ $rate/s: recorded / handled|window.rate$rate.recorded_ratio|%.6f")
 done
@@ -107,8 +108,8 @@ printf '%s\n' "${rows[@]}" | awk -F'|' -v figures="$figures" '
         label = $1; key = $2; format = $3
         n = 0
         for (p in pairsSeen)
-            if (((p, key, "on") in byPair) && ((p, key, "off") in byPair) && byPair[p, key, "off"] + 0 != 0)
-                ratios[++n] = byPair[p, key, "on"] / byPair[p, key, "off"]
+            if (((key, "on", p) in byPair) && ((key, "off", p) in byPair) && byPair[key, "off", p] + 0 != 0)
+                ratios[++n] = byPair[key, "on", p] / byPair[key, "off", p]
         ratio = n > 0 ? sprintf("%.2f", median(ratios, n)) : ""
         delete ratios
         printf "| %-44s | %-26s | %-26s | %-17s |\n", label, cell(key, "on", format), cell(key, "off", format), ratio

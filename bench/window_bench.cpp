@@ -123,14 +123,17 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     long long stepsBefore = 0;
     long long framesBefore = 0;
     double cpuBefore = 0;
+    std::uint64_t handledBefore = 0;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, rate, count), [&] {
         start = bench::Clock::now();
         stepsBefore = window.tickerCounts->Steps();
         framesBefore = window.logPaints->Count();
         cpuBefore = bench::ProcessCpuSeconds();
+        handledBefore = window.tally.datagrams;
         probe.Reset();
     });
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
+    const double handledWhileTimed = double(window.tally.datagrams - handledBefore);
     // Every thread of the window's process, the recording's included, while the feed ran.
     const double cpu = 100 * (bench::ProcessCpuSeconds() - cpuBefore) / seconds;
     const double worst = probe.WorstMilliseconds();
@@ -176,6 +179,8 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     bench::Figure(Key(rate, "ticker_steps_per_s"), steps);
     bench::Figure(Key(rate, "log_frames_per_s"), frames);
     bench::Figure(Key(rate, "cpu_percent"), cpu);
+    // The same CPU time a datagram handled: what the machine's other load changes least.
+    bench::Figure(Key(rate, "cpu_us_per_datagram"), handledWhileTimed > 0 ? cpu * seconds * 1e4 / handledWhileTimed : 0);
     bench::Figure(Key(rate, "recorded_ratio"), recordedShare);
     bench::Figure(Key(rate, "not_kept"), double(kept.notKept));
     return outcome;

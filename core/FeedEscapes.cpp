@@ -1,5 +1,8 @@
 #include "core/FeedEscapes.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace core {
 
 namespace {
@@ -19,6 +22,34 @@ bool StandsForItself(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x20 && byte < 0x7F && c != '\\';
+}
+
+// Whether any of the eight bytes in `word` is no printable ASCII, or is a backslash: the bit tricks of
+// "Bit Twiddling Hacks" (hasless, hasmore, haszero), eight bytes a step.
+bool HoldsAnEscape(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const std::uint64_t control = (word - ones * 0x20) & ~word & highs;
+    const std::uint64_t beyond = ((word + ones * (0x7F - 0x7E)) | word) & highs;
+    const std::uint64_t backslashes = word ^ (ones * '\\');
+    const std::uint64_t backslash = (backslashes - ones) & ~backslashes & highs;
+    return (control | beyond | backslash) != 0;
+}
+
+// Where the run of bytes that stand for themselves, starting at `at`, ends.
+const char* PlainRunEnd(const char* at, const char* end)
+{
+    while (end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if (HoldsAnEscape(word))
+            break;
+        at += 8;
+    }
+    while (at != end && StandsForItself(*at))
+        ++at;
+    return at;
 }
 
 std::string Printable(char c)
@@ -96,9 +127,7 @@ void AppendEscapes(std::string& line, std::string_view bytes)
     const char* at = bytes.data();
     while (at != end) {
         // Most datagrams are text: find the run that stands for itself and copy it at once.
-        const char* run = at;
-        while (run != end && StandsForItself(*run))
-            ++run;
+        const char* run = PlainRunEnd(at, end);
         line.append(at, run);
         if (run == end)
             break;

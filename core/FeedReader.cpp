@@ -78,8 +78,9 @@ std::optional<FeedRecord> FeedReader::Next()
     while (ReadLine(line)) {
         ++lineNumber_;
         std::string_view text = line.text;
+        // A recording cut off within its first two bytes is known by its first one.
         if (lineNumber_ == 1)
-            recording_ = KindOfFeedLine(text) != FeedLineKind::Datagram;
+            recording_ = KindOfFeedLine(text) != FeedLineKind::Datagram || (!line.ended && text == "\\");
         if (line.ended && text.ends_with('\r'))
             text.remove_suffix(1);
 

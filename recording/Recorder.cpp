@@ -69,12 +69,14 @@ void Recorder::Record(std::int64_t utcMicros, std::string_view sender, std::stri
 
 void Recorder::NoteSystemDrops(std::uint64_t totalSoFar)
 {
-    const std::lock_guard lock(mutex_);
-    if (stop_)
+    // Called with every datagram, and the count seldom moves: the same count takes no lock.
+    if (totalSoFar == systemDrops_.load(std::memory_order_relaxed))
         return;
-    if (systemDrops_ && totalSoFar > *systemDrops_)
-        queue_.AddSystemDrops(totalSoFar - *systemDrops_, totalSoFar);
-    systemDrops_ = totalSoFar;
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t before = systemDrops_.load(std::memory_order_relaxed);
+    systemDrops_.store(totalSoFar, std::memory_order_relaxed);
+    if (!stop_ && before != kNoCount && totalSoFar > before)
+        queue_.AddSystemDrops(totalSoFar - before, totalSoFar);
 }
 
 void Recorder::Close(std::string_view why)

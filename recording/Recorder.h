@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -103,7 +102,6 @@ private:
     std::condition_variable wake_;
     DatagramBatch queue_;
     std::uint64_t refused_ = 0;
-    std::optional<std::uint64_t> systemDrops_;
     bool stop_ = false;
     std::string why_;
 
@@ -128,6 +126,9 @@ private:
     bool failing_ = false;
     Clock::time_point retryAt_;
 
+    // The socket's count of drops as last told; written under mutex_.
+    static constexpr std::uint64_t kNoCount = ~std::uint64_t(0);
+    std::atomic<std::uint64_t> systemDrops_{kNoCount};
     std::atomic<std::uint64_t> kept_{0};
     std::atomic<std::uint64_t> notKept_{0};
     std::thread thread_;

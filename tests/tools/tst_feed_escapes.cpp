@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <random>
 
 using namespace core;
@@ -149,6 +150,11 @@ void TestFeedEscapes::encodedLineDecodesToTheSameBytes_data()
         random += static_cast<char>(generator() & 0xFF);
     QTest::newRow("random bytes") << random;
     QTest::newRow("backslashes and letters") << QByteArray("\\x41\\n\\\\0");
+    // Eight bytes a step: an escape at each place of a word, and at its edges.
+    for (const char special : {'\\', '\x7f', '\x1f', '\x80', '\0'})
+        for (int at : {0, 7, 8, 15, 16, 17})
+            QTest::newRow(qPrintable(QStringLiteral("byte %1 at %2").arg(int(static_cast<unsigned char>(special))).arg(at)))
+                << (QByteArray(at, ' ') + special + QByteArray(20, '~'));
     QTest::newRow("empty") << QByteArray();
 }
 
@@ -157,8 +163,9 @@ void TestFeedEscapes::encodedLineDecodesToTheSameBytes()
     QFETCH(QByteArray, bytes);
 
     const std::string line = EncodeEscapes(AsView(bytes));
-    QVERIFY2(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
-             "an encoded datagram must fit on one line");
+    // One line of printable ASCII, as a recording's reader expects every datagram line to be.
+    QVERIFY2(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+             "an encoded datagram must be one line of printable ASCII");
     std::string error;
     const std::optional<std::string> decoded = DecodeEscapes(line, error);
     QVERIFY2(decoded, error.c_str());
