@@ -77,7 +77,8 @@ QSize NoticeLabel::sizeHint() const
 QSize NoticeLabel::minimumSizeHint() const
 {
     const QSize whole = QLabel::minimumSizeHint();
-    return {std::min(whole.width(), fontMetrics().averageCharWidth() * kNarrowestInCharacters), whole.height()};
+    return {std::min(whole.width(), fontMetrics().averageCharWidth() * kNarrowestInCharacters),
+            whole.height()};
 }
 
 void NoticeLabel::paintEvent(QPaintEvent*)

@@ -1,9 +1,9 @@
 #pragma once
 
 // The permanent section at the right of the status bar: the latest notice (recording trouble, settings
-// passed over; cut to fit, whole on hover and, with the recent ones, on a click) and, while listening, the live counters: datagrams received, the current rate and the
-// datagrams the kernel dropped for the socket. Empty and hidden until it has something to say, so the
-// status bar looks as designed until then.
+// passed over; cut to fit, whole on hover and, with the recent ones, on a click) and, while listening, the
+// live counters: datagrams received, the current rate and the datagrams the kernel dropped for the socket.
+// Empty and hidden until it has something to say, so the status bar looks as designed until then.
 
 #include <QTimer>
 #include <QWidget>

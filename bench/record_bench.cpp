@@ -61,8 +61,8 @@ struct Run {
 
 // Records `count` datagrams at `rate` a second (0: as fast as Record returns), then closes the recorder,
 // which writes out and syncs what waits. Without `record`, only the pacing runs: the caller's own share.
-Run Record(const std::string& folder, const std::vector<std::string>& datagrams, double rate, std::uint64_t count,
-           bool record = true)
+Run Record(const std::string& folder, const std::vector<std::string>& datagrams, double rate,
+           std::uint64_t count, bool record = true)
 {
     recording::RecorderSettings settings;
     settings.folder = folder;
@@ -72,9 +72,8 @@ Run Record(const std::string& folder, const std::vector<std::string>& datagrams,
     const double callerBefore = CpuSeconds(RUSAGE_THREAD);
     const auto start = Clock::now();
     {
-        recording::Recorder recorder(settings, [](const std::string& text) {
-            std::fprintf(stderr, "notice: %s\n", text.c_str());
-        });
+        recording::Recorder recorder(
+            settings, [](const std::string& text) { std::fprintf(stderr, "notice: %s\n", text.c_str()); });
         std::int64_t sum = 0;
         for (std::uint64_t sent = 0; sent < count;) {
             // Whatever is due by now, then a short rest, as datagrams come to the window in bursts.

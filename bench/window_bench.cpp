@@ -180,7 +180,8 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     bench::Figure(Key(rate, "log_frames_per_s"), frames);
     bench::Figure(Key(rate, "cpu_percent"), cpu);
     // The same CPU time a datagram handled: what the machine's other load changes least.
-    bench::Figure(Key(rate, "cpu_us_per_datagram"), handledWhileTimed > 0 ? cpu * seconds * 1e4 / handledWhileTimed : 0);
+    bench::Figure(Key(rate, "cpu_us_per_datagram"),
+                  handledWhileTimed > 0 ? cpu * seconds * 1e4 / handledWhileTimed : 0);
     bench::Figure(Key(rate, "recorded_ratio"), recordedShare);
     bench::Figure(Key(rate, "not_kept"), double(kept.notKept));
     return outcome;

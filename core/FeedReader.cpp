@@ -86,12 +86,13 @@ std::optional<FeedRecord> FeedReader::Next()
 
         if (recording_ && !line.ended) {
             arrival_.reset();
-            return Problem(FeedRecord::Kind::Torn, ": the last line has no line end: cut off while being written");
+            return Problem(FeedRecord::Kind::Torn,
+                           ": the last line has no line end: cut off while being written");
         }
         if (line.tooLong) {
             arrival_.reset();
-            return Problem(FeedRecord::Kind::Damaged,
-                           ": longer than any datagram's line (more than " + std::to_string(kMaxLine) + " bytes)");
+            return Problem(FeedRecord::Kind::Damaged, ": longer than any datagram's line (more than " +
+                                                          std::to_string(kMaxLine) + " bytes)");
         }
         switch (KindOfFeedLine(text)) {
         case FeedLineKind::Note: {

@@ -5,7 +5,8 @@
 // reported with where they are instead of ending the read.
 //
 // A file whose first line is a note or an arrival line (or, cut off, the start of one) is a recording;
-// the monitor begins every recording with a note. Its writer puts down whole lines of printable ASCII only, so in a recording:
+// the monitor begins every recording with a note. Its writer puts down whole lines of printable ASCII only,
+// so in a recording:
 // - a last line without its line end was cut off while being written (the program was killed, the
 //   system went down): it comes as Torn, never as a datagram;
 // - a line that is no note, no well-formed arrival line and no datagram line the writer could have

@@ -48,16 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (bar < input.size() && input[bar] != '|')
             continue;
         datagrams.emplace_back(input.substr(start, bar - start));
-        text += core::ArrivalLine({std::int64_t(bar), "[::1]:1"}) + '\n' + core::EncodeEscapes(datagrams.back()) + '\n';
+        text += core::ArrivalLine({std::int64_t(bar), "[::1]:1"}) + '\n' +
+                core::EncodeEscapes(datagrams.back()) + '\n';
         start = bar + 1;
     }
     const std::size_t cut = size > 0 ? text.size() * data[0] / 255 : text.size();
     std::size_t read = 0;
     for (const core::FeedRecord& record : ReadAll(text.substr(0, cut))) {
-        fuzz::Require(record.kind != core::FeedRecord::Kind::Damaged, "the writer's lines are never damaged", input);
+        fuzz::Require(record.kind != core::FeedRecord::Kind::Damaged, "the writer's lines are never damaged",
+                      input);
         if (record.kind == core::FeedRecord::Kind::Datagram) {
-            fuzz::Require(read < datagrams.size() && record.bytes == datagrams[read], "whole datagrams come back",
-                          input);
+            fuzz::Require(read < datagrams.size() && record.bytes == datagrams[read],
+                          "whole datagrams come back", input);
             ++read;
         }
     }

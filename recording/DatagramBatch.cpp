@@ -21,8 +21,8 @@ static_assert(sizeof(Header) == DatagramBatch::kHeaderBytes);
 
 void DatagramBatch::AddDatagram(std::int64_t utcMicros, std::string_view sender, std::string_view bytes)
 {
-    const Header header{utcMicros, 0, Item::Kind::Datagram, std::uint32_t(sender.size()),
-                        std::uint32_t(bytes.size()), 0};
+    const Header header{
+        utcMicros, 0, Item::Kind::Datagram, std::uint32_t(sender.size()), std::uint32_t(bytes.size()), 0};
     buffer_.append(reinterpret_cast<const char*>(&header), sizeof header);
     buffer_ += sender;
     buffer_ += bytes;

@@ -134,7 +134,8 @@ public:
         return error;
     }
 
-    int ReadEnds(const std::string& path, std::size_t headBytes, std::size_t tailBytes, FileEnds& ends) override
+    int ReadEnds(const std::string& path, std::size_t headBytes, std::size_t tailBytes,
+                 FileEnds& ends) override
     {
         const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (file < 0)
@@ -143,7 +144,8 @@ public:
         int error = Result(::fstat(file, &status));
         if (error == 0) {
             ends.size = std::uint64_t(status.st_size);
-            ends.modifiedMicros = std::int64_t(status.st_mtim.tv_sec) * 1'000'000 + status.st_mtim.tv_nsec / 1000;
+            ends.modifiedMicros =
+                std::int64_t(status.st_mtim.tv_sec) * 1'000'000 + status.st_mtim.tv_nsec / 1000;
             const std::uint64_t tailAt = ends.size > tailBytes ? ends.size - tailBytes : 0;
             error = ReadAt(file, 0, headBytes, ends.head);
             if (error == 0)

@@ -272,7 +272,8 @@ void Recorder::Prune()
         if (IsRecordingFileName(file.name))
             static_cast<void>(disk_->Held(PathOf(file.name), file.held));
     // A file another window holds is never removed; Remove checks again, as it may be taken meanwhile.
-    for (const std::string& name : OldestBeyondCap(std::move(files), settings_.capBytes, fileLimit_, fileName_))
+    for (const std::string& name :
+         OldestBeyondCap(std::move(files), settings_.capBytes, fileLimit_, fileName_))
         static_cast<void>(disk_->Remove(PathOf(name)));
 }
 

@@ -4,8 +4,8 @@
 // line of a file is its header; the last line of a file that ended in order is its closing note, which
 // begins "closed: "; a file without one was cut off (a crash, kill -9, the power).
 //
-//   \# dravik-demo recording; replay it with: dravik-feed --file NAME (add --timed to keep the recorded spacing)
-//   \# NAME did not end in order: last written at 2026-12-15T16:00:03.123456Z; its last line is torn (cut off while being written; replays skip it)
+//   \# dravik-demo recording; replay it with: dravik-feed --file NAME (add --timed to keep the ...)
+//   \# NAME did not end in order: last written at 2026-12-15T16:00:03.123456Z; its last line is torn ...
 //   \# NAME was cut short: No space left on device
 //   \# 12 datagrams could not be kept: No space left on device
 //   \# 3 datagrams dropped by the system here: the socket's receive queue was full (41 so far)

@@ -51,7 +51,8 @@ std::vector<std::string> UnfinishedRecordingNotes(Disk& disk, const std::string&
     if (disk.List(folder, files) != 0)
         return {};
     std::erase_if(files, [](const FileEntry& file) { return !IsRecordingFileName(file.name); });
-    std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return a.name > b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const FileEntry& a, const FileEntry& b) { return a.name > b.name; });
 
     // Newest first, so each file is weighed against what the later ones said of it.
     std::set<std::string, std::less<>> named;

@@ -130,9 +130,10 @@ bool ProgramFaultsTest::StartProgram(QProcess& program)
 void ProgramFaultsTest::StartFlood(QProcess& sender, int rate)
 {
     sender.start(QStringLiteral(DRAVIK_FEED_PROGRAM),
-                 {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--generate"), QStringLiteral("600"),
-                  QStringLiteral("--log-marker"), QStringLiteral("--bulletin-every"), QStringLiteral("10"),
-                  QStringLiteral("--rate"), QString::number(rate), QStringLiteral("--count"), QStringLiteral("100000000")});
+                 {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--generate"),
+                  QStringLiteral("600"), QStringLiteral("--log-marker"), QStringLiteral("--bulletin-every"),
+                  QStringLiteral("10"), QStringLiteral("--rate"), QString::number(rate),
+                  QStringLiteral("--count"), QStringLiteral("100000000")});
     QVERIFY(sender.waitForStarted());
 }
 
@@ -188,8 +189,8 @@ void ProgramFaultsTest::killMidWriteLeavesWholeLinesOrATornLastLine()
         StartFlood(sender, 0);
         // Killed at a different point of its writing each time.
         const qint64 before = FolderBytes(Recordings());
-        QVERIFY(QTest::qWaitFor([&] { return FolderBytes(Recordings()) > before + 3'000'000 + round * 777'777; },
-                                30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return FolderBytes(Recordings()) > before + 3'000'000 + round * 777'777; }, 30000));
         program.kill();
         QVERIFY(program.waitForFinished(10000));
         sender.kill();
@@ -211,14 +212,16 @@ void ProgramFaultsTest::killMidWriteLeavesWholeLinesOrATornLastLine()
         const std::uint16_t replayPort = udptest::FreeUdpPort();
         const udptest::PortHolder receiver(replayPort);
         QProcess replay;
-        replay.start(QStringLiteral(DRAVIK_FEED_PROGRAM), {QStringLiteral("--file"), path, QStringLiteral("--port"),
-                                                           QString::number(replayPort), QStringLiteral("--rate"),
-                                                           QStringLiteral("0")});
+        replay.start(QStringLiteral(DRAVIK_FEED_PROGRAM),
+                     {QStringLiteral("--file"), path, QStringLiteral("--port"), QString::number(replayPort),
+                      QStringLiteral("--rate"), QStringLiteral("0")});
         QVERIFY(replay.waitForFinished(120000));
         QCOMPARE(replay.exitCode(), 0);
         const QByteArray errors = replay.readAllStandardError();
-        QCOMPARE(errors.contains(": the last line has no line end: cut off while being written; skipped"), read.torn);
-        QVERIFY2(errors.contains(QByteArray::number(quint64(read.datagrams)) + " datagrams sent"), errors.constData());
+        QCOMPARE(errors.contains(": the last line has no line end: cut off while being written; skipped"),
+                 read.torn);
+        QVERIFY2(errors.contains(QByteArray::number(quint64(read.datagrams)) + " datagrams sent"),
+                 errors.constData());
     }
     qInfo("%d of %d killed recordings ended in a torn line", torn, kRounds);
 
@@ -227,7 +230,8 @@ void ProgramFaultsTest::killMidWriteLeavesWholeLinesOrATornLastLine()
     QVERIFY(StartProgram(program));
     QProcess sender;
     StartFlood(sender, 1000);
-    QVERIFY(QTest::qWaitFor([&] { return QDir(Recordings()).entryList(QDir::Files).size() > kRounds; }, 30000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return QDir(Recordings()).entryList(QDir::Files).size() > kRounds; }, 30000));
     QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
     QVERIFY(program.waitForFinished(30000));
     sender.kill();

@@ -240,8 +240,10 @@ void WindowRecordingTest::systemDropIsNotedWithTheSystemsCount()
     QCOMPARE(kept.size() + drops, std::size_t(kSent + 1));
     const std::vector<std::string>& lines = files.front().lines;
     const auto note = std::find(lines.begin(), lines.end(),
-                                "\\# " + std::to_string(drops) + " datagrams dropped by the system here: the socket's "
-                                "receive queue was full (" + std::to_string(drops) + " so far)");
+                                "\\# " + std::to_string(drops) +
+                                    " datagrams dropped by the system here: the socket's "
+                                    "receive queue was full (" +
+                                    std::to_string(drops) + " so far)");
     QVERIFY(note != lines.end());
     QVERIFY(core::ParseArrivalLine(*(note + 1)));
     QCOMPARE(*(note + 2), std::string("after the overflow"));

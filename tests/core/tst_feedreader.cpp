@@ -19,7 +19,8 @@ namespace {
 QByteArray Describe(const FeedRecord& record)
 {
     const char kinds[] = {'D', 'N', 'X', 'T'};
-    QByteArray text = kinds[int(record.kind)] + QByteArray::number(quint64(record.line)) + ' ' + AsBytes(record.bytes);
+    QByteArray text =
+        kinds[int(record.kind)] + QByteArray::number(quint64(record.line)) + ' ' + AsBytes(record.bytes);
     if (record.arrival)
         text += " @" + QByteArray::number(qint64(record.arrival->utcMicros));
     return text;
@@ -69,8 +70,10 @@ void FeedReaderTest::readsEachLineForWhatItIs_data()
     QTest::addColumn<QByteArrayList>("records");
 
     const QByteArray at = " @" + QByteArray::number(kArrival);
-    QTest::newRow("recording") << "\\# head\n" + kArrivalLine + "a\\tb\n\\# 2 datagrams could not be kept\n" << true
-                               << QByteArrayList{"N1 head", "D3 a\tb" + at, "N4 2 datagrams could not be kept"};
+    QTest::newRow("recording") << "\\# head\n" + kArrivalLine + "a\\tb\n\\# 2 datagrams could not be kept\n"
+                               << true
+                               << QByteArrayList{"N1 head", "D3 a\tb" + at,
+                                                 "N4 2 datagrams could not be kept"};
     QTest::newRow("recording's torn last line")
         << "\\# head\n" + kArrivalLine + "whole\n" + kArrivalLine + "cut sh" << true
         << QByteArrayList{"N1 head", "D3 whole" + at,
@@ -80,20 +83,26 @@ void FeedReaderTest::readsEachLineForWhatItIs_data()
         << QByteArrayList{"N1 head", "D3 whole" + at,
                           "T4 line 4: the last line has no line end: cut off while being written"};
     QTest::newRow("recording's damaged line, then the rest")
-        << "\\# head\n" + kArrivalLine + "bad\\q\n" + kArrivalLine + "good\n" << true
-        << QByteArrayList{"N1 head", "X3 line 3, column 4: unknown escape \\q (known: \\r \\n \\t \\0 \\\\ \\xHH)",
+        << "\\# head\n" + kArrivalLine + "bad\\q\n" + kArrivalLine + "good\n"
+        << true
+        << QByteArrayList{"N1 head",
+                          "X3 line 3, column 4: unknown escape \\q (known: \\r \\n \\t \\0 \\\\ \\xHH)",
                           "D5 good" + at};
     QTest::newRow("an arrival before a damaged line is not the next datagram's")
-        << "\\# head\n" + kArrivalLine + "\x01\n" + "plain\n" << true
-        << QByteArrayList{"N1 head", "X3 line 3, column 1: byte 1, which no recording holds unescaped", "D4 plain"};
+        << "\\# head\n" + kArrivalLine + "\x01\n" + "plain\n"
+        << true
+        << QByteArrayList{"N1 head", "X3 line 3, column 1: byte 1, which no recording holds unescaped",
+                          "D4 plain"};
     QTest::newRow("recording with CR LF line ends")
-        << QByteArray("\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\r\nx\r\n") << true << QByteArrayList{"D2 x" + at};
+        << QByteArray("\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\r\nx\r\n") << true
+        << QByteArrayList{"D2 x" + at};
     QTest::newRow("plain file's last line needs no line end")
         << QByteArray("a\nb") << false << QByteArrayList{"D1 a", "D2 b"};
     QTest::newRow("plain file's raw bytes are the datagram's")
         << QByteArray("\x01\x7f\xff\n") << false << QByteArrayList{"D1 \x01\x7f\xff"};
-    QTest::newRow("plain file's broken escape") << QByteArray("a\n\\x4\n") << false
-                                                << QByteArrayList{"D1 a", "X2 line 2, column 1: \\x needs two hex digits"};
+    QTest::newRow("plain file's broken escape")
+        << QByteArray("a\n\\x4\n") << false
+        << QByteArrayList{"D1 a", "X2 line 2, column 1: \\x needs two hex digits"};
     QTest::newRow("empty") << QByteArray() << false << QByteArrayList{};
 }
 
@@ -137,17 +146,20 @@ void FeedReaderTest::recordingCutAnywhereGivesEveryWholeDatagram()
                 read.push_back(record->bytes);
             torn += record->kind == FeedRecord::Kind::Torn;
         }
-        // Each datagram whose line ends before the cut, and the cut line as torn unless it fell on a line end.
+        // Each datagram whose line ends before the cut, and the cut line as torn unless it fell on a line
+        // end.
         const std::size_t kept = read.size();
         QVERIFY2(kept <= datagrams.size(), qPrintable(QString::number(cut)));
         QVERIFY(std::equal(read.begin(), read.end(), datagrams.begin()));
         if (kept > 0)
-            QVERIFY(text.starts_with(Recording({datagrams.begin(), datagrams.begin() + std::ptrdiff_t(kept)})));
+            QVERIFY(
+                text.starts_with(Recording({datagrams.begin(), datagrams.begin() + std::ptrdiff_t(kept)})));
         const bool endsAtLineEnd = text.ends_with('\n');
         QCOMPARE(torn, endsAtLineEnd ? 0 : 1);
         // Nothing whole is left out: what follows the last datagram given is less than the next one's lines.
         if (kept < datagrams.size())
-            QVERIFY(text.size() < Recording({datagrams.begin(), datagrams.begin() + std::ptrdiff_t(kept) + 1}).size());
+            QVERIFY(text.size() <
+                    Recording({datagrams.begin(), datagrams.begin() + std::ptrdiff_t(kept) + 1}).size());
     }
 }
 

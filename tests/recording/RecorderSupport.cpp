@@ -32,7 +32,10 @@ RecorderSettings Settings(const QString& folder)
     return settings;
 }
 
-TroubledDisk::TroubledDisk(std::shared_ptr<Trouble> trouble) : real_(MakePosixDisk()), trouble_(std::move(trouble)) {}
+TroubledDisk::TroubledDisk(std::shared_ptr<Trouble> trouble)
+    : real_(MakePosixDisk()), trouble_(std::move(trouble))
+{
+}
 
 int TroubledDisk::MakeFolder(const std::string& path)
 {

@@ -66,7 +66,8 @@ public:
     int List(const std::string& folder, std::vector<recording::FileEntry>& files) override;
     int Held(const std::string& path, bool& held) override;
     int Remove(const std::string& path) override;
-    int ReadEnds(const std::string& path, std::size_t head, std::size_t tail, recording::FileEnds& ends) override;
+    int ReadEnds(const std::string& path, std::size_t head, std::size_t tail,
+                 recording::FileEnds& ends) override;
 
 private:
     std::unique_ptr<recording::Disk> real_;

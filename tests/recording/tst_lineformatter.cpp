@@ -23,7 +23,8 @@ void LineFormatterTest::writesWhatTheCoreLinesSay_data()
 
     constexpr qint64 noon = 1'765'800'000'000'000; // 2025-12-15T12:00:00Z
     QTest::newRow("within a second") << QList<qint64>{noon, noon + 1, noon + 999'999};
-    QTest::newRow("across seconds and back") << QList<qint64>{noon + 999'999, noon + 1'000'000, noon + 5, noon};
+    QTest::newRow("across seconds and back")
+        << QList<qint64>{noon + 999'999, noon + 1'000'000, noon + 5, noon};
     QTest::newRow("across midnight") << QList<qint64>{noon + 43'199'999'999, noon + 43'200'000'000};
     QTest::newRow("before 1970") << QList<qint64>{-1, -1'000'000, -1'000'001, 0};
 }
@@ -43,7 +44,8 @@ void LineFormatterTest::writesWhatTheCoreLinesSay()
     for (const qint64 arrival : arrivals) {
         for (const std::string& datagram : datagrams) {
             formatter.Append(written, arrival, "[::1]:40000", datagram);
-            expected += core::ArrivalLine({arrival, "[::1]:40000"}) + '\n' + core::EncodeEscapes(datagram) + '\n';
+            expected +=
+                core::ArrivalLine({arrival, "[::1]:40000"}) + '\n' + core::EncodeEscapes(datagram) + '\n';
         }
     }
     QCOMPARE(written, expected);

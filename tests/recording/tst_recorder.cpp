@@ -14,7 +14,6 @@
 
 using namespace recording;
 
-
 class RecorderTest : public QObject {
     Q_OBJECT
 

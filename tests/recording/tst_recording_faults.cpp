@@ -79,12 +79,10 @@ void RecordingFaultsTest::everyEndStatesWhatWasNotKept_data()
     QTest::newRow("nothing lost") << "none"
                                   << "Stop Listen" << 0;
     // The file the failure closed cannot say it; the end opens one that does.
-    QTest::newRow("disk full, freed before the end, no datagram since")
-        << "full"
-        << "the window was closed" << 20;
-    QTest::newRow("the queue overflowed just before the end")
-        << "slow"
-        << "Record Datagrams was switched off" << -1;
+    QTest::newRow("disk full, freed before the end, no datagram since") << "full"
+                                                                        << "the window was closed" << 20;
+    QTest::newRow("the queue overflowed just before the end") << "slow"
+                                                              << "Record Datagrams was switched off" << -1;
 }
 
 void RecordingFaultsTest::everyEndStatesWhatWasNotKept()
@@ -158,11 +156,12 @@ void RecordingFaultsTest::unfinishedRecordingIsNamedOnceAndLeftAsItIs_data()
     QTest::newRow("whole lines, no closing note") << head + "whole\n"
                                                   << "its last line is whole";
     QTest::newRow("empty") << QByteArray() << "it is empty";
-    QTest::newRow("ended in order") << head + "whole\n" + core::NoteLine(EndNote("Stop Listen", 1, 0)).c_str() + "\n"
+    QTest::newRow("ended in order") << head + "whole\n" +
+                                           core::NoteLine(EndNote("Stop Listen", 1, 0)).c_str() + "\n"
                                     << QString();
-    QTest::newRow("rotated in order") << head + "whole\n" + core::NoteLine(RotationNote(FileEnd::SizeLimit)).c_str() +
-                                             "\n"
-                                      << QString();
+    QTest::newRow("rotated in order")
+        << head + "whole\n" + core::NoteLine(RotationNote(FileEnd::SizeLimit)).c_str() + "\n"
+        << QString();
 }
 
 void RecordingFaultsTest::unfinishedRecordingIsNamedOnceAndLeftAsItIs()
@@ -193,7 +192,8 @@ void RecordingFaultsTest::unfinishedRecordingIsNamedOnceAndLeftAsItIs()
     if (said.isEmpty()) {
         QCOMPARE(first.size(), 2); // the header and the closing note
     } else {
-        QCOMPARE(first[1], QString::fromStdString(UnfinishedNote(name, modified, text.isEmpty(), !text.endsWith('\n'))));
+        QCOMPARE(first[1], QString::fromStdString(
+                               UnfinishedNote(name, modified, text.isEmpty(), !text.endsWith('\n'))));
         QVERIFY2(first[1].endsWith(said), qPrintable(first[1]));
     }
     QCOMPARE(second.size(), 2);
@@ -245,7 +245,8 @@ void RecordingFaultsTest::systemDropsAreNotedWhereTheGapIs()
     {
         Recorder recorder(Settings(folder.path()), notices.Sink());
         // Before recording began the socket had dropped 3: not the recording's to note.
-        const std::pair<std::uint64_t, const char*> reads[] = {{3, "a"}, {3, "b"}, {10, "c"}, {10, "d"}, {12, "e"}};
+        const std::pair<std::uint64_t, const char*> reads[] = {
+            {3, "a"}, {3, "b"}, {10, "c"}, {10, "d"}, {12, "e"}};
         recorder.NoteSystemDrops(3);
         int i = 0;
         for (const auto& [drops, datagram] : reads) {
@@ -265,7 +266,8 @@ void RecordingFaultsTest::systemDropsAreNotedWhereTheGapIs()
     QCOMPARE(seen, (QStringList{"a", "b", QString::fromStdString(SystemDropsNote(7, 10)), "c", "d",
                                 QString::fromStdString(SystemDropsNote(2, 12)), "e"}));
     QCOMPARE(SystemDropsNote(7, 10),
-             std::string("7 datagrams dropped by the system here: the socket's receive queue was full (10 so far)"));
+             std::string(
+                 "7 datagrams dropped by the system here: the socket's receive queue was full (10 so far)"));
 }
 
 void RecordingFaultsTest::syncsWhileWritingNotOnlyAtTheEnd()

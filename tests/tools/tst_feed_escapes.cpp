@@ -153,7 +153,8 @@ void TestFeedEscapes::encodedLineDecodesToTheSameBytes_data()
     // Eight bytes a step: an escape at each place of a word, and at its edges.
     for (const char special : {'\\', '\x7f', '\x1f', '\x80', '\0'})
         for (int at : {0, 7, 8, 15, 16, 17})
-            QTest::newRow(qPrintable(QStringLiteral("byte %1 at %2").arg(int(static_cast<unsigned char>(special))).arg(at)))
+            QTest::newRow(qPrintable(
+                QStringLiteral("byte %1 at %2").arg(int(static_cast<unsigned char>(special))).arg(at)))
                 << (QByteArray(at, ' ') + special + QByteArray(20, '~'));
     QTest::newRow("empty") << QByteArray();
 }
@@ -236,19 +237,20 @@ void TestFeedEscapes::recordingSkipsWhatItCannotUse_data()
                                                 << QByteArrayList{"line 5: the last line has no line end"};
     QTest::newRow("torn first line") << QByteArray("\\# dravik-demo rec") << QByteArrayList{}
                                      << QByteArrayList{"line 1: the last line has no line end"};
-    QTest::newRow("arrival line without a time")
-        << QByteArray("\\@\nok\n") << QByteArrayList{"ok"} << QByteArrayList{"line 1: malformed arrival line"};
+    QTest::newRow("arrival line without a time") << QByteArray("\\@\nok\n") << QByteArrayList{"ok"}
+                                                 << QByteArrayList{"line 1: malformed arrival line"};
     QTest::newRow("arrival time in seconds")
         << QByteArray("\\# note\n\\@ 2026-12-15T16:00:01Z 127.0.0.1:1\nok\n") << QByteArrayList{"ok"}
         << QByteArrayList{"line 2: malformed arrival line"};
-    QTest::newRow("arrival at hour 24") << QByteArray("\\@ 2026-12-15T24:00:00.000000Z 127.0.0.1:1\r\nok\r\n")
-                                        << QByteArrayList{"ok"} << QByteArrayList{"line 1: malformed arrival line"};
+    QTest::newRow("arrival at hour 24")
+        << QByteArray("\\@ 2026-12-15T24:00:00.000000Z 127.0.0.1:1\r\nok\r\n") << QByteArrayList{"ok"}
+        << QByteArrayList{"line 1: malformed arrival line"};
     QTest::newRow("bad escape, the rest replays")
-        << start + arrival + "ok\\q\n" + arrival + "third\n" << QByteArrayList{"first", "third"}
-        << QByteArrayList{"line 5, column 3: unknown escape"};
+        << start + arrival + "ok\\q\n" + arrival + "third\n"
+        << QByteArrayList{"first", "third"} << QByteArrayList{"line 5, column 3: unknown escape"};
     QTest::newRow("raw bytes no recording holds")
-        << start + QByteArray("\0\0\0\n", 4) + arrival + "third\n" << QByteArrayList{"first", "third"}
-        << QByteArrayList{"line 4, column 1: byte 0"};
+        << start + QByteArray("\0\0\0\n", 4) + arrival + "third\n"
+        << QByteArrayList{"first", "third"} << QByteArrayList{"line 4, column 1: byte 0"};
     QTest::newRow("damaged and torn") << start + "x\\\n" + arrival + "a\\x4" << QByteArrayList{"first"}
                                       << QByteArrayList{"line 4, column 2:", "line 6: the last line"};
 }

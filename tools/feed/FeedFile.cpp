@@ -30,14 +30,15 @@ std::variant<DecodedFeed, FeedFileError> Decode(std::string&& text)
             break;
         case core::FeedRecord::Kind::Datagram:
             if (record->bytes.size() > kMaxDatagramSize)
-                problem = "line " + std::to_string(record->line) + ": " + std::to_string(record->bytes.size()) +
-                          " bytes, more than one UDP datagram can carry (" + std::to_string(kMaxDatagramSize) +
-                          ")";
+                problem =
+                    "line " + std::to_string(record->line) + ": " + std::to_string(record->bytes.size()) +
+                    " bytes, more than one UDP datagram can carry (" + std::to_string(kMaxDatagramSize) + ")";
             break;
         }
         if (problem.empty()) {
             feed.datagrams.push_back(std::move(record->bytes));
-            feed.arrivals.push_back(record->arrival ? std::optional(record->arrival->utcMicros) : std::nullopt);
+            feed.arrivals.push_back(record->arrival ? std::optional(record->arrival->utcMicros)
+                                                    : std::nullopt);
         } else if (reader.IsRecording()) {
             // A recording is the monitor's work: what a crash or the disk spoilt is passed over, the rest
             // still replays.
