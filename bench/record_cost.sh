@@ -71,6 +71,7 @@ for rate in "${rate_list[@]}"; do
     rows+=("@ $rate/s: datagrams lost|window.rate$rate.lost|%.0f"
         "@ $rate/s: CPU, every thread (% of a core)|window.rate$rate.cpu_percent|%.1f"
         "@ $rate/s: CPU a datagram handled (us)|window.rate$rate.cpu_us_per_datagram|%.2f"
+        "@ $rate/s: CPU of the recorder's thread (% of a core)|window.rate$rate.recorder_cpu_percent|%.1f"
         "@ $rate/s: worst UI stall (ms)|window.rate$rate.stall_ms|%.1f"
         "@ $rate/s: recorded / handled|window.rate$rate.recorded_ratio|%.6f")
 done
@@ -87,9 +88,9 @@ printf '%s\n' "${rows[@]}" | awk -F'|' -v figures="$figures" '
             byPair[f[3], f[2], f[1]] = f[4]
             pairsSeen[f[1]] = 1
         }
-        printf "| %-44s | %-26s | %-26s | %-17s |\n", "Figure", "Recording on", "Recording off", "On / off, median"
-        printf "|%s|%s|%s|%s|\n", "----------------------------------------------", "----------------------------",
-            "----------------------------", "-------------------"
+        printf "| %-54s | %-28s | %-28s | %-16s |\n", "Figure", "Recording on", "Recording off", "On / off, median"
+        printf "|%s|%s|%s|%s|\n", "--------------------------------------------------------", "------------------------------",
+            "------------------------------", "------------------"
     }
     function median(list, n,   i, j, t) {
         for (i = 1; i <= n; ++i)
@@ -112,7 +113,7 @@ printf '%s\n' "${rows[@]}" | awk -F'|' -v figures="$figures" '
                 ratios[++n] = byPair[key, "on", p] / byPair[key, "off", p]
         ratio = n > 0 ? sprintf("%.2f", median(ratios, n)) : ""
         delete ratios
-        printf "| %-44s | %-26s | %-26s | %-17s |\n", label, cell(key, "on", format), cell(key, "off", format), ratio
+        printf "| %-54s | %-28s | %-28s | %-16s |\n", label, cell(key, "on", format), cell(key, "off", format), ratio
     }'
 echo
 echo "Logs: $logs/"
