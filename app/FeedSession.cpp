@@ -32,8 +32,7 @@ FeedSession::~FeedSession()
 {
     // While every member still stands: closing may report a failure, which is shown.
     listener_.reset();
-    // Writes out what the recording still holds.
-    recorder_.reset();
+    StopRecording("the window was closed");
 }
 
 void FeedSession::WriteStartupReport()
@@ -76,7 +75,7 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
 void FeedSession::Stop()
 {
     listener_->Close();
-    recorder_.reset();
+    StopRecording("Stop Listen");
     // The last figures stay in view; they just stop changing.
     EmitCounters();
     countersTick_.stop();
@@ -90,7 +89,7 @@ void FeedSession::SetRecording(bool on)
     if (on && listener_->State() == udp::ListenerState::Listening)
         StartRecording();
     else if (!on)
-        recorder_.reset();
+        StopRecording("Record Datagrams was switched off");
 }
 
 void FeedSession::SetExceptionHandler(udp::UdpListener::ExceptionHandler handler)
@@ -107,8 +106,10 @@ void FeedSession::Take(const udp::Datagram& datagram)
     if (datagram.received) {
         ++received_;
         // Every datagram read is kept, whatever the gate, Pause or LF say.
-        if (recorder_)
+        if (recorder_) {
+            recorder_->NoteSystemDrops(datagram.kernelDrops);
             recorder_->Record(datagram.arrivalMicros, datagram.sender, datagram.bytes);
+        }
     }
     const core::DatagramOutcome outcome = core::HandleDatagram(datagram.bytes, options_);
     if (!outcome.bulletin.empty())
@@ -189,6 +190,16 @@ void FeedSession::StartRecording()
             Qt::QueuedConnection);
     };
     recorder_ = std::make_unique<recording::Recorder>(std::move(settings), std::move(notice));
+    // Where the socket's count of drops stands: only a rise from here is the recording's to note.
+    recorder_->NoteSystemDrops(listener_->KernelDrops());
+}
+
+void FeedSession::StopRecording(std::string_view why)
+{
+    // Writes out what the recording still holds, and what it could not keep.
+    if (recorder_)
+        recorder_->Close(why);
+    recorder_.reset();
 }
 
 void FeedSession::Guarded(const std::function<void()>& step)

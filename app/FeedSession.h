@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace recording {
@@ -87,6 +88,8 @@ private:
     void ShowListening(const std::string& port);
     void EmitCounters();
     void StartRecording();
+    /// Ends the recording; its closing note gives `why`.
+    void StopRecording(std::string_view why);
     /// Runs what a late answer sets off under the exception handler, as a datagram's handling runs.
     void Guarded(const std::function<void()>& step);
 

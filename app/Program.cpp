@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/PlatformChoice.h"
+#include "app/UnixSignals.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -43,8 +44,10 @@ int RunProgram(int argc, char** argv)
     int qtArgc = platform.isEmpty() ? 1 : 3;
     QApplication application(qtArgc, qtArgv);
     Identify();
+    UnixSignals unixSignals;
     QSettings settings;
     MainWindow window;
+    unixSignals.CloseOnSignal(window);
     window.UseSettings(settings);
     window.Launch(options);
     window.show();

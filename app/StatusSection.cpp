@@ -1,5 +1,7 @@
 #include "app/StatusSection.h"
 
+#include "app/NoticeLabel.h"
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,20 +23,19 @@ void Announce(QLabel* label)
 } // namespace
 
 StatusSection::StatusSection(QWidget* parent)
-    : QWidget(parent), notice_(new QLabel(this)), counters_(new QLabel(this))
+    : QWidget(parent), notice_(new NoticeLabel(this)), counters_(new QLabel(this))
 {
     setObjectName(QStringLiteral("statusSection"));
     notice_->setObjectName(QStringLiteral("notice"));
     counters_->setObjectName(QStringLiteral("counters"));
-    notice_->setAccessibleDescription(tr("Notice"));
     counters_->setAccessibleDescription(tr("Datagrams received, their rate, and those the system dropped"));
     // Feed-independent texts, but plain all the same.
-    notice_->setTextFormat(Qt::PlainText);
     counters_->setTextFormat(Qt::PlainText);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(notice_);
+    // The notice gives up room first; the counters keep theirs.
+    row->addWidget(notice_, 1);
     row->addWidget(counters_);
     notice_->hide();
     counters_->hide();
@@ -43,9 +44,7 @@ StatusSection::StatusSection(QWidget* parent)
 
 void StatusSection::ShowNotice(const QString& text)
 {
-    notice_->setText(text);
-    notice_->setToolTip(text);
-    notice_->setAccessibleName(text);
+    notice_->Show(text);
     notice_->setVisible(!text.isEmpty());
     setVisible(notice_->isVisibleTo(this) || counters_->isVisibleTo(this));
     Announce(notice_);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The permanent section at the right of the status bar: the latest notice (recording trouble, settings
-// passed over) and, from the first Start on, the counters: datagrams received, the current rate and the
-// datagrams the kernel dropped for the socket. Empty and hidden until it has something to say, so the
-// status bar looks as designed until then.
+// passed over; cut to fit, whole on hover and, with the recent ones, on a click) and, from the first Start
+// on, the counters: datagrams received, the current rate and the datagrams the kernel dropped for the
+// socket. Empty and hidden until it has something to say, so the status bar looks as designed until then.
 
 #include <QWidget>
 
@@ -12,6 +12,8 @@
 class QLabel;
 
 namespace app {
+
+class NoticeLabel;
 
 class StatusSection : public QWidget {
     Q_OBJECT
@@ -28,7 +30,7 @@ public:
     QString Counters() const;
 
 private:
-    QLabel* notice_;
+    NoticeLabel* notice_;
     QLabel* counters_;
 };
 

@@ -3,7 +3,7 @@
 #include "app/FeedSession.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "core/FeedRecordLines.h"
+#include "core/FeedReader.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/UdpSocketTable.h"
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -309,18 +310,22 @@ RecordingTally CountRecordings(const QString& folder)
             continue;
         }
         ++tally.files;
-        for (std::string line; std::getline(file, line);) {
-            tally.bytes += line.size() + 1;
-            switch (core::KindOfFeedLine(line)) {
-            case core::FeedLineKind::Arrival:
-                ++tally.arrivals;
+        tally.bytes += std::uint64_t(QFileInfo(path).size());
+        // Read as every reader of recordings reads them.
+        core::FeedReader reader(file);
+        while (const std::optional<core::FeedRecord> record = reader.Next()) {
+            switch (record->kind) {
+            case core::FeedRecord::Kind::Datagram:
+                tally.arrivals += record->arrival ? 1 : 0;
                 break;
-            case core::FeedLineKind::Note:
-                // "\# 12 datagrams could not be kept: reason"
-                if (line.find(notKept) != std::string::npos)
-                    tally.notKept += std::strtoull(line.c_str() + 2, nullptr, 10);
+            case core::FeedRecord::Kind::Note:
+                // "12 datagrams could not be kept: reason"
+                if (record->bytes.find(notKept) != std::string::npos)
+                    tally.notKept += std::strtoull(record->bytes.c_str(), nullptr, 10);
                 break;
-            case core::FeedLineKind::Datagram:
+            case core::FeedRecord::Kind::Damaged:
+            case core::FeedRecord::Kind::Torn:
+                std::fprintf(stderr, "bench: %s: %s\n", qPrintable(path), record->bytes.c_str());
                 break;
             }
         }

@@ -121,6 +121,8 @@ for rate in "${rate_list[@]}"; do
         "Window @ $rate/s: UI lateness p99 (ms)|$key.stall_p99_ms|%.1f|-"
         "Window @ $rate/s: ticker steps/s|$key.ticker_steps_per_s|%.1f|-"
         "Window @ $rate/s: log view repaints/s|$key.log_frames_per_s|%.1f|-"
+        "Window @ $rate/s: CPU, every thread (% of a core)|$key.cpu_percent|%.1f|-"
+        "Window @ $rate/s: CPU of the recorder's thread (%)|$key.recorder_cpu_percent|%.1f|-"
         "Window @ $rate/s: recorded / handled (1 = all)|$key.recorded_ratio|%.6f|-"
         "Window @ $rate/s: datagrams not kept in recording|$key.not_kept|%.0f|-"
     )

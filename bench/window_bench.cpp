@@ -105,6 +105,16 @@ struct LoadedWindow {
     }
 };
 
+// CPU time of the recording's writer thread, which names itself "recorder"; 0 where it does not.
+double RecorderCpuSeconds()
+{
+    double seconds = 0;
+    for (const auto& [name, used] : bench::ThreadCpuSeconds())
+        if (name.starts_with("recorder "))
+            seconds += used;
+    return seconds;
+}
+
 std::string Key(double rate, const char* what)
 {
     return "window.rate" + std::to_string(static_cast<long long>(rate)) + "." + what;
@@ -122,13 +132,23 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     bench::Clock::time_point start;
     long long stepsBefore = 0;
     long long framesBefore = 0;
+    double cpuBefore = 0;
+    double recorderBefore = 0;
+    std::uint64_t handledBefore = 0;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, rate, count), [&] {
         start = bench::Clock::now();
         stepsBefore = window.tickerCounts->Steps();
         framesBefore = window.logPaints->Count();
+        cpuBefore = bench::ProcessCpuSeconds();
+        recorderBefore = RecorderCpuSeconds();
+        handledBefore = window.tally.datagrams;
         probe.Reset();
     });
     const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
+    const double handledWhileTimed = double(window.tally.datagrams - handledBefore);
+    // Every thread of the window's process, the recording's included, while the feed ran.
+    const double cpu = 100 * (bench::ProcessCpuSeconds() - cpuBefore) / seconds;
+    const double recorderCpu = 100 * (RecorderCpuSeconds() - recorderBefore) / seconds;
     const double worst = probe.WorstMilliseconds();
     const double p99 = probe.P99Milliseconds();
     const double worstAt = probe.WorstEndedAt();
@@ -153,11 +173,11 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
         "rate %6.0f/s: sent %8llu at %7.0f/s (%llu failed), handled %8llu, lost %7lld (kernel drops %ld), "
         "bulletins %6lld, log %d lines, worst stall %6.1f ms (p99 %5.1f, ended at %.3f s), ticker %5.1f "
         "steps/s, "
-        "log view %5.1f frames/s\n",
+        "log view %5.1f frames/s, cpu %5.1f%% of a core (recorder's thread %4.1f%%)\n",
         rate, static_cast<unsigned long long>(feed.sent), outcome.achieved,
         static_cast<unsigned long long>(feed.failed), static_cast<unsigned long long>(window.tally.datagrams),
         outcome.lost, drops, window.bulletins, window.ui->trafficLog->LineCount(), worst, p99, worstAt, steps,
-        frames);
+        frames, cpu, recorderCpu);
     const double handled = double(window.tally.datagrams);
     const double recordedShare = handled > 0 ? double(kept.arrivals) / handled : 0;
     std::printf("  recording %s: %llu of the %llu handled kept (%.6f), %llu not kept as its notes say, "
@@ -171,6 +191,11 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     bench::Figure(Key(rate, "stall_p99_ms"), p99);
     bench::Figure(Key(rate, "ticker_steps_per_s"), steps);
     bench::Figure(Key(rate, "log_frames_per_s"), frames);
+    bench::Figure(Key(rate, "cpu_percent"), cpu);
+    bench::Figure(Key(rate, "recorder_cpu_percent"), recorderCpu);
+    // The same CPU time a datagram handled: what the machine's other load changes least.
+    bench::Figure(Key(rate, "cpu_us_per_datagram"),
+                  handledWhileTimed > 0 ? cpu * seconds * 1e4 / handledWhileTimed : 0);
     bench::Figure(Key(rate, "recorded_ratio"), recordedShare);
     bench::Figure(Key(rate, "not_kept"), double(kept.notKept));
     return outcome;

@@ -2,9 +2,46 @@
 
 #include "core/HexDigits.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace core {
 
 namespace {
+
+bool StandsForItself(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && c != '\\';
+}
+
+// Whether any of the eight bytes in `word` is no printable ASCII, or is a backslash: the bit tricks of
+// "Bit Twiddling Hacks" (hasless, hasmore, haszero), eight bytes a step.
+bool HoldsAnEscape(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const std::uint64_t control = (word - ones * 0x20) & ~word & highs;
+    const std::uint64_t beyond = ((word + ones * (0x7F - 0x7E)) | word) & highs;
+    const std::uint64_t backslashes = word ^ (ones * '\\');
+    const std::uint64_t backslash = (backslashes - ones) & ~backslashes & highs;
+    return (control | beyond | backslash) != 0;
+}
+
+// Where the run of bytes that stand for themselves, starting at `at`, ends.
+const char* PlainRunEnd(const char* at, const char* end)
+{
+    while (end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if (HoldsAnEscape(word))
+            break;
+        at += 8;
+    }
+    while (at != end && StandsForItself(*at))
+        ++at;
+    return at;
+}
 
 std::string Printable(char c)
 {
@@ -70,9 +107,21 @@ std::string EncodeEscapes(std::string_view bytes)
 {
     std::string line;
     line.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    AppendEscapes(line, bytes);
+    return line;
+}
+
+void AppendEscapes(std::string& line, std::string_view bytes)
+{
+    const char* const end = bytes.data() + bytes.size();
+    const char* at = bytes.data();
+    while (at != end) {
+        // Most datagrams are text: find the run that stands for itself and copy it at once.
+        const char* run = PlainRunEnd(at, end);
+        line.append(at, run);
+        if (run == end)
+            break;
+        switch (*run) {
         case '\r':
             line += "\\r";
             break;
@@ -88,17 +137,14 @@ std::string EncodeEscapes(std::string_view bytes)
         case '\\':
             line += "\\\\";
             break;
-        default:
-            if (byte >= 0x20 && byte < 0x7F) {
-                line += c;
-            } else {
-                line += "\\x";
-                line += HexDigit(byte >> 4);
-                line += HexDigit(byte);
-            }
+        default: {
+            const auto byte = static_cast<unsigned char>(*run);
+            const char escape[4] = {'\\', 'x', HexDigit(byte >> 4), HexDigit(byte)};
+            line.append(escape, 4);
         }
+        }
+        at = run + 1;
     }
-    return line;
 }
 
 } // namespace core

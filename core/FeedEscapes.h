@@ -15,5 +15,8 @@ std::optional<std::string> DecodeEscapes(std::string_view line, std::string& err
 
 /// One line that DecodeEscapes turns back into `bytes`: printable ASCII stays, the rest is escaped.
 std::string EncodeEscapes(std::string_view bytes);
+/// Appends EncodeEscapes(bytes) to `line`, copying runs of printable bytes whole: the recording's
+/// writer escapes every datagram it keeps.
+void AppendEscapes(std::string& line, std::string_view bytes);
 
 } // namespace core

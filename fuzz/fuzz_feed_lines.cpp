@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     const std::string line = core::EncodeEscapes(input);
-    fuzz::Require(line.find('\n') == std::string::npos && line.find('\r') == std::string::npos,
-                  "a datagram's line holds no line break", input);
+    bool printable = true;
+    for (const char c : line)
+        printable = printable && c >= 0x20 && c < 0x7F;
+    fuzz::Require(printable, "a datagram's line is printable ASCII, so it holds no line break", input);
     fuzz::Require(core::KindOfFeedLine(line) == core::FeedLineKind::Datagram,
                   "a datagram's line is never taken for an arrival or a note", input);
     std::string error;

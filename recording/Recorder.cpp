@@ -1,22 +1,31 @@
 #include "recording/Recorder.h"
 
-#include "core/FeedEscapes.h"
 #include "core/FeedRecordLines.h"
 #include "recording/RecordingFolder.h"
+#include "recording/RecordingNotes.h"
+#include "recording/UnfinishedRecordings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <utility>
 
 namespace recording {
 
 namespace {
 
-// Each queued datagram costs this much beside its bytes.
-constexpr std::size_t kEntryOverhead = 64;
 // Enough waiting to be worth writing before the flush period is over.
 constexpr std::size_t kWakeBytes = std::size_t(1) << 20;
+// The writer's buffer goes to the file at this size, so one write never holds much.
+constexpr std::size_t kWriteBytes = std::size_t(1) << 20;
+// Kept free at the end of every file for its closing note.
+constexpr std::uint64_t kClosingRoom = 256;
+
+std::string Note(const std::string& text)
+{
+    return core::NoteLine(text) + '\n';
+}
 
 std::string Count(std::uint64_t datagrams)
 {
@@ -35,48 +44,74 @@ Recorder::Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Dis
 
 Recorder::~Recorder()
 {
+    Close("the recording was stopped");
+}
+
+void Recorder::Record(std::int64_t utcMicros, std::string_view sender, std::string_view bytes)
+{
+    const std::size_t size = bytes.size() + sender.size() + DatagramBatch::kHeaderBytes;
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
+        if (stop_)
+            return;
+        const std::size_t queued = queue_.Size();
+        if (queued + size > settings_.queueBytes) {
+            ++refused_;
+            return;
+        }
+        queue_.AddDatagram(utcMicros, sender, bytes);
+        wake = queued < wakeAt_ && queued + size >= wakeAt_;
+    }
+    if (wake)
+        wake_.notify_one();
+}
+
+void Recorder::NoteSystemDrops(std::uint64_t totalSoFar)
+{
+    // Called with every datagram, and the count seldom moves: the same count takes no lock.
+    if (totalSoFar == systemDrops_.load(std::memory_order_relaxed))
+        return;
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t before = systemDrops_.load(std::memory_order_relaxed);
+    systemDrops_.store(totalSoFar, std::memory_order_relaxed);
+    if (!stop_ && before != kNoCount && totalSoFar > before)
+        queue_.AddSystemDrops(totalSoFar - before, totalSoFar);
+}
+
+void Recorder::Close(std::string_view why)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (stop_)
+            return;
         stop_ = true;
+        why_ = why;
     }
     wake_.notify_one();
     thread_.join();
 }
 
-void Recorder::Record(std::int64_t utcMicros, std::string_view sender, std::string_view bytes)
-{
-    const std::size_t size = bytes.size() + sender.size() + kEntryOverhead;
-    // Copied before the lock, so the writer's thread waits for no allocation.
-    Entry entry{utcMicros, std::string(sender), std::string(bytes)};
-    const std::lock_guard lock(mutex_);
-    if (queuedBytes_ + size > settings_.queueBytes) {
-        ++refused_;
-        return;
-    }
-    queue_.push_back(std::move(entry));
-    queuedBytes_ += size;
-    if (queuedBytes_ >= wakeAt_ && queuedBytes_ - size < wakeAt_)
-        wake_.notify_one();
-}
-
 void Recorder::Run()
 {
-    std::vector<Entry> batch;
+    // Named, so a profile or a benchmark tells its share from the window's.
+    pthread_setname_np(pthread_self(), "recorder");
+    DatagramBatch batch;
     bool behind = false;
     for (;;) {
         std::uint64_t refused = 0;
         bool stopping = false;
+        std::string why;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, settings_.flushPeriod, [&] { return stop_ || queuedBytes_ >= wakeAt_; });
-            batch.swap(queue_);
-            queuedBytes_ = 0;
+            wake_.wait_for(lock, settings_.flushPeriod, [&] { return stop_ || queue_.Size() >= wakeAt_; });
+            batch.Swap(queue_);
             refused = std::exchange(refused_, 0);
             stopping = stop_;
+            why = why_;
         }
-        for (const Entry& entry : batch)
-            Write(entry);
-        batch.clear();
+        batch.ForEach([this](const DatagramBatch::Item& item) { Write(item); });
+        batch.Clear();
         // Refused datagrams came after the batch: the queue was full of it.
         if (refused > 0) {
             Lose(refused, "the recording fell behind the feed");
@@ -87,26 +122,36 @@ void Recorder::Run()
             behind = false;
         }
         Flush();
-        if (stopping)
-            break;
+        if (stopping) {
+            End(why);
+            return;
+        }
+        SyncWhenDue();
     }
-    CloseFile();
 }
 
-void Recorder::Write(const Entry& entry)
+void Recorder::Write(const DatagramBatch::Item& item)
 {
-    const std::string lines =
-        core::ArrivalLine({entry.utcMicros, entry.sender}) + '\n' + core::EncodeEscapes(entry.bytes) + '\n';
+    if (item.kind == DatagramBatch::Item::Kind::SystemDrops) {
+        const std::string note = Note(SystemDropsNote(std::uint64_t(item.value), item.total));
+        (file_ >= 0 ? buffer_ : openingNotes_) += note;
+        return;
+    }
+    entry_.clear();
+    lines_.Append(entry_, item.value, item.sender, item.bytes);
     // A file ends before it would outgrow its limit, so the files of a folder add up within the cap.
-    if (file_ >= 0 &&
-        (core::UtcDay(entry.utcMicros) != fileDay_ || fileSize_ + buffer_.size() + lines.size() > fileLimit_))
-        CloseFile();
-    if (file_ < 0 && !OpenFile(entry.utcMicros)) {
+    if (file_ >= 0 && core::UtcDay(item.value) != fileDay_)
+        CloseFile(RotationNote(FileEnd::NewDay));
+    else if (file_ >= 0 && fileSize_ + buffer_.size() + entry_.size() + kClosingRoom > fileLimit_)
+        CloseFile(RotationNote(FileEnd::SizeLimit));
+    if (file_ < 0 && !OpenFile(item.value)) {
         Lose(1, failReason_);
         return;
     }
-    buffer_ += lines;
+    buffer_ += entry_;
     ++buffered_;
+    if (buffer_.size() >= kWriteBytes)
+        Flush();
 }
 
 void Recorder::Flush()
@@ -123,23 +168,43 @@ void Recorder::Flush()
     }
     fileSize_ += buffer_.size();
     kept_ += buffered_;
-    // A file states what was not kept before it in its opening note, and it has just been written.
+    // The file's opening notes said what no file held before it, and they have just been written.
     unstated_ = 0;
+    openingNotes_.clear();
     buffer_.clear();
     buffered_ = 0;
+    if (!unsynced_) {
+        unsynced_ = true;
+        syncDue_ = Clock::now() + settings_.syncPeriod;
+    }
     if (failing_) {
         failing_ = false;
         notice_("Recording resumed in " + settings_.folder + "; " + Count(notKept_) + " not kept in all.");
     }
 }
 
-bool Recorder::OpenFile(std::int64_t utcMicros)
+void Recorder::SyncWhenDue()
 {
-    if (failing_ && Clock::now() < retryAt_)
+    if (file_ < 0 || !unsynced_ || Clock::now() < syncDue_)
+        return;
+    unsynced_ = false;
+    if (const int error = disk_->Sync(file_); error != 0)
+        Fail(error);
+}
+
+bool Recorder::OpenFile(std::int64_t utcMicros, bool retryNow)
+{
+    if (failing_ && !retryNow && Clock::now() < retryAt_)
         return false;
     if (const int error = disk_->MakeFolder(settings_.folder); error != 0) {
         Fail(error);
         return false;
+    }
+    if (std::exchange(firstFile_, false)) {
+        std::string unfinished;
+        for (const std::string& note : UnfinishedRecordingNotes(*disk_, settings_.folder))
+            unfinished += Note(note);
+        openingNotes_.insert(0, unfinished);
     }
     for (int attempt = 0;; ++attempt) {
         const std::string name = RecordingFileName(utcMicros, attempt);
@@ -157,20 +222,25 @@ bool Recorder::OpenFile(std::int64_t utcMicros)
     fileDay_ = core::UtcDay(utcMicros);
     fileSize_ = 0;
     Prune();
-    buffer_ = core::NoteLine("dravik-demo recording; replay it with: dravik-feed --file " + fileName_ +
-                             " (add --timed to keep the recorded spacing)") +
-              '\n';
+    buffer_ = Note(HeaderNote(fileName_)) + openingNotes_;
     if (unstated_ > 0)
-        buffer_ += core::NoteLine(Count(unstated_) + " could not be kept: " + unstatedReason_) + '\n';
+        buffer_ += Note(NotKeptNote(unstated_, unstatedReason_));
     return true;
 }
 
-void Recorder::CloseFile()
+void Recorder::CloseFile(const std::string& note)
 {
+    buffer_ += Note(note);
     Flush();
     if (file_ < 0)
         return;
-    static_cast<void>(disk_->Sync(file_));
+    if (unsynced_) {
+        unsynced_ = false;
+        if (const int error = disk_->Sync(file_); error != 0) {
+            Fail(error);
+            return;
+        }
+    }
     ReleaseFile();
 }
 
@@ -178,9 +248,19 @@ void Recorder::ReleaseFile()
 {
     static_cast<void>(disk_->Close(file_));
     file_ = -1;
+    unsynced_ = false;
     // A file that a failure left empty is no recording.
     if (fileSize_ == 0)
         static_cast<void>(disk_->Remove(PathOf(fileName_)));
+}
+
+void Recorder::End(const std::string& why)
+{
+    // What a failure kept from the last file is said in a file of its own, if the disk takes one now.
+    if (file_ < 0 && unstated_ > 0)
+        OpenFile(core::NowUtcMicros(), true);
+    if (file_ >= 0)
+        CloseFile(EndNote(why, kept_ + buffered_, notKept_));
 }
 
 void Recorder::Prune()
@@ -188,6 +268,10 @@ void Recorder::Prune()
     std::vector<FileEntry> files;
     if (disk_->List(settings_.folder, files) != 0)
         return;
+    for (FileEntry& file : files)
+        if (IsRecordingFileName(file.name))
+            static_cast<void>(disk_->Held(PathOf(file.name), file.held));
+    // A file another window holds is never removed; Remove checks again, as it may be taken meanwhile.
     for (const std::string& name :
          OldestBeyondCap(std::move(files), settings_.capBytes, fileLimit_, fileName_))
         static_cast<void>(disk_->Remove(PathOf(name)));
@@ -197,7 +281,7 @@ void Recorder::Lose(std::uint64_t count, const std::string& reason)
 {
     notKept_ += count;
     if (file_ >= 0) {
-        buffer_ += core::NoteLine(Count(count) + " could not be kept: " + reason) + '\n';
+        buffer_ += Note(NotKeptNote(count, reason));
         return;
     }
     unstated_ += count;
@@ -210,6 +294,8 @@ void Recorder::Fail(int error)
     if (file_ >= 0) {
         // A write that failed halfway must not leave half a line for the next one to follow.
         static_cast<void>(disk_->Truncate(file_, fileSize_));
+        if (fileSize_ > 0)
+            openingNotes_ += Note(CutShortNote(fileName_, failReason_));
         ReleaseFile();
     }
     retryAt_ = Clock::now() + settings_.retryPeriod;

@@ -2,11 +2,15 @@
 
 // Keeps every datagram the monitor reads, in feed files that the sender replays as they were received.
 // Record() only queues (a bounded queue, so a slow or failing disk never holds up the caller); a thread
-// of the recorder's own writes the queue out at least once per flush period and on destruction, rotates
-// the files by UTC day and by size, and removes the oldest to keep the folder within its cap. What it
-// cannot keep it counts, states in the recording, and reports once through the notice.
+// of the recorder's own writes the queue out at least once per flush period, syncs the file to the disk
+// at least once per sync period while it writes, rotates the files by UTC day and by size, and removes
+// the oldest to keep the folder within its cap. It writes whole lines only and never writes into a file
+// it did not create. What it cannot keep it counts, states in the recording, and reports once through
+// the notice. The notes it writes are listed in recording/RecordingNotes.h.
 
+#include "recording/DatagramBatch.h"
 #include "recording/Disk.h"
+#include "recording/LineFormatter.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,13 +28,15 @@ namespace recording {
 
 struct RecorderSettings {
     std::string folder;
-    /// What the folder's recordings may take in all.
+    /// What the folder's recordings may take in all, other windows' included.
     std::uint64_t capBytes = std::uint64_t(1) << 30;
     /// A file grows to this size (at most half the cap) before the next begins.
     std::uint64_t fileBytes = std::uint64_t(64) << 20;
     /// Datagrams waiting to be written; beyond it they are counted, not kept.
     std::size_t queueBytes = std::size_t(32) << 20;
     std::chrono::milliseconds flushPeriod{200};
+    /// While writing, the longest a written line waits before it is synced to the disk.
+    std::chrono::milliseconds syncPeriod{2000};
     /// After a failure, how long before the disk is tried again.
     std::chrono::milliseconds retryPeriod{5000};
 };
@@ -41,13 +47,23 @@ public:
     using Notice = std::function<void(const std::string& text)>;
 
     Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Disk> disk = MakePosixDisk());
-    /// Writes out what waits and closes the file.
+    /// Closes, when Close was not called, saying "the recording was stopped".
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
     /// Queues one datagram; `utcMicros` is its arrival time, `sender` its address and port.
     void Record(std::int64_t utcMicros, std::string_view sender, std::string_view bytes);
+    /// The count of datagrams the system dropped for the socket so far, as the datagram about to be
+    /// recorded carried it: the first call says where the count stands as recording begins, and each rise
+    /// after it is noted in the recording before the next datagram.
+    void NoteSystemDrops(std::uint64_t totalSoFar);
+
+    /// Ends the recording: writes out what waits, states what could not be kept (opening a file for that
+    /// when a failure closed the last one), ends the file with its closing note, which gives `why`
+    /// ("Stop Listen"), and stops the thread. Datagrams recorded after it are not kept; a second call does
+    /// nothing.
+    void Close(std::string_view why);
 
     /// Datagrams written to a recording so far.
     std::uint64_t Kept() const { return kept_; }
@@ -55,21 +71,20 @@ public:
     std::uint64_t NotKept() const { return notKept_; }
 
 private:
-    struct Entry {
-        std::int64_t utcMicros;
-        std::string sender;
-        std::string bytes;
-    };
     using Clock = std::chrono::steady_clock;
 
     void Run();
-    void Write(const Entry& entry);
+    void Write(const DatagramBatch::Item& item);
     void Flush();
-    bool OpenFile(std::int64_t utcMicros);
-    /// Writes out the buffer, syncs and closes the file.
-    void CloseFile();
+    void SyncWhenDue();
+    /// Opens a new file for a datagram that arrived at `utcMicros`; `retryNow` skips the wait after a
+    /// failure.
+    bool OpenFile(std::int64_t utcMicros, bool retryNow = false);
+    /// Ends the file with `note`, writes out the buffer, syncs and closes it.
+    void CloseFile(const std::string& note);
     /// Closes the file as it stands, removing it if nothing reached it.
     void ReleaseFile();
+    void End(const std::string& why);
     void Prune();
     void Lose(std::uint64_t count, const std::string& reason);
     void Fail(int error);
@@ -82,21 +97,28 @@ private:
     const Notice notice_;
     const std::unique_ptr<Disk> disk_;
 
-    // Shared with Record(), under mutex_.
+    // Shared with the callers' thread, under mutex_.
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<Entry> queue_;
-    std::size_t queuedBytes_ = 0;
+    DatagramBatch queue_;
     std::uint64_t refused_ = 0;
     bool stop_ = false;
+    std::string why_;
 
     // The recorder's thread only.
+    LineFormatter lines_;
+    std::string entry_;
     int file_ = -1;
     std::string fileName_;
     std::int64_t fileDay_ = 0;
     std::uint64_t fileSize_ = 0;
     std::string buffer_;
     std::uint64_t buffered_ = 0;
+    bool unsynced_ = false;
+    Clock::time_point syncDue_;
+    bool firstFile_ = true;
+    // What the next file opened says first: notes no file holds yet.
+    std::string openingNotes_;
     // Datagrams not kept that no recording states yet.
     std::uint64_t unstated_ = 0;
     std::string unstatedReason_;
@@ -104,6 +126,9 @@ private:
     bool failing_ = false;
     Clock::time_point retryAt_;
 
+    // The socket's count of drops as last told; written under mutex_.
+    static constexpr std::uint64_t kNoCount = ~std::uint64_t(0);
+    std::atomic<std::uint64_t> systemDrops_{kNoCount};
     std::atomic<std::uint64_t> kept_{0};
     std::atomic<std::uint64_t> notKept_{0};
     std::thread thread_;

@@ -38,14 +38,18 @@ std::vector<std::string> OldestBeyondCap(std::vector<FileEntry> files, std::uint
     std::erase_if(files, [](const FileEntry& file) { return !IsRecordingFileName(file.name); });
     std::sort(files.begin(), files.end(),
               [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
-    std::uint64_t total = reserve;
+    // A file being written, here or by another window, may still grow to its limit.
+    const auto growing = [&](const FileEntry& file) { return file.held || file.name == keep; };
+    std::uint64_t total = 0;
     for (const FileEntry& file : files)
-        total += file.size;
+        total += growing(file) ? std::max(file.size, reserve) : file.size;
+    if (std::none_of(files.begin(), files.end(), [&](const FileEntry& file) { return file.name == keep; }))
+        total += reserve;
     std::vector<std::string> oldest;
     for (const FileEntry& file : files) {
         if (total <= cap)
             break;
-        if (file.name == keep)
+        if (growing(file))
             continue;
         oldest.push_back(file.name);
         total -= file.size;

@@ -16,8 +16,9 @@ namespace recording {
 std::string RecordingFileName(std::int64_t utcMicros, int attempt = 0);
 bool IsRecordingFileName(std::string_view name);
 
-/// The oldest recordings to remove, oldest first, so that those left plus `reserve` bytes stay within
-/// `cap`. Files that are no recordings, and `keep`, are never chosen.
+/// The oldest recordings to remove, oldest first, so that those left stay within `cap`, counting every
+/// held file and `keep` (the file just begun) at no less than `reserve`, the most a file may grow to.
+/// Files that are no recordings are not counted; held files and `keep` are never chosen.
 std::vector<std::string> OldestBeyondCap(std::vector<FileEntry> files, std::uint64_t cap,
                                          std::uint64_t reserve, std::string_view keep = {});
 

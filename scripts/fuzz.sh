@@ -21,6 +21,7 @@ targets=(
     "fuzz_winsock_errors 8"
     "fuzz_log_lines 70000"
     "fuzz_feed_lines 1100"
+    "fuzz_feed_reader 4000"
     "fuzz_line_search 4000"
 )
 

@@ -3,13 +3,17 @@
 // history's cap; the time gutter.
 
 #include "core/FeedRecordLines.h"
+#include "app/FeedSession.h"
+#include "platform/udp/UdpListener.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/recording/RecordingFiles.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
@@ -39,12 +43,26 @@ private slots:
     void recordsWhatItReadsAndTheSenderReplaysIt();
     void recordsNothingWhenSwitchedOff();
     void unwritableFolderIsReportedOnceAndListeningGoesOn();
+    void everyStopStatesWhatWasNotKept_data();
+    void everyStopStatesWhatWasNotKept();
+    void systemDropIsNotedWithTheSystemsCount();
+    void noticeIsReadableAtTheDesignSize();
     void historyKeepsItsNewestBulletinsWhole();
     void timesShowInBothViewsOnlyWhenAsked();
 
 private:
+    /// Makes the recordings' folder a file, so nothing can be kept until it goes.
+    bool BlockRecordings();
+    QString RecordingsFolder() const { return state_->filePath(QStringLiteral("dravik-demo")); }
+
     std::unique_ptr<QTemporaryDir> state_;
 };
+
+bool WindowRecordingTest::BlockRecordings()
+{
+    QFile blocker(RecordingsFolder());
+    return blocker.open(QIODevice::WriteOnly);
+}
 
 void WindowRecordingTest::init()
 {
@@ -146,6 +164,120 @@ void WindowRecordingTest::unwritableFolderIsReportedOnceAndListeningGoesOn()
     QVERIFY(window.Deliver(LoggedDatagram("still logged")));
     QCOMPARE(window.form().StatusText(), QString());
     QVERIFY(window.LogAfter(kReportLines).contains(QStringLiteral("still logged")));
+}
+
+void WindowRecordingTest::everyStopStatesWhatWasNotKept_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("Stop Listen") << "stop button"
+                                 << "Stop Listen";
+    QTest::newRow("Record Datagrams unticked") << "record action"
+                                               << "Record Datagrams was switched off";
+    QTest::newRow("window closed") << "close"
+                                   << "the window was closed";
+}
+
+void WindowRecordingTest::everyStopStatesWhatWasNotKept()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, why);
+
+    // Nothing can be kept while the folder is blocked; it is free again before the stop, and no datagram
+    // comes after: only the stop can say what was lost.
+    QVERIFY(BlockRecordings());
+    auto window = std::make_unique<WindowFixture>();
+    QVERIFY(window->Start());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(window->Deliver("datagram " + std::to_string(i)));
+    auto* notice = window->form().findChild<QLabel*>(QStringLiteral("notice"));
+    QTRY_VERIFY(notice->isVisible());
+    QVERIFY(QFile::remove(RecordingsFolder()));
+    if (stop == "stop button") {
+        QTest::mouseClick(window->ui().stopButton, Qt::LeftButton);
+    } else if (stop == "record action") {
+        WindowAction(window->form(), "record")->trigger();
+    } else {
+        window->form().close();
+        window.reset();
+    }
+
+    const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
+    QCOMPARE(files.size(), std::size_t(1));
+    QCOMPARE(RecordedNotes(files),
+             (QStringList{"dravik-demo recording; replay it with: dravik-feed --file " + files.front().name +
+                              " (add --timed to keep the recorded spacing)",
+                          "5 datagrams could not be kept: Not a directory",
+                          "closed: recording ended (" + why + "); 0 datagrams kept, 5 not kept"}));
+}
+
+void WindowRecordingTest::systemDropIsNotedWithTheSystemsCount()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    // A queue that holds a few datagrams only.
+    faults->receiveBufferBytes = 4096;
+    WindowFixture window(faults);
+    QVERIFY(window.Start());
+    // Nothing is read while these go out: the queue overflows.
+    constexpr int kSent = 200;
+    const auto queued = [](std::size_t i) {
+        std::string datagram = "queued " + std::to_string(i) + ' ';
+        datagram.resize(500, '.');
+        return datagram;
+    };
+    for (int i = 0; i < kSent; ++i)
+        QVERIFY(window.Send(queued(std::size_t(i))));
+    // The count comes with the first datagram queued once there is room again.
+    QTest::qWait(200);
+    QVERIFY(window.Deliver("after the overflow"));
+    const std::uint32_t drops = window.form().Session().Listener().KernelDrops();
+    QVERIFY2(drops > 0, "the queue took every datagram: nothing overflowed");
+    QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+
+    // The note stands where the gap is: after the last datagram queued, before the first after the overflow.
+    const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
+    const std::vector<std::string> kept = RecordedDatagrams(files);
+    QCOMPARE(kept.size() + drops, std::size_t(kSent + 1));
+    const std::vector<std::string>& lines = files.front().lines;
+    const auto note = std::find(lines.begin(), lines.end(),
+                                "\\# " + std::to_string(drops) +
+                                    " datagrams dropped by the system here: the socket's "
+                                    "receive queue was full (" +
+                                    std::to_string(drops) + " so far)");
+    QVERIFY(note != lines.end());
+    QVERIFY(core::ParseArrivalLine(*(note + 1)));
+    QCOMPARE(*(note + 2), std::string("after the overflow"));
+    QCOMPARE(*(note - 1), queued(kept.size() - 2));
+}
+
+void WindowRecordingTest::noticeIsReadableAtTheDesignSize()
+{
+    QVERIFY(BlockRecordings());
+    WindowFixture window;
+    QVERIFY(window.Start());
+    QVERIFY(window.Deliver("not kept"));
+    auto* notice = window.form().findChild<QLabel*>(QStringLiteral("notice"));
+    QTRY_VERIFY(notice->isVisible());
+    const QString whole = "Recording stopped: Not a directory (" + RecordingsFolder() +
+                          "). Datagrams are not being kept; trying again every few seconds.";
+    QCOMPARE(notice->text(), whole);
+
+    // At the designed size the status bar has room for the start of it, and for the counters whole.
+    QVERIFY(window.form().width() <= 800);
+    QVERIFY(notice->width() < notice->fontMetrics().horizontalAdvance(whole));
+    auto* counters = window.form().findChild<QLabel*>(QStringLiteral("counters"));
+    QVERIFY(counters->width() >= counters->sizeHint().width());
+    // The whole of it on hover, to a screen reader, and with the recent ones on a click.
+    QVERIFY(notice->toolTip().contains(whole.toHtmlEscaped()));
+    QCOMPARE(notice->accessibleName(), whole);
+    QTest::mouseClick(notice, Qt::LeftButton);
+    auto* recent = window.form().findChild<QDialog*>(QStringLiteral("recentNotices"));
+    QVERIFY(recent);
+    QTRY_VERIFY(recent->isVisible());
+    auto* list = recent->findChild<QPlainTextEdit*>();
+    QVERIFY(list->toPlainText().endsWith("  " + whole));
+    recent->close();
 }
 
 void WindowRecordingTest::historyKeepsItsNewestBulletinsWhole()

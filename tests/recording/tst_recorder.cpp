@@ -3,100 +3,16 @@
 
 #include "core/FeedRecordLines.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingNotes.h"
+#include "tests/recording/RecorderSupport.h"
 #include "tests/recording/RecordingFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
 
 using namespace recording;
-
-namespace {
-
-constexpr std::int64_t kNoon = 1'765'800'000'000'000; // 2025-12-15T12:00:00Z
-constexpr std::int64_t kSecond = 1'000'000;
-
-// Notices arrive on the recorder's thread.
-class Notices {
-public:
-    Recorder::Notice Sink()
-    {
-        return [this](const std::string& text) {
-            const std::lock_guard lock(mutex_);
-            texts_ << QString::fromStdString(text);
-        };
-    }
-    QStringList Texts() const
-    {
-        const std::lock_guard lock(mutex_);
-        return texts_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QStringList texts_;
-};
-
-std::string Datagram(int number)
-{
-    return "datagram " + std::to_string(number) + std::string(80, '.');
-}
-
-// A disk of the real file system whose writes can be made to fail or to wait.
-class TroubledDisk final : public Disk {
-public:
-    explicit TroubledDisk(std::shared_ptr<struct Trouble> trouble)
-        : real_(MakePosixDisk()), trouble_(std::move(trouble))
-    {
-    }
-
-    int MakeFolder(const std::string& path) override { return real_->MakeFolder(path); }
-    int Create(const std::string& path, int& file) override { return real_->Create(path, file); }
-    int Write(int file, std::string_view bytes) override;
-    int Truncate(int file, std::uint64_t size) override { return real_->Truncate(file, size); }
-    int Sync(int file) override { return real_->Sync(file); }
-    int Close(int file) override { return real_->Close(file); }
-    int List(const std::string& folder, std::vector<FileEntry>& files) override
-    {
-        return real_->List(folder, files);
-    }
-    int Remove(const std::string& path) override { return real_->Remove(path); }
-
-private:
-    std::unique_ptr<Disk> real_;
-    std::shared_ptr<struct Trouble> trouble_;
-};
-
-struct Trouble {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool full = false; ///< writes put down half their bytes, then fail with ENOSPC
-    bool held = false; ///< writes wait until released
-};
-
-int TroubledDisk::Write(int file, std::string_view bytes)
-{
-    std::unique_lock lock(trouble_->mutex);
-    trouble_->released.wait(lock, [this] { return !trouble_->held; });
-    if (!trouble_->full)
-        return real_->Write(file, bytes);
-    static_cast<void>(real_->Write(file, bytes.substr(0, bytes.size() / 2)));
-    return ENOSPC;
-}
-
-RecorderSettings Settings(const QString& folder)
-{
-    RecorderSettings settings;
-    settings.folder = folder.toStdString();
-    settings.flushPeriod = std::chrono::milliseconds(20);
-    settings.retryPeriod = std::chrono::milliseconds(0);
-    return settings;
-}
-
-} // namespace
 
 class RecorderTest : public QObject {
     Q_OBJECT
@@ -158,6 +74,8 @@ void RecorderTest::rotatesAndKeepsWithinTheCap()
     for (const RecordingFile& file : recordings) {
         total += file.size;
         QVERIFY(file.lines.front().starts_with("\\# dravik-demo recording"));
+        // Every file ends in order: with the size limit or the day, and the last with the recording.
+        QVERIFY2(IsClosingLine(file.lines.back()), file.lines.back().c_str());
         QVERIFY(file.size <= std::uint64_t(std::min(fileBytes, cap / 2)));
     }
     QVERIFY(total <= std::uint64_t(cap));
@@ -170,8 +88,12 @@ void RecorderTest::rotatesAndKeepsWithinTheCap()
     QCOMPARE(first == 0, keepsAll);
     for (std::size_t i = 0; i < kept.size(); ++i)
         QCOMPARE(kept[i], Datagram(first + int(i)));
-    const std::string& arrival = recordings.back().lines[recordings.back().lines.size() - 2];
-    QCOMPARE(core::ParseArrivalLine(arrival),
+    const std::vector<std::string>& last = recordings.back().lines;
+    const auto arrival = std::find_if(last.rbegin(), last.rend(), [](const std::string& line) {
+        return core::KindOfFeedLine(line) == core::FeedLineKind::Arrival;
+    });
+    QVERIFY(arrival != last.rend());
+    QCOMPARE(core::ParseArrivalLine(*arrival),
              std::optional(core::Arrival{kNoon + (datagrams - 1) * spacing, "127.0.0.1:40000"}));
     QVERIFY(notices.Texts().isEmpty());
 }

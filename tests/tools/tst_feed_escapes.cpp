@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <random>
 
 using namespace core;
@@ -29,12 +30,22 @@ Decoded Decode(std::string_view text)
     if (const auto* error = std::get_if<FeedFileError>(&decoded))
         return {{}, {}, AsBytes(error->message)};
     Decoded result;
+    if (!std::get<DecodedFeed>(decoded).warnings.empty())
+        return {{}, {}, AsBytes(std::get<DecodedFeed>(decoded).warnings.front())};
     const DecodedFeed& feed = std::get<DecodedFeed>(decoded);
     for (const std::string& datagram : feed.datagrams)
         result.datagrams << AsBytes(datagram);
     for (const std::optional<std::int64_t>& arrival : feed.arrivals)
         result.arrivals << (arrival ? *arrival : kNoArrival);
     return result;
+}
+
+QByteArrayList AsList(const std::vector<std::string>& list)
+{
+    QByteArrayList bytes;
+    for (const std::string& item : list)
+        bytes << AsBytes(item);
+    return bytes;
 }
 
 } // namespace
@@ -53,6 +64,8 @@ private slots:
     void splitsFeedTextIntoDatagrams();
     void feedTextErrorsNameTheLine_data();
     void feedTextErrorsNameTheLine();
+    void recordingSkipsWhatItCannotUse_data();
+    void recordingSkipsWhatItCannotUse();
     void recordingGivesDatagramsAndArrivals_data();
     void recordingGivesDatagramsAndArrivals();
     void recordingReadsBackByteForByte_data();
@@ -137,6 +150,12 @@ void TestFeedEscapes::encodedLineDecodesToTheSameBytes_data()
         random += static_cast<char>(generator() & 0xFF);
     QTest::newRow("random bytes") << random;
     QTest::newRow("backslashes and letters") << QByteArray("\\x41\\n\\\\0");
+    // Eight bytes a step: an escape at each place of a word, and at its edges.
+    for (const char special : {'\\', '\x7f', '\x1f', '\x80', '\0'})
+        for (int at : {0, 7, 8, 15, 16, 17})
+            QTest::newRow(qPrintable(
+                QStringLiteral("byte %1 at %2").arg(int(static_cast<unsigned char>(special))).arg(at)))
+                << (QByteArray(at, ' ') + special + QByteArray(20, '~'));
     QTest::newRow("empty") << QByteArray();
 }
 
@@ -145,8 +164,9 @@ void TestFeedEscapes::encodedLineDecodesToTheSameBytes()
     QFETCH(QByteArray, bytes);
 
     const std::string line = EncodeEscapes(AsView(bytes));
-    QVERIFY2(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
-             "an encoded datagram must fit on one line");
+    // One line of printable ASCII, as a recording's reader expects every datagram line to be.
+    QVERIFY2(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; }),
+             "an encoded datagram must be one line of printable ASCII");
     std::string error;
     const std::optional<std::string> decoded = DecodeEscapes(line, error);
     QVERIFY2(decoded, error.c_str());
@@ -191,21 +211,65 @@ void TestFeedEscapes::feedTextErrorsNameTheLine_data()
     QTest::newRow("bad escape on the last line without LF") << QByteArray("ok\n\\x") << "line 2, column 1:";
     QTest::newRow("line longer than a datagram")
         << (QByteArray("ok\n") + QByteArray(65508, 'x')) << "line 2: 65508 bytes";
-    QTest::newRow("arrival line without a time")
-        << QByteArray("\\@\nok\n") << "line 1: malformed arrival line";
     QTest::newRow("arrival time without a blank before it")
         << QByteArray("ok\n\\@2026-12-15T16:00:01.123456Z 127.0.0.1:1\nok\n")
-        << "line 2: malformed arrival line";
-    QTest::newRow("arrival time in seconds")
-        << QByteArray("\\# note\n\\@ 2026-12-15T16:00:01Z 127.0.0.1:1\nok\n")
         << "line 2: malformed arrival line";
     QTest::newRow("arrival on a day that does not exist")
         << QByteArray("a\nb\n\\@ 2026-02-30T16:00:01.123456Z 127.0.0.1:1\nc\n")
         << "line 3: malformed arrival line";
-    QTest::newRow("arrival at hour 24") << QByteArray("\\@ 2026-12-15T24:00:00.000000Z 127.0.0.1:1\r\nok\r\n")
-                                        << "line 1: malformed arrival line";
-    QTest::newRow("bad escape after arrival lines")
-        << QByteArray("\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\nok\\q\n") << "line 2, column 3:";
+}
+
+void TestFeedEscapes::recordingSkipsWhatItCannotUse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArrayList>("datagrams");
+    QTest::addColumn<QByteArrayList>("warnings");
+
+    const QByteArray arrival = "\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\n";
+    const QByteArray start = "\\# dravik-demo recording\n" + arrival + "first\n";
+    QTest::newRow("torn in a datagram line") << start + arrival + "sec" << QByteArrayList{"first"}
+                                             << QByteArrayList{"line 5: the last line has no line end"};
+    QTest::newRow("torn in an escape") << start + arrival + "a\\x4" << QByteArrayList{"first"}
+                                       << QByteArrayList{"line 5: the last line has no line end"};
+    QTest::newRow("torn in an arrival line") << start + "\\@ 2026-12-15T16:0" << QByteArrayList{"first"}
+                                             << QByteArrayList{"line 4: the last line has no line end"};
+    QTest::newRow("whole but for its line end") << start + arrival + "second" << QByteArrayList{"first"}
+                                                << QByteArrayList{"line 5: the last line has no line end"};
+    QTest::newRow("torn first line") << QByteArray("\\# dravik-demo rec") << QByteArrayList{}
+                                     << QByteArrayList{"line 1: the last line has no line end"};
+    QTest::newRow("arrival line without a time") << QByteArray("\\@\nok\n") << QByteArrayList{"ok"}
+                                                 << QByteArrayList{"line 1: malformed arrival line"};
+    QTest::newRow("arrival time in seconds")
+        << QByteArray("\\# note\n\\@ 2026-12-15T16:00:01Z 127.0.0.1:1\nok\n") << QByteArrayList{"ok"}
+        << QByteArrayList{"line 2: malformed arrival line"};
+    QTest::newRow("arrival at hour 24")
+        << QByteArray("\\@ 2026-12-15T24:00:00.000000Z 127.0.0.1:1\r\nok\r\n") << QByteArrayList{"ok"}
+        << QByteArrayList{"line 1: malformed arrival line"};
+    QTest::newRow("bad escape, the rest replays")
+        << start + arrival + "ok\\q\n" + arrival + "third\n"
+        << QByteArrayList{"first", "third"} << QByteArrayList{"line 5, column 3: unknown escape"};
+    QTest::newRow("raw bytes no recording holds")
+        << start + QByteArray("\0\0\0\n", 4) + arrival + "third\n"
+        << QByteArrayList{"first", "third"} << QByteArrayList{"line 4, column 1: byte 0"};
+    QTest::newRow("damaged and torn") << start + "x\\\n" + arrival + "a\\x4" << QByteArrayList{"first"}
+                                      << QByteArrayList{"line 4, column 2:", "line 6: the last line"};
+}
+
+void TestFeedEscapes::recordingSkipsWhatItCannotUse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, datagrams);
+    QFETCH(QByteArrayList, warnings);
+
+    const auto decoded = DecodeFeedText(AsView(text));
+    QVERIFY(std::holds_alternative<DecodedFeed>(decoded));
+    const DecodedFeed& feed = std::get<DecodedFeed>(decoded);
+    QCOMPARE(AsList(feed.datagrams), datagrams);
+    QCOMPARE(qsizetype(feed.warnings.size()), warnings.size());
+    for (qsizetype i = 0; i < warnings.size(); ++i)
+        QVERIFY2(AsBytes(feed.warnings[std::size_t(i)]).startsWith(warnings[i]) &&
+                     feed.warnings[std::size_t(i)].ends_with("; skipped"),
+                 feed.warnings[std::size_t(i)].c_str());
 }
 
 void TestFeedEscapes::recordingGivesDatagramsAndArrivals_data()

@@ -273,6 +273,14 @@ void TestFeedSender::exitStatusTellsWhatWentWrong_data()
     QTest::newRow("malformed arrival line")
         << QStringList{"--file", "FILE"} << QByteArray("a\n\\@ 2026-12-15 16:00:01 127.0.0.1:1\nb\n") << 1
         << QByteArray(": line 2: malformed arrival line");
+    QTest::newRow("torn recording sends its whole datagrams")
+        << QStringList{"--file", "FILE", "--port", "9", "--rate", "0"}
+        << RecordingText({"a", "b"}, {0, 1}) + "\\@ 2026-12-15T16:00:0" << 0
+        << QByteArray(": line 6: the last line has no line end: cut off while being written; skipped");
+    QTest::newRow("damaged recording line is passed over")
+        << QStringList{"--file", "FILE", "--port", "9", "--rate", "0"}
+        << RecordingText({"a", "DAMAGED", "c"}, {0, 1, 2}).replace("\nDAMAGED\n", "\nb\\q\n") << 0
+        << QByteArray(": line 5, column 2: unknown escape");
     QTest::newRow("timed without arrival lines")
         << QStringList{"--file", "FILE", "--timed"} << QByteArray("\\# note\na\nb\n") << 1
         << QByteArray("holds no arrival lines");

@@ -1,57 +1,60 @@
 #include "tools/feed/FeedFile.h"
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "core/FeedReader.h"
 #include "tools/feed/Limits.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <unistd.h>
 #include <utility>
 
 namespace feed {
 
-std::variant<DecodedFeed, FeedFileError> DecodeFeedText(std::string_view text)
+namespace {
+
+std::variant<DecodedFeed, FeedFileError> Decode(std::string&& text)
 {
     DecodedFeed feed;
-    std::optional<std::int64_t> arrival;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (end != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
-
-        switch (core::KindOfFeedLine(line)) {
-        case core::FeedLineKind::Note:
+    std::istringstream in(std::move(text));
+    core::FeedReader reader(in);
+    while (std::optional<core::FeedRecord> record = reader.Next()) {
+        std::string problem;
+        switch (record->kind) {
+        case core::FeedRecord::Kind::Note:
             continue;
-        case core::FeedLineKind::Arrival:
-            if (const std::optional<core::Arrival> parsed = core::ParseArrivalLine(line)) {
-                arrival = parsed->utcMicros;
-                continue;
-            }
-            return FeedFileError{"line " + std::to_string(lineNumber) +
-                                 ": malformed arrival line (the form is \"\\@ 2026-12-15T16:00:01.123456Z "
-                                 "127.0.0.1:40000\")"};
-        case core::FeedLineKind::Datagram:
+        case core::FeedRecord::Kind::Damaged:
+        case core::FeedRecord::Kind::Torn:
+            problem = std::move(record->bytes);
+            break;
+        case core::FeedRecord::Kind::Datagram:
+            if (record->bytes.size() > kMaxDatagramSize)
+                problem =
+                    "line " + std::to_string(record->line) + ": " + std::to_string(record->bytes.size()) +
+                    " bytes, more than one UDP datagram can carry (" + std::to_string(kMaxDatagramSize) + ")";
             break;
         }
-
-        std::string error;
-        std::optional<std::string> datagram = core::DecodeEscapes(line, error);
-        if (!datagram)
-            return FeedFileError{"line " + std::to_string(lineNumber) + ", " + error};
-        if (datagram->size() > kMaxDatagramSize)
-            return FeedFileError{
-                "line " + std::to_string(lineNumber) + ": " + std::to_string(datagram->size()) +
-                " bytes, more than one UDP datagram can carry (" + std::to_string(kMaxDatagramSize) + ")"};
-        feed.datagrams.push_back(std::move(*datagram));
-        feed.arrivals.push_back(std::exchange(arrival, std::nullopt));
+        if (problem.empty()) {
+            feed.datagrams.push_back(std::move(record->bytes));
+            feed.arrivals.push_back(record->arrival ? std::optional(record->arrival->utcMicros)
+                                                    : std::nullopt);
+        } else if (reader.IsRecording()) {
+            // A recording is the monitor's work: what a crash or the disk spoilt is passed over, the rest
+            // still replays.
+            feed.warnings.push_back(problem + "; skipped");
+        } else {
+            return FeedFileError{problem};
+        }
     }
     return feed;
+}
+
+} // namespace
+
+std::variant<DecodedFeed, FeedFileError> DecodeFeedText(std::string_view text)
+{
+    return Decode(std::string(text));
 }
 
 std::variant<DecodedFeed, FeedFileError> ReadFeedFile(const std::string& path)
@@ -78,9 +81,12 @@ std::variant<DecodedFeed, FeedFileError> ReadFeedFile(const std::string& path)
     if (readError != 0)
         return FeedFileError{name + ": " + std::strerror(readError)};
 
-    auto decoded = DecodeFeedText(text);
+    auto decoded = Decode(std::move(text));
     if (auto* error = std::get_if<FeedFileError>(&decoded))
         error->message = name + ": " + error->message;
+    else
+        for (std::string& warning : std::get<DecodedFeed>(decoded).warnings)
+            warning = name + ": " + warning;
     return decoded;
 }
 

@@ -42,6 +42,8 @@ std::optional<Feed> ReadFile(const FeedOptions& options)
         return std::nullopt;
     }
     DecodedFeed& decoded = std::get<DecodedFeed>(read);
+    for (const std::string& warning : decoded.warnings)
+        std::cerr << kProgram << warning << '\n';
     if (decoded.datagrams.empty()) {
         std::cerr << kProgram << name << ": holds no datagrams (an empty line is an empty one)\n";
         return std::nullopt;

@@ -1,0 +1,68 @@
+#include "recording/RecordingNotes.h"
+
+#include "core/FeedRecordLines.h"
+
+namespace recording {
+
+namespace {
+
+constexpr std::string_view kClosed = "closed: ";
+
+std::string Count(std::uint64_t datagrams)
+{
+    return std::to_string(datagrams) + (datagrams == 1 ? " datagram" : " datagrams");
+}
+
+} // namespace
+
+std::string HeaderNote(std::string_view fileName)
+{
+    return "dravik-demo recording; replay it with: dravik-feed --file " + std::string(fileName) +
+           " (add --timed to keep the recorded spacing)";
+}
+
+std::string UnfinishedNote(std::string_view fileName, std::int64_t lastWrittenMicros, bool empty, bool torn)
+{
+    std::string note = std::string(fileName) + " did not end in order: last written at " +
+                       core::FormatUtcMicros(lastWrittenMicros) + "; ";
+    if (empty)
+        return note + "it is empty";
+    return note + (torn ? "its last line is torn (cut off while being written; replays skip it)"
+                        : "its last line is whole");
+}
+
+std::string CutShortNote(std::string_view fileName, std::string_view reason)
+{
+    return std::string(fileName) + " was cut short: " + std::string(reason);
+}
+
+std::string NotKeptNote(std::uint64_t count, std::string_view reason)
+{
+    return Count(count) + " could not be kept: " + std::string(reason);
+}
+
+std::string SystemDropsNote(std::uint64_t count, std::uint64_t total)
+{
+    return Count(count) + " dropped by the system here: the socket's receive queue was full (" +
+           std::to_string(total) + " so far)";
+}
+
+std::string RotationNote(FileEnd end)
+{
+    return std::string(kClosed) +
+           (end == FileEnd::SizeLimit ? "this file reached its size limit" : "a new UTC day began") +
+           "; the recording goes on in the next file";
+}
+
+std::string EndNote(std::string_view why, std::uint64_t kept, std::uint64_t notKept)
+{
+    return std::string(kClosed) + "recording ended (" + std::string(why) + "); " + Count(kept) + " kept, " +
+           std::to_string(notKept) + " not kept";
+}
+
+bool IsClosingLine(std::string_view line)
+{
+    return line.starts_with(core::NoteLine(kClosed));
+}
+
+} // namespace recording
