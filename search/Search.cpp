@@ -1,0 +1,61 @@
+#include "search/Search.h"
+
+#include "search/RecordingScanner.h"
+
+#include <utility>
+
+namespace search {
+
+Search::Search(const std::string& folder, Query query, SearchLimits limits, Notify notify)
+    : files_(FilesInRange(ListRecordings(folder), query.sinceUtc, query.untilUtc)), query_(std::move(query)),
+      limits_(limits), notify_(std::move(notify))
+{
+    for (const RecordingFile& file : files_)
+        total_ += file.size;
+    thread_ = std::thread(&Search::Run, this);
+}
+
+Search::~Search()
+{
+    cancel_ = true;
+    thread_.join();
+}
+
+std::vector<Hit> Search::TakeHits()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(waiting_, {});
+}
+
+void Search::Run()
+{
+    RecordingScanner scanner(query_, limits_.excerpt);
+    std::size_t kept = 0;
+    const auto sink = [this, &kept](Hit&& hit) {
+        if (kept == limits_.maxHits) {
+            capped_ = true;
+            return false;
+        }
+        ++kept;
+        bool first = false;
+        {
+            const std::lock_guard lock(mutex_);
+            first = waiting_.empty();
+            waiting_.push_back(std::move(hit));
+        }
+        if (first && notify_)
+            notify_();
+        return true;
+    };
+    if (!query_.text.empty()) {
+        for (std::size_t file = 0; file < files_.size(); ++file) {
+            if (!scanner.Scan(files_[file].path, file, sink, cancel_, scanned_))
+                break;
+        }
+    }
+    finished_ = true;
+    if (notify_)
+        notify_();
+}
+
+} // namespace search
