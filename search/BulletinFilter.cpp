@@ -92,7 +92,15 @@ bool BulletinFilter::Holds(const Word& word, std::string_view bulletin) const
     // only bytes the rewrite can delete; `segment`: a removed segment may have begun since.
     const std::uint64_t done = std::uint64_t(1) << word.bytes.size();
     std::uint64_t pure = 0, segment = 0;
-    for (const char c : bulletin) {
+    const char* at = bulletin.data();
+    const char* const end = at + bulletin.size();
+    for (; at < end; ++at) {
+        // With nothing begun, only the word's first byte can change that.
+        while (!(pure | segment) && at < end && !(word.positions[static_cast<unsigned char>(*at)] & 1))
+            ++at;
+        if (at == end)
+            break;
+        const char c = *at;
         const auto byte = static_cast<unsigned char>(c);
         const std::uint64_t found = ((pure | segment | 1) & word.positions[byte]) << 1;
         if (found & done)

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace search {
@@ -16,13 +16,12 @@ bool IsAsciiLetter(char c)
 }
 
 // How often a byte turns up in feed text, roughly: the rarer of two candidates is tested first.
+// Lower-case prose letters and the codes' slashes and digits are everywhere; capitals are rarer.
 int Commonness(char c)
 {
-    if (c == ' ' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's')
+    if (c == ' ' || c == '/' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's')
         return 3;
-    if (IsAsciiLetter(c))
-        return 2;
-    if (c >= '0' && c <= '9')
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return 2;
     return 1;
 }
@@ -54,15 +53,36 @@ bool LiteralFinder::MatchesAt(const char* at) const
     return true;
 }
 
-const char* LiteralFinder::Find(const char* from, const char* end) const
+#if defined(__x86_64__)
+// Thirty-two places at once where the processor has AVX2, else sixteen: the two chosen needle bytes
+// both in place, then the whole needle. Returns where the vector steps stopped.
+__attribute__((target("avx2"))) const char* LiteralFinder::FindWide(const char* at, const char* last,
+                                                                       const char** found) const
 {
-    const std::size_t size = needle_.size();
-    if (std::size_t(end - from) < size)
-        return end;
-    const char* const last = end - size; // the last place a match can start
-    const char* at = from;
-#if defined(__SSE2__)
-    // Sixteen places at once: the two chosen needle bytes both in place, then the whole needle.
+    const __m256i firstByte = _mm256_set1_epi8(needle_[first_]);
+    const __m256i firstMask = _mm256_set1_epi8(mask_[first_]);
+    const __m256i secondByte = _mm256_set1_epi8(needle_[second_]);
+    const __m256i secondMask = _mm256_set1_epi8(mask_[second_]);
+    for (; at + 32 <= last + 1; at += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + first_));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + second_));
+        const __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, firstMask), firstByte),
+                                              _mm256_cmpeq_epi8(_mm256_or_si256(b, secondMask), secondByte));
+        unsigned bits = unsigned(_mm256_movemask_epi8(hits));
+        while (bits != 0) {
+            const int offset = __builtin_ctz(bits);
+            if (MatchesAt(at + offset)) {
+                *found = at + offset;
+                return at;
+            }
+            bits &= bits - 1;
+        }
+    }
+    return at;
+}
+
+const char* LiteralFinder::FindNarrow(const char* at, const char* last, const char** found) const
+{
     const __m128i firstByte = _mm_set1_epi8(needle_[first_]);
     const __m128i firstMask = _mm_set1_epi8(mask_[first_]);
     const __m128i secondByte = _mm_set1_epi8(needle_[second_]);
@@ -75,11 +95,30 @@ const char* LiteralFinder::Find(const char* from, const char* end) const
         unsigned bits = unsigned(_mm_movemask_epi8(hits));
         while (bits != 0) {
             const int offset = __builtin_ctz(bits);
-            if (MatchesAt(at + offset))
-                return at + offset;
+            if (MatchesAt(at + offset)) {
+                *found = at + offset;
+                return at;
+            }
             bits &= bits - 1;
         }
     }
+    return at;
+}
+#endif
+
+const char* LiteralFinder::Find(const char* from, const char* end) const
+{
+    const std::size_t size = needle_.size();
+    if (std::size_t(end - from) < size)
+        return end;
+    const char* const last = end - size; // the last place a match can start
+    const char* at = from;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    const char* found = nullptr;
+    at = wide ? FindWide(at, last, &found) : FindNarrow(at, last, &found);
+    if (found)
+        return found;
 #endif
     for (; at <= last; ++at) {
         if (MatchesAt(at))

@@ -21,6 +21,8 @@ public:
 
 private:
     bool MatchesAt(const char* at) const;
+    const char* FindWide(const char* at, const char* last, const char** found) const;
+    const char* FindNarrow(const char* at, const char* last, const char** found) const;
 
     // Lower case when case is ignored; mask_ holds 0x20 for each letter then, which folds a letter's
     // two cases to one and leaves every other byte alone.

@@ -1,6 +1,7 @@
 #include "search/RecordingScanner.h"
 
-#include "core/FeedEscapes.h"
+#include "search/FastDecode.h"
+
 #include "core/TextRules.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 // Large enough to read at memory speed and to hold the longest line a datagram makes (65,507 bytes,
 // each escaped as four); a longer line is no datagram and is passed over.
-constexpr std::size_t kBufferSize = std::size_t(4) << 20;
+constexpr std::size_t kBufferSize = std::size_t(256) << 10;
 
 class FileHandle {
 public:
@@ -110,10 +111,9 @@ void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std:
     const std::optional<core::Arrival> arrival = ArrivalBefore(region, start);
     if (!query_.Covers(arrival ? std::optional<std::int64_t>(arrival->utcMicros) : std::nullopt))
         return;
-    std::string error;
-    const std::optional<std::string> datagram = core::DecodeEscapes(line, error);
-    if (!datagram)
+    if (!DecodeLine(line, decoded_))
         return;
+    const std::string* const datagram = &decoded_;
     const std::uint64_t offset = base + start;
     if (bulletins) {
         if (bulletinFilter_.CouldHold(*datagram)) {

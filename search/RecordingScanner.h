@@ -60,6 +60,7 @@ private:
     // The last line of the region before, when it was an arrival line.
     std::string arrivalBefore_;
     std::vector<char> buffer_;
+    std::string decoded_;
 };
 
 } // namespace search
