@@ -1,8 +1,10 @@
 #include "app/Program.h"
 
 #include "app/CommandLine.h"
+#include "app/Settings.h"
 #include "app/TApplication.h"
 #include "app/TForm1.h"
+#include "searchui/FindCommand.h"
 
 #include <QSettings>
 
@@ -22,6 +24,10 @@ int RunProgram(int argc, char** argv)
         std::fputs(exit->text.toLocal8Bit().constData(), exit->code == 0 ? stdout : stderr);
         return exit->code;
     }
+
+    // A search for scripts needs no window, nor a display.
+    if (const auto& options = std::get<LaunchOptions>(parsed); options.find)
+        return searchui::RunFindCommand(*options.find, RecordingFolder(), stdout);
 
     // The command line is read already: Qt sees only the program's name.
     int qtArgc = 1;

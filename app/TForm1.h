@@ -107,6 +107,7 @@ private:
     void ShowPortMenu(const QPoint& at);
     void ChooseListenAddress();
     void ShowAbout();
+    void ShowSearch();
     void StartRecording();
     void StopRecording();
     void Remember();
@@ -133,6 +134,7 @@ private:
     QAction* recordAction_ = nullptr;
     QAction* addressAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QAction* searchAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
     QAction* announceAction_ = nullptr;
 

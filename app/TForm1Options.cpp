@@ -8,6 +8,7 @@
 #include "app/StatusSection.h"
 #include "platform/udp/TUDPServer.h"
 #include "recording/Recorder.h"
+#include "searchui/SearchWindow.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/TPanel.h"
@@ -68,8 +69,15 @@ void TForm1::CreateActions()
     connect(aboutAction_, &QAction::triggered, this, &TForm1::ShowAbout);
     addAction(aboutAction_);
 
+    searchAction_ = new QAction(tr("Searc&h Recordings..."), this);
+    searchAction_->setObjectName(QStringLiteral("searchRecordings"));
+    searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    searchAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(searchAction_, &QAction::triggered, this, &TForm1::ShowSearch);
+    addAction(searchAction_);
+
     for (widgets::ConsoleView* view : {trafficLog_, history_})
-        view->AddContextActions({timesAction_, recordAction_, aboutAction_});
+        view->AddContextActions({timesAction_, recordAction_, searchAction_, aboutAction_});
 
     portEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(portEdit_, &QLineEdit::customContextMenuRequested, this, &TForm1::ShowPortMenu);
@@ -111,6 +119,17 @@ void TForm1::ShowAbout()
     box.setTextFormat(Qt::PlainText);
     box.setIconPixmap(windowIcon().pixmap(64));
     box.exec();
+}
+
+void TForm1::ShowSearch()
+{
+    // One window, kept for the run: a search it holds goes on while it is hidden.
+    auto* window = findChild<searchui::SearchWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new searchui::SearchWindow(RecordingFolder(), this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void TForm1::StartRecording()
