@@ -27,28 +27,26 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QString before = text.left(span.x());
     const QString hit = text.mid(span.x(), span.y());
     const QString after = text.mid(span.x() + span.y());
-    const QFontMetrics metrics(item.font);
     const bool selected = item.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = item.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    QFont bold = item.font;
+    bold.setBold(true);
 
     painter->save();
     painter->setClipRect(area);
-    painter->setFont(item.font);
     int x = area.left();
     const auto draw = [&](const QString& part, bool marked) {
-        const int width = metrics.horizontalAdvance(part);
-        const QRect box(x, area.top(), width, area.height());
+        const QFont& font = marked ? bold : item.font;
+        const QRect box(x, area.top(), QFontMetrics(font).horizontalAdvance(part), area.height());
         if (marked && !selected) {
             painter->fillRect(box, item.palette.color(group, QPalette::Highlight));
             painter->setPen(item.palette.color(group, QPalette::HighlightedText));
         } else {
             painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         }
-        QFont font = item.font;
-        font.setBold(marked);
         painter->setFont(font);
         painter->drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, part);
-        x += marked ? QFontMetrics(font).horizontalAdvance(part) : width;
+        x = box.right() + 1;
     };
     draw(before, false);
     draw(hit, true);

@@ -127,8 +127,10 @@ void SearchWindow::ArrangeControls()
     query->addWidget(searchButton_);
     query->addWidget(stopButton_);
     auto* range = new QHBoxLayout;
-    range->addWidget(fromEdit_);
-    range->addWidget(toEdit_);
+    for (QLineEdit* edit : {fromEdit_, toEdit_}) {
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 16);
+        range->addWidget(edit);
+    }
     range->addSpacing(12);
     range->addWidget(logBox_);
     range->addWidget(bulletinBox_);
