@@ -2,7 +2,8 @@
 
 #include "search/RecordingScanner.h"
 
-#include <utility>
+#include <algorithm>
+#include <iterator>
 
 namespace search {
 
@@ -21,10 +22,20 @@ Search::~Search()
     thread_.join();
 }
 
-std::vector<Hit> Search::TakeHits()
+std::vector<Hit> Search::TakeHits(std::size_t most)
 {
     const std::lock_guard lock(mutex_);
-    return std::exchange(waiting_, {});
+    const std::size_t count = std::min(most, waiting_.size());
+    std::vector<Hit> hits(std::make_move_iterator(waiting_.begin()),
+                          std::make_move_iterator(waiting_.begin() + std::ptrdiff_t(count)));
+    waiting_.erase(waiting_.begin(), waiting_.begin() + std::ptrdiff_t(count));
+    return hits;
+}
+
+bool Search::HitsWaiting()
+{
+    const std::lock_guard lock(mutex_);
+    return !waiting_.empty();
 }
 
 void Search::Run()

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,8 +38,9 @@ public:
 
     /// The files searched, as the hits' `file` counts them.
     const std::vector<RecordingFile>& Files() const { return files_; }
-    /// The hits found since the last call, in the order of the recordings.
-    std::vector<Hit> TakeHits();
+    /// The oldest `most` hits waiting, in the order of the recordings.
+    std::vector<Hit> TakeHits(std::size_t most = std::size_t(-1));
+    bool HitsWaiting();
 
     void Cancel() { cancel_ = true; }
     bool Finished() const { return finished_; }
@@ -58,7 +60,7 @@ private:
     std::uint64_t total_ = 0;
 
     std::mutex mutex_;
-    std::vector<Hit> waiting_;
+    std::deque<Hit> waiting_;
 
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{false};

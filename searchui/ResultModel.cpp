@@ -40,8 +40,7 @@ void ResultModel::Reset(std::vector<search::RecordingFile> files)
 {
     beginResetModel();
     files_ = std::move(files);
-    hits_.clear();
-    hits_.shrink_to_fit();
+    hits_ = {};
     endResetModel();
 }
 

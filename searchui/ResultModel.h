@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 
+#include <deque>
 #include <vector>
 
 namespace searchui {
@@ -43,7 +44,8 @@ private:
     QString Cell(int row, int column) const;
 
     std::vector<search::RecordingFile> files_;
-    std::vector<search::Hit> hits_;
+    // A deque: growing never moves the rows already there.
+    std::deque<search::Hit> hits_;
 };
 
 /// "Log", "Bulletin", "Raw".

@@ -21,8 +21,11 @@ namespace searchui {
 
 namespace {
 
-// Results wait at most this long before the table shows them; the first shows at once.
+// Results wait at most this long before the table shows them; the first shows at once. A flood of
+// them comes in batches a frame can take, one soon after another.
 constexpr int kDrainMs = 50;
+constexpr int kBusyDrainMs = 10;
+constexpr std::size_t kBatch = 2'000;
 constexpr int kProgressMs = 100;
 
 } // namespace
@@ -231,16 +234,17 @@ void SearchWindow::TakeHits()
 {
     if (!search_)
         return;
-    // At most one batch a drain period, so a flood of hits costs the window a few inserts a second.
+    // One batch at a time, at most every few milliseconds.
     if (drainTimer_->isActive())
         return;
-    model_->Append(search_->TakeHits());
-    if (search_->Finished() && progressTimer_->isActive()) {
-        model_->Append(search_->TakeHits());
-        Finish();
+    model_->Append(search_->TakeHits(kBatch));
+    const bool more = search_->HitsWaiting();
+    if (!more && search_->Finished()) {
+        if (progressTimer_->isActive())
+            Finish();
         return;
     }
-    drainTimer_->start();
+    drainTimer_->start(more ? kBusyDrainMs : kDrainMs);
 }
 
 void SearchWindow::ShowProgress()
