@@ -5,7 +5,16 @@
 #include <algorithm>
 #include <iterator>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace search {
+
+namespace {
+
+constexpr int kBackgroundNice = 10;
+
+} // namespace
 
 Search::Search(const std::string& folder, Query query, SearchLimits limits, Notify notify)
     : files_(FilesInRange(ListRecordings(folder), query.sinceUtc, query.untilUtc)), query_(std::move(query)),
@@ -40,6 +49,11 @@ bool Search::HitsWaiting()
 
 void Search::Run()
 {
+#if defined(__linux__)
+    // Linux gives each thread a niceness of its own.
+    if (limits_.background)
+        static_cast<void>(::setpriority(PRIO_PROCESS, id_t(::gettid()), kBackgroundNice));
+#endif
     RecordingScanner scanner(query_, limits_.excerpt);
     std::size_t kept = 0;
     const auto sink = [this, &kept](Hit&& hit) {

@@ -24,6 +24,8 @@ struct SearchLimits {
     std::size_t maxHits = 100'000;
     /// Bytes of each matching text kept on each side of its match.
     std::size_t excerpt = 80;
+    /// Run at a lower priority than the caller's threads, so a window searching stays responsive.
+    bool background = false;
 };
 
 class Search {

@@ -205,7 +205,9 @@ void SearchWindow::StartSearch()
         return;
     }
     // The search tells of hits from its own thread; the window takes them on its own.
-    search_ = std::make_unique<search::Search>(folder_.toStdString(), ToQuery(*request), search::SearchLimits{},
+    search::SearchLimits limits;
+    limits.background = true;
+    search_ = std::make_unique<search::Search>(folder_.toStdString(), ToQuery(*request), limits,
                                                [this] {
                                                    QMetaObject::invokeMethod(this, &SearchWindow::TakeHits,
                                                                              Qt::QueuedConnection);
