@@ -83,6 +83,7 @@ rows=(
     "Window: first row of a common word (ms)|search_window.first_row_ms|%.1f|< 100"
     "Window: rare word, all kinds (ms)|search_window.rare_ms|%.0f|-"
     "Window: worst stall, feed alone (ms)|search_window.feed_only_stall_ms|%.1f|-"
+    "Window: lateness p99, feed alone (ms)|search_window.feed_only_stall_p99_ms|%.1f|-"
     "Window: worst stall while searching (ms)|search_window.stall_ms|%.1f|< 50"
     "Window: lateness p99 while searching (ms)|search_window.stall_p99_ms|%.1f|-"
     "Window: datagrams lost|search_window.lost|%.0f|-"

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     load::LatenessProbe probe;
     auto* query = search->findChild<QLineEdit*>(QStringLiteral("query"));
     std::vector<double> rareMs, firstRowMs;
-    double feedOnlyStall = 0, searchStall = 0, searchP99 = 0;
+    double feedOnlyStall = 0, feedOnlyP99 = 0, searchStall = 0, searchP99 = 0;
     int rows = 0;
     bool done = false;
     // Searches one after another while the feed runs: each starts when the one before ended.
@@ -126,6 +126,7 @@ int main(int argc, char** argv)
         probe.Reset();
         QTimer::singleShot(2000, search, [&] {
             feedOnlyStall = probe.WorstMilliseconds();
+            feedOnlyP99 = probe.P99Milliseconds();
             probe.Reset();
             startNext();
         });
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(feed.sent),
                 static_cast<unsigned long long>(tally.datagrams - before), done ? "yes" : "no", rows);
     bench::Figure("search_window.feed_only_stall_ms", feedOnlyStall);
+    bench::Figure("search_window.feed_only_stall_p99_ms", feedOnlyP99);
     bench::Figure("search_window.stall_ms", searchStall);
     bench::Figure("search_window.stall_p99_ms", searchP99);
     bench::Figure("search_window.rare_ms", Median(rareMs));
