@@ -80,29 +80,32 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("Let the recordings take at most <size> in all, such "
                                                       "as 500M or 2G (default 1G); the oldest go first."),
                                        QStringLiteral("size"));
-    const QCommandLineOption find(QStringLiteral("find"),
-                                  QStringLiteral("Search every recording for <text> and print one match a line "
-                                                 "(time, sender, kind, text); no window. Exit code 0 when "
-                                                 "something matched, 1 when nothing did."),
-                                  QStringLiteral("text"));
-    const QCommandLineOption since(QStringLiteral("since"),
-                                   QStringLiteral("With --find: only what arrived at or after <time>, local "
-                                                  "time such as \"2026-12-15 16:00\", a date or a time of today."),
-                                   QStringLiteral("time"));
+    const QCommandLineOption find(
+        QStringLiteral("find"),
+        QStringLiteral("Search every recording for <text> and print one match a line "
+                       "(time, sender, kind, text); no window. Exit code 0 when "
+                       "something matched, 1 when nothing did."),
+        QStringLiteral("text"));
+    const QCommandLineOption since(
+        QStringLiteral("since"),
+        QStringLiteral("With --find: only what arrived at or after <time>, local "
+                       "time such as \"2026-12-15 16:00\", a date or a time of today."),
+        QStringLiteral("time"));
     const QCommandLineOption until(QStringLiteral("until"),
                                    QStringLiteral("With --find: only what arrived before <time>."),
                                    QStringLiteral("time"));
-    const QCommandLineOption kind(QStringLiteral("kind"),
-                                  QStringLiteral("With --find: search the log entries, the bulletins as rewritten "
-                                                 "or the raw datagrams; repeat for more (default: log and "
-                                                 "bulletin)."),
-                                  QStringLiteral("log|bulletin|raw"));
+    const QCommandLineOption kind(
+        QStringLiteral("kind"),
+        QStringLiteral("With --find: search the log entries, the bulletins as rewritten "
+                       "or the raw datagrams; repeat for more (default: log and "
+                       "bulletin)."),
+        QStringLiteral("log|bulletin|raw"));
     const QCommandLineOption matchCase(QStringLiteral("match-case"),
                                        QStringLiteral("With --find: letters match only in the same case."));
     const QCommandLineOption wholeWord(QStringLiteral("whole-word"),
                                        QStringLiteral("With --find: match whole words only."));
-    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, find, since, until, kind, matchCase,
-                       wholeWord});
+    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, find, since, until, kind,
+                       matchCase, wholeWord});
 
     if (!parser.parse(QStringList{QCoreApplication::applicationName()} + arguments))
         return Refuse(parser.errorText());

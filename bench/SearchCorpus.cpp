@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint64_t kFileBytes = std::uint64_t(64) << 20;
 constexpr std::int64_t kStartUtc = 1'797'000'000'000'000; // a morning in December 2026
-constexpr std::int64_t kSpacingMicros = 1'000;           // a thousand datagrams a second
+constexpr std::int64_t kSpacingMicros = 1'000;            // a thousand datagrams a second
 
 std::uint64_t FolderBytes(const std::string& folder)
 {
@@ -31,7 +31,9 @@ std::string Datagram(std::uint64_t index, const SearchCorpus& corpus)
     std::string datagram = feed::GeneratedDatagram(index, {600, true, 10});
     // Operators' text: accented words, a euro sign and line breaks, which the recording escapes.
     if (index % 7 == 3)
-        datagram.replace(70, 24, "caf\xE9 cr\xE8me \x80" "5\r\nquai \xC9t\xE9 ");
+        datagram.replace(70, 24,
+                         "caf\xE9 cr\xE8me \x80"
+                         "5\r\nquai \xC9t\xE9 ");
     if (corpus.rareEvery != 0 && index % corpus.rareEvery == corpus.rareEvery / 2)
         datagram.replace(datagram.size() - 100, corpus.rareWord.size(), corpus.rareWord);
     return datagram;

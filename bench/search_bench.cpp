@@ -71,8 +71,8 @@ Outcome RunSearch(const std::string& folder, search::Query query)
 double RunGrep(const std::string& folder, const std::string& word)
 {
     // C locale: grep's fastest, a byte per character like the feed.
-    const std::string command = "LC_ALL=C grep -c -F -i -r --include='*.feed' -- '" + word + "' '" + folder +
-                                "' > /dev/null";
+    const std::string command =
+        "LC_ALL=C grep -c -F -i -r --include='*.feed' -- '" + word + "' '" + folder + "' > /dev/null";
     const Clock::time_point start = Clock::now();
     const int status = std::system(command.c_str());
     (void)status;

@@ -19,7 +19,8 @@ bool IsSeparator(char c)
 }
 
 // The words of the rewrite's own texts ("KivoNews0:", " UTC --- "...).
-constexpr std::array<std::string_view, 5> kOwnWords = {"KivoNews0", "KivoNews1", "KivoSports", "KivoSPORTS", "UTC"};
+constexpr std::array<std::string_view, 5> kOwnWords = {"KivoNews0", "KivoNews1", "KivoSports", "KivoSPORTS",
+                                                       "UTC"};
 // Those that can follow the bulletin's own bytes without a separator: the labels.
 constexpr std::array<std::string_view, 4> kLabels = {"KivoNews0", "KivoNews1", "KivoSports", "KivoSPORTS"};
 

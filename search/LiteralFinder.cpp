@@ -19,7 +19,8 @@ bool IsAsciiLetter(char c)
 // Lower-case prose letters and the codes' slashes and digits are everywhere; capitals are rarer.
 int Commonness(char c)
 {
-    if (c == ' ' || c == '/' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's')
+    if (c == ' ' || c == '/' || c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' ||
+        c == 's')
         return 3;
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return 2;
@@ -28,7 +29,8 @@ int Commonness(char c)
 
 } // namespace
 
-LiteralFinder::LiteralFinder(std::string_view needle, bool matchCase) : needle_(needle), mask_(needle.size(), 0)
+LiteralFinder::LiteralFinder(std::string_view needle, bool matchCase)
+    : needle_(needle), mask_(needle.size(), 0)
 {
     for (std::size_t i = 0; i < needle_.size(); ++i) {
         if (!matchCase && IsAsciiLetter(needle_[i])) {
@@ -57,7 +59,7 @@ bool LiteralFinder::MatchesAt(const char* at) const
 // Thirty-two places at once where the processor has AVX2, else sixteen: the two chosen needle bytes
 // both in place, then the whole needle. Returns where the vector steps stopped.
 __attribute__((target("avx2"))) const char* LiteralFinder::FindWide(const char* at, const char* last,
-                                                                       const char** found) const
+                                                                    const char** found) const
 {
     const __m256i firstByte = _mm256_set1_epi8(needle_[first_]);
     const __m256i firstMask = _mm256_set1_epi8(mask_[first_]);

@@ -28,7 +28,8 @@ std::vector<RecordingFile> ListRecordings(const std::string& folder)
 {
     std::vector<RecordingFile> files;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
         std::error_code statError;
         if (!it->is_regular_file(statError))
             continue;
@@ -47,7 +48,8 @@ std::vector<RecordingFile> ListRecordings(const std::string& folder)
     return files;
 }
 
-std::vector<RecordingFile> FilesInRange(std::vector<RecordingFile> files, std::optional<std::int64_t> sinceUtc,
+std::vector<RecordingFile> FilesInRange(std::vector<RecordingFile> files,
+                                        std::optional<std::int64_t> sinceUtc,
                                         std::optional<std::int64_t> untilUtc)
 {
     std::vector<RecordingFile> kept;

@@ -23,7 +23,8 @@ std::vector<RecordingFile> ListRecordings(const std::string& folder);
 
 /// The files that can hold arrivals in [since, until): recordings are written in arrival order and
 /// each is named for its first, so a file ends before the next one begins.
-std::vector<RecordingFile> FilesInRange(std::vector<RecordingFile> files, std::optional<std::int64_t> sinceUtc,
+std::vector<RecordingFile> FilesInRange(std::vector<RecordingFile> files,
+                                        std::optional<std::int64_t> sinceUtc,
                                         std::optional<std::int64_t> untilUtc);
 
 } // namespace search

@@ -102,8 +102,8 @@ void RecordingScanner::Add(const std::string& text, Kind kind, const std::option
     found.push_back({offset, kind, std::move(hit)});
 }
 
-void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std::size_t end, std::uint64_t base,
-                                bool bulletins, std::vector<Candidate>& found)
+void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std::size_t end,
+                                std::uint64_t base, bool bulletins, std::vector<Candidate>& found)
 {
     const std::string_view line = WithoutCarriageReturn(region.substr(start, end - start));
     if (core::KindOfFeedLine(line) != core::FeedLineKind::Datagram)
@@ -173,9 +173,9 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
     ::posix_fadvise(handle.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     buffer_.resize(kBufferSize);
     std::vector<Candidate> found;
-    std::uint64_t base = 0;    // the file offset of buffer_[0]
-    std::size_t held = 0;      // bytes in buffer_ from earlier reads: the start of a line
-    bool overlong = false;     // passing over a line too long to be a datagram's
+    std::uint64_t base = 0; // the file offset of buffer_[0]
+    std::size_t held = 0;   // bytes in buffer_ from earlier reads: the start of a line
+    bool overlong = false;  // passing over a line too long to be a datagram's
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
             return false;

@@ -55,7 +55,8 @@ std::optional<TextMatch> TextMatcher::Find(std::string_view text, std::size_t fr
     if (needle_.empty() || text.size() < needle_.size())
         return std::nullopt;
     const auto equal = [this](char a, char b) {
-        return matchCase_ ? a == b : core::FoldCase(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+        return matchCase_ ? a == b
+                          : core::FoldCase(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
     };
     const auto last = text.end() - std::ptrdiff_t(needle_.size()) + 1;
     for (auto at = text.begin() + std::ptrdiff_t(std::min(from, text.size())); at < last; ++at) {

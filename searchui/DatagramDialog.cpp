@@ -17,8 +17,11 @@ namespace {
 
 QString Heading(const search::RecordedDatagram& datagram)
 {
-    const QString time = datagram.utcMicros ? LocalDateTimeText(*datagram.utcMicros) : QObject::tr("(no time)");
-    return QObject::tr("%1  %2  line %3").arg(time, QString::fromStdString(datagram.sender)).arg(datagram.line);
+    const QString time =
+        datagram.utcMicros ? LocalDateTimeText(*datagram.utcMicros) : QObject::tr("(no time)");
+    return QObject::tr("%1  %2  line %3")
+        .arg(time, QString::fromStdString(datagram.sender))
+        .arg(datagram.line);
 }
 
 // Each line of a multi-line text indented under its label.
@@ -48,14 +51,17 @@ QString DescribeNeighbourhood(const QString& path, const search::Neighbourhood& 
             continue;
         const core::DatagramOutcome outcome = core::HandleDatagram(datagram.bytes, {});
         if (outcome.logEntry)
-            text += QObject::tr("  Log entry:\n") + Indented(widgets::ForMultiLineView(*outcome.logEntry)) + u'\n';
+            text += QObject::tr("  Log entry:\n") + Indented(widgets::ForMultiLineView(*outcome.logEntry)) +
+                    u'\n';
         if (!outcome.bulletin.empty())
-            text += QObject::tr("  Bulletin:\n") + Indented(widgets::ForMultiLineView(outcome.bulletin)) + u'\n';
+            text +=
+                QObject::tr("  Bulletin:\n") + Indented(widgets::ForMultiLineView(outcome.bulletin)) + u'\n';
     }
     return text;
 }
 
-DatagramDialog::DatagramDialog(const QString& path, const search::Neighbourhood& neighbourhood, QWidget* parent)
+DatagramDialog::DatagramDialog(const QString& path, const search::Neighbourhood& neighbourhood,
+                               QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(tr("Datagram"));

@@ -16,7 +16,8 @@ class DatagramDialog : public QDialog {
     Q_OBJECT
 
 public:
-    DatagramDialog(const QString& path, const search::Neighbourhood& neighbourhood, QWidget* parent = nullptr);
+    DatagramDialog(const QString& path, const search::Neighbourhood& neighbourhood,
+                   QWidget* parent = nullptr);
 
     /// The text shown, for copies and tests.
     QString Text() const;

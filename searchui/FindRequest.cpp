@@ -36,7 +36,8 @@ std::optional<std::int64_t> ParseLocalTime(const QString& typed)
     QString text = typed.trimmed();
     text.replace(u'T', u' ');
     static const QStringList dateTimes = {QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"),
-                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")};
+                                          QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                          QStringLiteral("yyyy-MM-dd HH:mm")};
     for (const QString& format : dateTimes) {
         const QDateTime time = QDateTime::fromString(text, format);
         if (time.isValid())

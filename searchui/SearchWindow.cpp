@@ -30,7 +30,8 @@ constexpr int kProgressMs = 100;
 
 } // namespace
 
-SearchWindow::SearchWindow(QString folder, QWidget* parent) : QWidget(parent, Qt::Window), folder_(std::move(folder))
+SearchWindow::SearchWindow(QString folder, QWidget* parent)
+    : QWidget(parent, Qt::Window), folder_(std::move(folder))
 {
     setWindowTitle(tr("Search Recordings"));
     setObjectName(QStringLiteral("searchWindow"));
@@ -118,7 +119,8 @@ void SearchWindow::CreateControls()
     connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::StartSearch);
     connect(queryEdit_, &QLineEdit::returnPressed, this, &SearchWindow::StartSearch);
     connect(stopButton_, &QPushButton::clicked, this, &SearchWindow::StopSearch);
-    connect(table_, &QTableView::activated, this, [this](const QModelIndex& index) { OpenResult(index.row()); });
+    connect(table_, &QTableView::activated, this,
+            [this](const QModelIndex& index) { OpenResult(index.row()); });
 }
 
 void SearchWindow::ArrangeControls()
@@ -181,7 +183,8 @@ std::optional<FindRequest> SearchWindow::Request()
     problem_ = TextProblem(request.text);
     if (problem_.isEmpty() && request.kinds == 0)
         problem_ = tr("Choose what to search: log entries, bulletins or raw datagrams.");
-    for (auto [edit, time] : {std::pair{fromEdit_, &request.sinceUtc}, std::pair{toEdit_, &request.untilUtc}}) {
+    for (auto [edit, time] :
+         {std::pair{fromEdit_, &request.sinceUtc}, std::pair{toEdit_, &request.untilUtc}}) {
         if (!problem_.isEmpty() || edit->text().trimmed().isEmpty())
             continue;
         *time = ParseLocalTime(edit->text());
@@ -207,11 +210,9 @@ void SearchWindow::StartSearch()
     // The search tells of hits from its own thread; the window takes them on its own.
     search::SearchLimits limits;
     limits.background = true;
-    search_ = std::make_unique<search::Search>(folder_.toStdString(), ToQuery(*request), limits,
-                                               [this] {
-                                                   QMetaObject::invokeMethod(this, &SearchWindow::TakeHits,
-                                                                             Qt::QueuedConnection);
-                                               });
+    search_ = std::make_unique<search::Search>(folder_.toStdString(), ToQuery(*request), limits, [this] {
+        QMetaObject::invokeMethod(this, &SearchWindow::TakeHits, Qt::QueuedConnection);
+    });
     model_->Reset(search_->Files());
     progress_->setValue(0);
     progressTimer_->start();

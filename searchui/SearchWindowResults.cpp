@@ -30,8 +30,8 @@ void SearchWindow::OpenResult(int row)
         return;
     const search::Hit& hit = model_->HitAt(row);
     const QString path = QString::fromStdString(model_->FileOf(hit).path);
-    auto* dialog = new DatagramDialog(path, search::ReadNeighbours(model_->FileOf(hit).path, hit.offset, kNeighbours),
-                                      this);
+    auto* dialog = new DatagramDialog(
+        path, search::ReadNeighbours(model_->FileOf(hit).path, hit.offset, kNeighbours), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }
@@ -73,13 +73,14 @@ void SearchWindow::SaveResults()
                                                 tr("Text files (*.txt);;CSV files (*.csv)"), &filter);
     if (path.isEmpty())
         return;
-    if (filter.contains(QStringLiteral("*.csv")) && !path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+    if (filter.contains(QStringLiteral("*.csv")) &&
+        !path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         path += QStringLiteral(".csv");
     QString error;
     if (SaveTo(path, error))
         return;
-    QMessageBox box(QMessageBox::Critical, tr("Save Results"), tr("%1 could not be saved: %2").arg(path, error),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, tr("Save Results"),
+                    tr("%1 could not be saved: %2").arg(path, error), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -65,8 +65,11 @@ void CommandLineTest::readsWhatItIsGiven_data()
     find.find->wholeWord = true;
     find.find->sinceUtc = QDateTime(QDate(2026, 12, 15), QTime(16, 0)).toMSecsSinceEpoch() * 1000;
     QTest::newRow("find, kinds repeated, a local time")
-        << QStringList{"--find", QStringLiteral("caf\u00E9"), "--kind", "raw", "--kind", "bulletin",
-                       "--whole-word", "--since", "2026-12-15T16:00"}
+        << QStringList{"--find",          QStringLiteral("caf\u00E9"),
+                       "--kind",          "raw",
+                       "--kind",          "bulletin",
+                       "--whole-word",    "--since",
+                       "2026-12-15T16:00"}
         << find;
     LaunchOptions quiet;
     quiet.recording = false;
@@ -111,11 +114,12 @@ void CommandLineTest::refusesWhatItCannotUse_data()
     QTest::newRow("cap too small") << QStringList{"--record-cap", "1K"} << "'1K' is no size of at least 1M";
     QTest::newRow("cap not a size") << QStringList{"--record-cap", "lots"} << "'lots' is no size";
     QTest::newRow("find without a text") << QStringList{"--find", ""} << "--find needs a text";
-    QTest::newRow("find a character the feed cannot send") << QStringList{"--find", QStringLiteral("\u65E5")}
-                                                           << "is not a character the feed can send";
-    QTest::newRow("find of an unknown kind") << QStringList{"--find", "x", "--kind", "ticker"}
-                                             << "'ticker' is no kind of text";
-    QTest::newRow("find since no time") << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
+    QTest::newRow("find a character the feed cannot send")
+        << QStringList{"--find", QStringLiteral("\u65E5")} << "is not a character the feed can send";
+    QTest::newRow("find of an unknown kind")
+        << QStringList{"--find", "x", "--kind", "ticker"} << "'ticker' is no kind of text";
+    QTest::newRow("find since no time")
+        << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
     QTest::newRow("a time without find") << QStringList{"--until", "12:00"} << "--until goes with --find";
 }
 

@@ -44,9 +44,11 @@ void FindCommandTest::initTestCase()
 {
     QVERIFY(state_.isValid());
     QVERIFY(QDir(state_.path()).mkpath(QStringLiteral("dravik-demo")));
-    std::ofstream file(state_.filePath(QStringLiteral("dravik-demo/2026-12-11T14-40-01.000000Z.feed")).toStdString(),
-                       std::ios::binary);
-    file << Record(kStart + 1'000'000, std::string(46, '.') + "!" + std::string(8, '.') + "Caf\xE9 at\r\nthe quai");
+    std::ofstream file(
+        state_.filePath(QStringLiteral("dravik-demo/2026-12-11T14-40-01.000000Z.feed")).toStdString(),
+        std::ios::binary);
+    file << Record(kStart + 1'000'000,
+                   std::string(46, '.') + "!" + std::string(8, '.') + "Caf\xE9 at\r\nthe quai");
     file << Record(kStart + 2'000'000, "/M80 Ferry/Q04late");
     file << Record(kStart + 3'000'000, "torn?");
     file << core::ArrivalLine({kStart + 4'000'000, "10.0.0.7:4000"}) << "\nferry torn";
@@ -62,14 +64,17 @@ void FindCommandTest::prints_data()
     QTest::newRow("line breaks shown as the views show them")
         << QStringList{"--find", QStringLiteral("caf\u00E9")} << 0
         << QStringList{at1 + QStringLiteral("log\tCaf\u00E9 at\u240D\u240Athe quai")};
-    QTest::newRow("a bulletin as rewritten") << QStringList{"--find", "ferry +++"} << 0
-                                             << QStringList{at2 + QStringLiteral("bulletin\tKivoNews0: Ferry +++ late")};
+    QTest::newRow("a bulletin as rewritten")
+        << QStringList{"--find", "ferry +++"} << 0
+        << QStringList{at2 + QStringLiteral("bulletin\tKivoNews0: Ferry +++ late")};
     QTest::newRow("raw, the torn line never") << QStringList{"--find", "ferry", "--kind", "raw"} << 0
                                               << QStringList{at2 + QStringLiteral("raw\t/M80 Ferry/Q04late")};
-    QTest::newRow("with case, nothing") << QStringList{"--find", "FERRY", "--match-case"} << 1 << QStringList{};
-    QTest::newRow("before the range") << QStringList{"--find", "ferry", "--since", Local(kStart + 2'500'000)} << 1
-                                      << QStringList{};
-    QTest::newRow("a bad argument") << QStringList{"--find", "ferry", "--kind", "ticker"} << 2 << QStringList{};
+    QTest::newRow("with case, nothing")
+        << QStringList{"--find", "FERRY", "--match-case"} << 1 << QStringList{};
+    QTest::newRow("before the range")
+        << QStringList{"--find", "ferry", "--since", Local(kStart + 2'500'000)} << 1 << QStringList{};
+    QTest::newRow("a bad argument") << QStringList{"--find", "ferry", "--kind", "ticker"} << 2
+                                    << QStringList{};
 }
 
 void FindCommandTest::prints()

@@ -66,8 +66,9 @@ void WindowSearchTest::searchesWhatTheWindowRecordsWhileItRecords()
     QCOMPARE(results.index(0, searchui::ResultModel::KindColumn).data().toString(), QStringLiteral("Log"));
     QCOMPARE(results.index(0, searchui::ResultModel::TextColumn).data().toString(),
              QStringLiteral("Ferry to the caf\u00E9 delayed"));
-    QCOMPARE(results.index(0, searchui::ResultModel::TextColumn).data(searchui::ResultModel::MatchRole).toPoint(),
-             QPoint(0, 5));
+    QCOMPARE(
+        results.index(0, searchui::ResultModel::TextColumn).data(searchui::ResultModel::MatchRole).toPoint(),
+        QPoint(0, 5));
     QCOMPARE(results.index(1, searchui::ResultModel::TextColumn).data().toString(),
              QStringLiteral("KivoNews0: Ferry +++ late"));
     QVERIFY(!results.index(1, searchui::ResultModel::SenderColumn).data().toString().isEmpty());
@@ -106,7 +107,8 @@ void WindowSearchTest::escapeStopsASearch()
     file.close();
 
     WindowFixture window;
-    auto* search = new searchui::SearchWindow(state_->filePath(QStringLiteral("dravik-demo")), &window.form());
+    auto* search =
+        new searchui::SearchWindow(state_->filePath(QStringLiteral("dravik-demo")), &window.form());
     search->show();
     QVERIFY(QTest::qWaitForWindowExposed(search));
     search->findChild<QLineEdit*>(QStringLiteral("query"))->setText(QStringLiteral("nowhere"));

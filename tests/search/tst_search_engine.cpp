@@ -113,37 +113,39 @@ void SearchEngineTest::finds_data()
     const unsigned bulletin = unsigned(search::Kind::Bulletin);
     const qint64 none = -1;
     const qint64 day2 = 86'400;
-    QTest::newRow("a word split by an escape, as read") << QByteArray("caf\xE9") << false << false << all << none
-                                                       << none << QStringList{"log@1", "raw@1"};
-    QTest::newRow("8-bit letters fold") << QByteArray("CAF\xC9") << false << false << log << none << none
-                                        << QStringList{"log@1"};
-    QTest::newRow("8-bit letters with case") << QByteArray("CAF\xC9") << true << false << all << none << none
-                                             << QStringList{};
-    QTest::newRow("the file's escape is not the text") << QByteArray("xE9") << false << false << all << none
-                                                       << none << QStringList{};
+    QTest::newRow("a word split by an escape, as read")
+        << QByteArray("caf\xE9") << false << false << all << none << none << QStringList{"log@1", "raw@1"};
+    QTest::newRow("8-bit letters fold")
+        << QByteArray("CAF\xC9") << false << false << log << none << none << QStringList{"log@1"};
+    QTest::newRow("8-bit letters with case")
+        << QByteArray("CAF\xC9") << true << false << all << none << none << QStringList{};
+    QTest::newRow("the file's escape is not the text")
+        << QByteArray("xE9") << false << false << all << none << none << QStringList{};
     QTest::newRow("bulletin in its rewritten words")
         << QByteArray("UTC --- Harbour+++open again") << false << false << all << none << none
         << QStringList{"bulletin@2"};
-    QTest::newRow("raw codes are not the bulletin's") << QByteArray("/7121") << false << false << bulletin << none
-                                                      << none << QStringList{};
-    QTest::newRow("raw codes are in the raw datagram") << QByteArray("/7121") << false << false << raw << none
-                                                       << none << QStringList{"raw@2"};
-    QTest::newRow("deleted code joins words") << QByteArray("goalkeeper") << false << false << bulletin << none
-                                              << none << QStringList{"bulletin@5"};
-    QTest::newRow("sports label") << QByteArray("KivoSports:\nGoal") << true << false << bulletin << none << none
-                                  << QStringList{"bulletin@5"};
-    QTest::newRow("removed segment is gone") << QByteArray("internal") << false << false << bulletin << none
-                                             << none << QStringList{};
-    QTest::newRow("CR LF inside a datagram") << QByteArray("one\r\nline") << false << false << all << none << none
-                                             << QStringList{"log@3", "raw@3"};
-    QTest::newRow("the log reduces LF pairs") << QByteArray("two\nline") << false << false << all << none << none
-                                              << QStringList{"log@3"};
+    QTest::newRow("raw codes are not the bulletin's")
+        << QByteArray("/7121") << false << false << bulletin << none << none << QStringList{};
+    QTest::newRow("raw codes are in the raw datagram")
+        << QByteArray("/7121") << false << false << raw << none << none << QStringList{"raw@2"};
+    QTest::newRow("deleted code joins words") << QByteArray("goalkeeper") << false << false << bulletin
+                                              << none << none << QStringList{"bulletin@5"};
+    QTest::newRow("sports label") << QByteArray("KivoSports:\nGoal") << true << false << bulletin << none
+                                  << none << QStringList{"bulletin@5"};
+    QTest::newRow("removed segment is gone")
+        << QByteArray("internal") << false << false << bulletin << none << none << QStringList{};
+    QTest::newRow("CR LF inside a datagram") << QByteArray("one\r\nline") << false << false << all << none
+                                             << none << QStringList{"log@3", "raw@3"};
+    QTest::newRow("the log reduces LF pairs")
+        << QByteArray("two\nline") << false << false << all << none << none << QStringList{"log@3"};
     QTest::newRow("torn, damaged and note lines are no datagrams")
         << QByteArray("harbour") << false << false << raw << none << none
         << QStringList{"raw@2", "raw@-1", QStringLiteral("raw@%1").arg(day2 + 1),
                        QStringLiteral("raw@%1").arg(day2 + 9)};
     QTest::newRow("two days, every kind") << QByteArray("harbour") << false << false << all << none << none
-                                          << QStringList{"bulletin@2", "raw@2", "raw@-1",
+                                          << QStringList{"bulletin@2",
+                                                         "raw@2",
+                                                         "raw@-1",
                                                          QStringLiteral("log@%1").arg(day2 + 1),
                                                          QStringLiteral("raw@%1").arg(day2 + 1),
                                                          QStringLiteral("raw@%1").arg(day2 + 9)};
@@ -152,10 +154,11 @@ void SearchEngineTest::finds_data()
                                                 QStringLiteral("raw@%1").arg(day2 + 9)};
     QTest::newRow("a time range cuts a file") << QByteArray("line") << false << false << all << qint64(2)
                                               << qint64(4) << QStringList{"log@3", "raw@3"};
-    QTest::newRow("a range of day two only") << QByteArray("harbour") << false << false << raw << day2 << none
-                                             << QStringList{QStringLiteral("raw@%1").arg(day2 + 1),
-                                                            QStringLiteral("raw@%1").arg(day2 + 9)};
-    QTest::newRow("empty finds nothing") << QByteArray() << false << false << all << none << none << QStringList{};
+    QTest::newRow("a range of day two only")
+        << QByteArray("harbour") << false << false << raw << day2 << none
+        << QStringList{QStringLiteral("raw@%1").arg(day2 + 1), QStringLiteral("raw@%1").arg(day2 + 9)};
+    QTest::newRow("empty finds nothing")
+        << QByteArray() << false << false << all << none << none << QStringList{};
 }
 
 void SearchEngineTest::finds()
@@ -204,7 +207,8 @@ void SearchEngineTest::neighboursAroundAHit()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::vector<search::Hit> hits = run.TakeHits();
     QCOMPARE(hits.size(), std::size_t(1));
-    const search::Neighbourhood around = search::ReadNeighbours(run.Files()[hits[0].file].path, hits[0].offset, 2);
+    const search::Neighbourhood around =
+        search::ReadNeighbours(run.Files()[hits[0].file].path, hits[0].offset, 2);
     QVERIFY(around.chosen.has_value());
     QCOMPARE(around.datagrams.size(), std::size_t(4)); // two before, the damaged line passed over
     const search::RecordedDatagram& chosen = around.datagrams[*around.chosen];

@@ -21,9 +21,11 @@ namespace {
 std::string RandomDatagram(std::mt19937_64& random)
 {
     static constexpr std::array<std::string_view, 30> pieces = {
-        "/M80", "/M81", "/G57", "/G47", "/Q04", "/Q21", "/Q24", "/7121", "/F04", "/T", "EK/,", "- #T1",
-        "/.",   "/,",   " ",    "  ",   "\r",   "\t",   "\n",   "Kivo", "News", "harbour", "ferry", "a",
-        "b",    "\xC9", "\xE9", "UTC",  "+",    std::string_view("\0", 1)};
+        "/M80", "/M81",  "/G57", "/G47",    "/Q04",  "/Q21",
+        "/Q24", "/7121", "/F04", "/T",      "EK/,",  "- #T1",
+        "/.",   "/,",    " ",    "  ",      "\r",    "\t",
+        "\n",   "Kivo",  "News", "harbour", "ferry", "a",
+        "b",    "\xC9",  "\xE9", "UTC",     "+",     std::string_view("\0", 1)};
     std::string datagram;
     const std::size_t count = random() % 60;
     for (std::size_t i = 0; i < count; ++i)
@@ -86,15 +88,17 @@ void SearchMatchingTest::bulletinFilterRulesOut_data()
     QTest::addColumn<bool>("couldHold");
     QTest::newRow("word absent") << QByteArray("zanzibar") << QByteArray("/M80 harbour open") << false;
     QTest::newRow("word present") << QByteArray("harbour") << QByteArray("/M80 Harbour open") << true;
-    QTest::newRow("before the marker is no bulletin") << QByteArray("harbour")
-                                                     << QByteArray("harbour /M80 open") << false;
+    QTest::newRow("before the marker is no bulletin")
+        << QByteArray("harbour") << QByteArray("harbour /M80 open") << false;
     QTest::newRow("no marker") << QByteArray("harbour") << QByteArray("harbour") << false;
-    QTest::newRow("joined by a deleted code") << QByteArray("harbour") << QByteArray("/M80 har/Q24bour") << true;
+    QTest::newRow("joined by a deleted code")
+        << QByteArray("harbour") << QByteArray("/M80 har/Q24bour") << true;
     QTest::newRow("split by a kept code") << QByteArray("harbour") << QByteArray("/M80 har/Q04bour") << false;
-    QTest::newRow("joined by a removed segment") << QByteArray("harbour")
-                                                << QByteArray("/M80 har/F04 anything/Tbour") << true;
+    QTest::newRow("joined by a removed segment")
+        << QByteArray("harbour") << QByteArray("/M80 har/F04 anything/Tbour") << true;
     QTest::newRow("the label's own words") << QByteArray("news0") << QByteArray("/M80 x") << true;
-    QTest::newRow("a word running into a label") << QByteArray("portki") << QByteArray("/M80 port/M81") << true;
+    QTest::newRow("a word running into a label")
+        << QByteArray("portki") << QByteArray("/M80 port/M81") << true;
 }
 
 void SearchMatchingTest::bulletinFilterRulesOut()
@@ -158,14 +162,14 @@ void SearchMatchingTest::matcher_data()
     QTest::addColumn<int>("at"); // -1: no match
     QTest::newRow("folded") << QByteArray("harbour") << false << false << QByteArray("The HARBOUR") << 4;
     QTest::newRow("with case") << QByteArray("harbour") << true << false << QByteArray("The HARBOUR") << -1;
-    QTest::newRow("Windows-1252 letters fold") << QByteArray("\x9A\xE9") << false << false
-                                               << QByteArray("x\x8A\xC9") << 1;
-    QTest::newRow("the multiplication sign has no case") << QByteArray("\xF7") << false << false
-                                                         << QByteArray("\xD7") << -1;
-    QTest::newRow("whole word skips a part") << QByteArray("port") << false << true
-                                             << QByteArray("ports, port.") << 7;
-    QTest::newRow("8-bit letters are word letters") << QByteArray("caf") << false << true
-                                                    << QByteArray("caf\xE9 caf") << 5;
+    QTest::newRow("Windows-1252 letters fold")
+        << QByteArray("\x9A\xE9") << false << false << QByteArray("x\x8A\xC9") << 1;
+    QTest::newRow("the multiplication sign has no case")
+        << QByteArray("\xF7") << false << false << QByteArray("\xD7") << -1;
+    QTest::newRow("whole word skips a part")
+        << QByteArray("port") << false << true << QByteArray("ports, port.") << 7;
+    QTest::newRow("8-bit letters are word letters")
+        << QByteArray("caf") << false << true << QByteArray("caf\xE9 caf") << 5;
     QTest::newRow("NUL is text") << QByteArray("a\0b", 3) << false << false << QByteArray("xa\0b", 4) << 1;
 }
 
