@@ -75,8 +75,8 @@ std::optional<core::Arrival> RecordingScanner::ArrivalBefore(std::string_view re
     return core::ParseArrivalLine(line);
 }
 
-void RecordingScanner::Add(const std::string& text, Kind kind, const std::optional<core::Arrival>& arrival,
-                           std::uint64_t offset, std::vector<Candidate>& found) const
+void RecordingScanner::Add(const std::string& text, Kind kind, std::uint64_t offset,
+                           std::vector<Candidate>& found) const
 {
     const std::optional<TextMatch> match = matcher_.Find(text);
     if (!match)
@@ -84,10 +84,6 @@ void RecordingScanner::Add(const std::string& text, Kind kind, const std::option
     Hit hit;
     hit.file = file_;
     hit.offset = offset;
-    if (arrival) {
-        hit.utcMicros = arrival->utcMicros;
-        hit.sender = arrival->sender;
-    }
     hit.kind = kind;
     std::size_t from = 0, to = text.size();
     if (excerpt_ > 0) {
@@ -108,26 +104,40 @@ void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std:
     const std::string_view line = WithoutCarriageReturn(region.substr(start, end - start));
     if (core::KindOfFeedLine(line) != core::FeedLineKind::Datagram)
         return;
-    const std::optional<core::Arrival> arrival = ArrivalBefore(region, start);
-    if (!query_.Covers(arrival ? std::optional<std::int64_t>(arrival->utcMicros) : std::nullopt))
+    // The arrival line is read only when a time range or a match needs it.
+    std::optional<std::optional<core::Arrival>> arrival;
+    const auto arrivalOf = [&]() -> const std::optional<core::Arrival>& {
+        if (!arrival)
+            arrival = ArrivalBefore(region, start);
+        return *arrival;
+    };
+    if ((query_.sinceUtc || query_.untilUtc) &&
+        !query_.Covers(arrivalOf() ? std::optional<std::int64_t>(arrivalOf()->utcMicros) : std::nullopt))
         return;
     if (!DecodeLine(line, decoded_))
         return;
-    const std::string* const datagram = &decoded_;
+    const std::string& datagram = decoded_;
     const std::uint64_t offset = base + start;
+    const std::size_t before = found.size();
     if (bulletins) {
-        if (bulletinFilter_.CouldHold(*datagram)) {
-            const std::string bulletin = core::RewriteBulletin(*datagram);
+        if (bulletinFilter_.CouldHold(datagram)) {
+            const std::string bulletin = core::RewriteBulletin(datagram);
             if (!bulletin.empty())
-                Add(bulletin, Kind::Bulletin, arrival, offset, found);
+                Add(bulletin, Kind::Bulletin, offset, found);
         }
-        return;
+    } else {
+        // The traffic log's entry as the window makes it with LF and Pause unticked.
+        if (query_.Searches(Kind::Log) && core::HasLogMarker(datagram))
+            Add(core::CutLogTail(core::ReduceLineFeeds(datagram)), Kind::Log, offset, found);
+        if (query_.Searches(Kind::Raw))
+            Add(datagram, Kind::Raw, offset, found);
     }
-    // The traffic log's entry as the window makes it with LF and Pause unticked.
-    if (query_.Searches(Kind::Log) && core::HasLogMarker(*datagram))
-        Add(core::CutLogTail(core::ReduceLineFeeds(*datagram)), Kind::Log, arrival, offset, found);
-    if (query_.Searches(Kind::Raw))
-        Add(*datagram, Kind::Raw, arrival, offset, found);
+    for (std::size_t i = before; i < found.size(); ++i) {
+        if (const std::optional<core::Arrival>& known = arrivalOf()) {
+            found[i].hit.utcMicros = known->utcMicros;
+            found[i].hit.sender = known->sender;
+        }
+    }
 }
 
 void RecordingScanner::ScanRegion(std::string_view region, std::uint64_t base, std::vector<Candidate>& found)

@@ -47,8 +47,7 @@ private:
     void ScanLine(std::string_view region, std::size_t start, std::size_t end, std::uint64_t base,
                   bool bulletins, std::vector<Candidate>& found);
     std::optional<core::Arrival> ArrivalBefore(std::string_view region, std::size_t start) const;
-    void Add(const std::string& text, Kind kind, const std::optional<core::Arrival>& arrival,
-             std::uint64_t offset, std::vector<Candidate>& found) const;
+    void Add(const std::string& text, Kind kind, std::uint64_t offset, std::vector<Candidate>& found) const;
 
     Query query_;
     std::size_t excerpt_;
