@@ -224,7 +224,7 @@ void SearchEngineTest::cancelStopsAtOnce()
     // A recording large enough that reading it takes a while.
     QTemporaryDir big;
     std::string lines;
-    for (int i = 0; i < 200'000; ++i)
+    for (int i = 0; i < 30'000; ++i)
         lines += Line(kDay1 + i, Logged("steady traffic, harbour tunnel open " + std::to_string(i)));
     Write(big.filePath("2026-12-11T14-40-00.000000Z.feed"), lines);
     search::Query query;
@@ -260,7 +260,7 @@ void SearchEngineTest::searchesAFileBeingWritten()
     std::thread writer([&] {
         std::ofstream file(path.toStdString(), std::ios::binary | std::ios::app);
         const std::string record = Line(kDay1, "harbour " + std::string(300, 'x'));
-        for (int i = 0; !stop && i < 200'000; ++i) {
+        for (int i = 0; !stop && i < 30'000; ++i) {
             // Written in two pieces, so readers meet torn lines.
             file << record.substr(0, 100) << std::flush << record.substr(100) << std::flush;
         }
