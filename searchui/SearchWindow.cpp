@@ -24,8 +24,8 @@ namespace {
 // Results wait at most this long before the table shows them; the first shows at once. A flood of
 // them comes in batches a frame can take, one soon after another.
 constexpr int kDrainMs = 50;
-constexpr int kBusyDrainMs = 10;
-constexpr std::size_t kBatch = 2'000;
+constexpr int kBusyDrainMs = 20;
+constexpr std::size_t kBatch = 500;
 constexpr int kProgressMs = 100;
 
 } // namespace
