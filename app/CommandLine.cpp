@@ -86,7 +86,32 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                        "(native). By default X11 where there is an X server, for the window's designed size "
                        "and place; Wayland where there is only Wayland. QT_QPA_PLATFORM overrides it."),
         QStringLiteral("name"));
-    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, platform});
+    const QCommandLineOption find(
+        QStringLiteral("find"),
+        QStringLiteral("Search every recording for <text> and print one match a line "
+                       "(time, sender, kind, text); no window. Exit code 0 when "
+                       "something matched, 1 when nothing did."),
+        QStringLiteral("text"));
+    const QCommandLineOption since(
+        QStringLiteral("since"),
+        QStringLiteral("With --find: only what arrived at or after <time>, local "
+                       "time such as \"2026-12-15 16:00\", a date or a time of today."),
+        QStringLiteral("time"));
+    const QCommandLineOption until(QStringLiteral("until"),
+                                   QStringLiteral("With --find: only what arrived before <time>."),
+                                   QStringLiteral("time"));
+    const QCommandLineOption kind(
+        QStringLiteral("kind"),
+        QStringLiteral("With --find: search the log entries, the bulletins as rewritten "
+                       "or the raw datagrams; repeat for more (default: log and "
+                       "bulletin)."),
+        QStringLiteral("log|bulletin|raw"));
+    const QCommandLineOption matchCase(QStringLiteral("match-case"),
+                                       QStringLiteral("With --find: letters match only in the same case."));
+    const QCommandLineOption wholeWord(QStringLiteral("whole-word"),
+                                       QStringLiteral("With --find: match whole words only."));
+    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, platform, find, since, until, kind,
+                       matchCase, wholeWord});
 
     if (!parser.parse(QStringList{QCoreApplication::applicationName()} + arguments))
         return Refuse(parser.errorText());
@@ -130,6 +155,40 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
             return Refuse(QStringLiteral("--platform takes xcb or wayland, not '%1'").arg(name));
         options.platform = name;
     }
+
+    if (!parser.isSet(find)) {
+        for (const QCommandLineOption* findOnly : {&since, &until, &kind, &matchCase, &wholeWord}) {
+            if (parser.isSet(*findOnly))
+                return Refuse(QStringLiteral("--%1 goes with --find").arg(findOnly->names().front()));
+        }
+        return options;
+    }
+    searchui::FindRequest request;
+    request.text = parser.value(find);
+    if (request.text.isEmpty())
+        return Refuse(QStringLiteral("--find needs a text to find"));
+    if (const QString problem = searchui::TextProblem(request.text); !problem.isEmpty())
+        return Refuse(problem);
+    request.matchCase = parser.isSet(matchCase);
+    request.wholeWord = parser.isSet(wholeWord);
+    for (auto [option, time] : {std::pair{&since, &request.sinceUtc}, std::pair{&until, &request.untilUtc}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *time = searchui::ParseLocalTime(parser.value(*option));
+        if (!*time)
+            return Refuse(QStringLiteral("'%1' is no time (write it as 2026-12-15 16:00, a date or a time)")
+                              .arg(parser.value(*option)));
+    }
+    if (parser.isSet(kind)) {
+        request.kinds = 0;
+        for (const QString& name : parser.values(kind)) {
+            const std::optional<search::Kind> chosen = search::KindFromName(name.toStdString());
+            if (!chosen)
+                return Refuse(QStringLiteral("'%1' is no kind of text (log, bulletin or raw)").arg(name));
+            request.kinds |= unsigned(*chosen);
+        }
+    }
+    options.find = request;
     return options;
 }
 

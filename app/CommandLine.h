@@ -3,6 +3,8 @@
 // The program's command line. It is read before any window exists, so --help, --version and a bad
 // argument answer without a display.
 
+#include "searchui/FindRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,7 @@ struct LaunchOptions {
     std::optional<bool> recording;             ///< keep what the feed sends
     std::optional<std::uint64_t> recordingCap; ///< bytes the recordings may take in all
     std::optional<QString> platform;           ///< the window system asked for: "xcb" or "wayland"
+    std::optional<searchui::FindRequest> find; ///< search the recordings, print and exit; no window
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };

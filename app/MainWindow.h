@@ -107,6 +107,7 @@ private:
     void ShowPortMenu(const QPoint& at);
     void ChooseListenAddress();
     void ShowAbout();
+    void ShowSearch();
     void Remember();
 
     // The controls, in the window's control order, which is also their stacking order.
@@ -135,6 +136,7 @@ private:
     QAction* recordAction_ = nullptr;
     QAction* addressAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QAction* searchAction_ = nullptr;
     QAction* announceAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
 

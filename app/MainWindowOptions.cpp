@@ -7,6 +7,7 @@
 #include "app/FeedSession.h"
 #include "app/ListenDialog.h"
 #include "app/StatusSection.h"
+#include "searchui/SearchWindow.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Panel.h"
@@ -60,8 +61,15 @@ void MainWindow::CreateActions()
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(aboutAction_);
 
+    searchAction_ = new QAction(tr("Searc&h Recordings..."), this);
+    searchAction_->setObjectName(QStringLiteral("searchRecordings"));
+    searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    searchAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(searchAction_, &QAction::triggered, this, &MainWindow::ShowSearch);
+    addAction(searchAction_);
+
     for (widgets::ConsoleView* view : {trafficLog_, history_})
-        view->AddContextActions({timesAction_, recordAction_, aboutAction_});
+        view->AddContextActions({timesAction_, recordAction_, searchAction_, aboutAction_});
 
     portEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(portEdit_, &QLineEdit::customContextMenuRequested, this, &MainWindow::ShowPortMenu);
@@ -104,6 +112,17 @@ void MainWindow::ShowAbout()
     box.setTextFormat(Qt::PlainText);
     box.setIconPixmap(windowIcon().pixmap(64));
     box.exec();
+}
+
+void MainWindow::ShowSearch()
+{
+    // One window, kept for the run: a search it holds goes on while it is hidden.
+    auto* window = findChild<searchui::SearchWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window)
+        window = new searchui::SearchWindow(RecordingFolder(), this);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void MainWindow::Remember()

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/PlatformChoice.h"
 #include "app/UnixSignals.h"
+#include "searchui/FindCommand.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -27,6 +28,10 @@ int RunProgram(int argc, char** argv)
     }
 
     const LaunchOptions& options = std::get<LaunchOptions>(parsed);
+    // A search for scripts needs no window, nor a display.
+    if (options.find)
+        return searchui::RunFindCommand(*options.find, RecordingFolder(), stdout);
+
     // Qt's own failure to find a display is an abort; this says what is missing, in one line.
     const PlatformChoice choice =
         ChoosePlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")), options.platform, ProbeDisplays());

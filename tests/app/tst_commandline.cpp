@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QTest>
 
@@ -57,6 +58,19 @@ void CommandLineTest::readsWhatItIsGiven_data()
     sixGroup.groups = QStringList{"ff15::1234%lo"};
     QTest::newRow("IPv6 group on the IPv6 wildcard")
         << QStringList{"--bind", "::", "--group", "ff15::1234%lo"} << sixGroup;
+    LaunchOptions find;
+    find.find = searchui::FindRequest{};
+    find.find->text = QStringLiteral("caf\u00E9");
+    find.find->kinds = unsigned(search::Kind::Raw) | unsigned(search::Kind::Bulletin);
+    find.find->wholeWord = true;
+    find.find->sinceUtc = QDateTime(QDate(2026, 12, 15), QTime(16, 0)).toMSecsSinceEpoch() * 1000;
+    QTest::newRow("find, kinds repeated, a local time")
+        << QStringList{"--find",          QStringLiteral("caf\u00E9"),
+                       "--kind",          "raw",
+                       "--kind",          "bulletin",
+                       "--whole-word",    "--since",
+                       "2026-12-15T16:00"}
+        << find;
     LaunchOptions quiet;
     quiet.recording = false;
     QTest::newRow("no recording") << QStringList{"--no-record"} << quiet;
@@ -104,6 +118,14 @@ void CommandLineTest::refusesWhatItCannotUse_data()
     QTest::newRow("cap not a size") << QStringList{"--record-cap", "lots"} << "'lots' is no size";
     QTest::newRow("no such platform")
         << QStringList{"--platform", "x11"} << "--platform takes xcb or wayland, not 'x11'";
+    QTest::newRow("find without a text") << QStringList{"--find", ""} << "--find needs a text";
+    QTest::newRow("find a character the feed cannot send")
+        << QStringList{"--find", QStringLiteral("\u65E5")} << "is not a character the feed can send";
+    QTest::newRow("find of an unknown kind")
+        << QStringList{"--find", "x", "--kind", "ticker"} << "'ticker' is no kind of text";
+    QTest::newRow("find since no time")
+        << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
+    QTest::newRow("a time without find") << QStringList{"--until", "12:00"} << "--until goes with --find";
 }
 
 void CommandLineTest::refusesWhatItCannotUse()

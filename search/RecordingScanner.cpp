@@ -1,0 +1,243 @@
+#include "search/RecordingScanner.h"
+
+#include "search/FastDecode.h"
+
+#include "core/TextRules.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace search {
+
+namespace {
+
+// Large enough to read at memory speed and to hold the longest line a datagram makes (65,507 bytes,
+// each escaped as four); a longer line is no datagram and is passed over.
+constexpr std::size_t kBufferSize = std::size_t(256) << 10;
+
+class FileHandle {
+public:
+    explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::string_view WithoutCarriageReturn(std::string_view line)
+{
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+std::size_t LineStart(std::string_view region, std::size_t at)
+{
+    const void* newline = at == 0 ? nullptr : ::memrchr(region.data(), '\n', at);
+    return newline ? std::size_t(static_cast<const char*>(newline) - region.data()) + 1 : 0;
+}
+
+std::size_t LineEnd(std::string_view region, std::size_t at)
+{
+    const void* newline = std::memchr(region.data() + at, '\n', region.size() - at);
+    return newline ? std::size_t(static_cast<const char*>(newline) - region.data()) : region.size();
+}
+
+} // namespace
+
+RecordingScanner::RecordingScanner(const Query& query, std::size_t excerpt)
+    : query_(query), excerpt_(excerpt), matcher_(query.text, query.matchCase, query.wholeWord),
+      bulletinFilter_(query.text, query.matchCase), marker_("/M8", true)
+{
+    if (const std::string piece = LiteralPiece(query.text); !piece.empty())
+        literal_.emplace(piece, query.matchCase);
+}
+
+std::optional<core::Arrival> RecordingScanner::ArrivalBefore(std::string_view region, std::size_t start) const
+{
+    std::string_view line;
+    if (start == 0) {
+        line = arrivalBefore_;
+    } else {
+        const std::size_t previous = LineStart(region, start - 1);
+        line = WithoutCarriageReturn(region.substr(previous, start - 1 - previous));
+    }
+    return core::ParseArrivalLine(line);
+}
+
+void RecordingScanner::Add(const std::string& text, Kind kind, std::uint64_t offset,
+                           std::vector<Candidate>& found) const
+{
+    const std::optional<TextMatch> match = matcher_.Find(text);
+    if (!match)
+        return;
+    Hit hit;
+    hit.file = file_;
+    hit.offset = offset;
+    hit.kind = kind;
+    std::size_t from = 0, to = text.size();
+    if (excerpt_ > 0) {
+        from = match->at > excerpt_ ? match->at - excerpt_ : 0;
+        to = std::min(text.size(), match->at + match->length + excerpt_);
+    }
+    hit.text = text.substr(from, to - from);
+    hit.cutBefore = from > 0;
+    hit.cutAfter = to < text.size();
+    hit.matchAt = match->at - from;
+    hit.matchLength = match->length;
+    found.push_back({offset, kind, std::move(hit)});
+}
+
+void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std::size_t end,
+                                std::uint64_t base, bool bulletins, std::vector<Candidate>& found)
+{
+    const std::string_view line = WithoutCarriageReturn(region.substr(start, end - start));
+    if (core::KindOfFeedLine(line) != core::FeedLineKind::Datagram)
+        return;
+    // The arrival line is read only when a time range or a match needs it.
+    std::optional<std::optional<core::Arrival>> arrival;
+    const auto arrivalOf = [&]() -> const std::optional<core::Arrival>& {
+        if (!arrival)
+            arrival = ArrivalBefore(region, start);
+        return *arrival;
+    };
+    if ((query_.sinceUtc || query_.untilUtc) &&
+        !query_.Covers(arrivalOf() ? std::optional<std::int64_t>(arrivalOf()->utcMicros) : std::nullopt))
+        return;
+    if (!DecodeLine(line, decoded_))
+        return;
+    const std::string& datagram = decoded_;
+    const std::uint64_t offset = base + start;
+    const std::size_t before = found.size();
+    if (bulletins) {
+        if (bulletinFilter_.CouldHold(datagram)) {
+            const std::string bulletin = core::RewriteBulletin(datagram);
+            if (!bulletin.empty())
+                Add(bulletin, Kind::Bulletin, offset, found);
+        }
+    } else {
+        // The traffic log's entry as the window makes it with LF and Pause unticked.
+        if (query_.Searches(Kind::Log) && core::HasLogMarker(datagram))
+            Add(core::CutLogTail(core::ReduceLineFeeds(datagram)), Kind::Log, offset, found);
+        if (query_.Searches(Kind::Raw))
+            Add(datagram, Kind::Raw, offset, found);
+    }
+    for (std::size_t i = before; i < found.size(); ++i) {
+        if (const std::optional<core::Arrival>& known = arrivalOf()) {
+            found[i].hit.utcMicros = known->utcMicros;
+            found[i].hit.sender = known->sender;
+        }
+    }
+}
+
+void RecordingScanner::ScanRegion(std::string_view region, std::uint64_t base, std::vector<Candidate>& found)
+{
+    const char* const begin = region.data();
+    const char* const end = begin + region.size();
+    // The log and the raw datagram hold the query as the file does, but for escaped bytes.
+    if (query_.Searches(Kind::Log) || query_.Searches(Kind::Raw)) {
+        if (literal_) {
+            for (const char* at = literal_->Find(begin, end); at != end; at = literal_->Find(at, end)) {
+                const std::size_t start = LineStart(region, std::size_t(at - begin));
+                const std::size_t stop = LineEnd(region, std::size_t(at - begin));
+                ScanLine(region, start, stop, base, false, found);
+                at = begin + std::min(region.size(), stop + 1);
+            }
+        } else {
+            for (std::size_t start = 0; start < region.size();) {
+                const std::size_t stop = LineEnd(region, start);
+                ScanLine(region, start, stop, base, false, found);
+                start = stop + 1;
+            }
+        }
+    }
+    // A bulletin is the datagram rewritten: every datagram with a marker is a candidate.
+    if (query_.Searches(Kind::Bulletin)) {
+        for (const char* at = marker_.Find(begin, end); at != end; at = marker_.Find(at, end)) {
+            const std::size_t start = LineStart(region, std::size_t(at - begin));
+            const std::size_t stop = LineEnd(region, std::size_t(at - begin));
+            ScanLine(region, start, stop, base, true, found);
+            at = begin + std::min(region.size(), stop + 1);
+        }
+    }
+}
+
+bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sink& sink,
+                            const std::atomic<bool>& cancel, std::atomic<std::uint64_t>& scanned)
+{
+    file_ = file;
+    arrivalBefore_.clear();
+    const FileHandle handle(path);
+    if (handle.Fd() < 0)
+        return true;
+    ::posix_fadvise(handle.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    buffer_.resize(kBufferSize);
+    std::vector<Candidate> found;
+    std::uint64_t base = 0; // the file offset of buffer_[0]
+    std::size_t held = 0;   // bytes in buffer_ from earlier reads: the start of a line
+    bool overlong = false;  // passing over a line too long to be a datagram's
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed))
+            return false;
+        const ssize_t got = ::read(handle.Fd(), buffer_.data() + held, buffer_.size() - held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return true; // what is held has no line end: torn, or still being written
+        scanned.fetch_add(std::uint64_t(got), std::memory_order_relaxed);
+        std::size_t size = held + std::size_t(got);
+        if (overlong) {
+            const void* newline = std::memchr(buffer_.data(), '\n', size);
+            if (!newline) {
+                base += size;
+                held = 0;
+                continue;
+            }
+            const std::size_t next = std::size_t(static_cast<const char*>(newline) - buffer_.data()) + 1;
+            std::memmove(buffer_.data(), buffer_.data() + next, size - next);
+            base += next;
+            size -= next;
+            overlong = false;
+        }
+        const std::string_view bytes(buffer_.data(), size);
+        const std::size_t lastNewline = bytes.rfind('\n');
+        if (lastNewline == std::string_view::npos) {
+            if (size == buffer_.size()) {
+                overlong = true;
+                arrivalBefore_.clear();
+                base += size;
+                held = 0;
+            } else {
+                held = size;
+            }
+            continue;
+        }
+        const std::string_view region = bytes.substr(0, lastNewline + 1);
+        found.clear();
+        ScanRegion(region, base, found);
+        std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+            return a.offset != b.offset ? a.offset < b.offset : unsigned(a.kind) < unsigned(b.kind);
+        });
+        for (Candidate& candidate : found) {
+            if (!sink(std::move(candidate.hit)))
+                return false;
+        }
+        const std::size_t lastStart = LineStart(region, region.size() - 1);
+        arrivalBefore_.assign(WithoutCarriageReturn(region.substr(lastStart, region.size() - 1 - lastStart)));
+        held = size - (lastNewline + 1);
+        std::memmove(buffer_.data(), buffer_.data() + lastNewline + 1, held);
+        base += lastNewline + 1;
+    }
+}
+
+} // namespace search

@@ -1,0 +1,92 @@
+#pragma once
+
+// Search Recordings: a window of its own over the main one, where the operator asks every recording
+// for a text and watches the results come in while the search reads on a thread of its own.
+
+#include "searchui/FindRequest.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace search {
+class Search;
+}
+
+namespace searchui {
+
+class ResultModel;
+
+class SearchWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    /// `folder`: where the recordings are.
+    explicit SearchWindow(QString folder, QWidget* parent = nullptr);
+    ~SearchWindow() override;
+
+    /// Starts a search for what the controls say, stopping the one running.
+    void StartSearch();
+    /// Stops the running search; what it found stays.
+    void StopSearch();
+    bool Searching() const;
+
+    ResultModel* Results() const { return model_; }
+    /// What the status line says: the count, and whether the search stopped early.
+    QString StatusText() const;
+
+    /// Opens the row's datagram with its neighbours.
+    void OpenResult(int row);
+    void CopySelection();
+    void SaveResults();
+    /// Writes every row to `path`: CSV when it ends in ".csv", else text with a tab between columns.
+    bool SaveTo(const QString& path, QString& error) const;
+
+signals:
+    /// Every search ends with this, stopped or finished.
+    void searchEnded();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateControls();
+    void ArrangeControls();
+    void CreateActions();
+    std::optional<FindRequest> Request();
+    void TakeHits();
+    void ShowProgress();
+    void Finish();
+
+    const QString folder_;
+    QLineEdit* queryEdit_ = nullptr;
+    QCheckBox* caseBox_ = nullptr;
+    QCheckBox* wordBox_ = nullptr;
+    QLineEdit* fromEdit_ = nullptr;
+    QLineEdit* toEdit_ = nullptr;
+    QCheckBox* logBox_ = nullptr;
+    QCheckBox* bulletinBox_ = nullptr;
+    QCheckBox* rawBox_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QTableView* table_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    ResultModel* model_ = nullptr;
+    QTimer* drainTimer_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+
+    std::unique_ptr<search::Search> search_;
+    QString problem_;
+};
+
+} // namespace searchui
