@@ -53,22 +53,28 @@ std::string Printable(char c)
 
 } // namespace
 
-std::optional<std::string> DecodeEscapes(std::string_view line, std::string& error)
+bool DecodeEscapesInto(std::string_view line, std::string& bytes, std::string* error)
 {
-    std::string bytes;
-    bytes.reserve(line.size());
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '\\') {
-            bytes += line[i];
-            continue;
+    bytes.clear();
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* at = begin;
+    // Most lines hold no escape, or few: the bytes between escapes are copied a stretch at a time.
+    while (at < end) {
+        const auto* escape = static_cast<const char*>(std::memchr(at, '\\', std::size_t(end - at)));
+        if (!escape) {
+            bytes.append(at, end);
+            return true;
         }
-        const std::string column = "column " + std::to_string(i + 1);
-        if (i + 1 == line.size()) {
-            error = column + ": a backslash ends the line (write \\\\ for a backslash)";
-            return std::nullopt;
-        }
-        const char kind = line[++i];
-        switch (kind) {
+        bytes.append(at, escape);
+        const auto fail = [&](const char* why) {
+            if (error)
+                *error = "column " + std::to_string(escape - begin + 1) + ": " + why;
+            return false;
+        };
+        if (escape + 1 == end)
+            return fail("a backslash ends the line (write \\\\ for a backslash)");
+        switch (escape[1]) {
         case 'r':
             bytes += '\r';
             break;
@@ -85,21 +91,31 @@ std::optional<std::string> DecodeEscapes(std::string_view line, std::string& err
             bytes += '\\';
             break;
         case 'x': {
-            const int high = i + 1 < line.size() ? HexDigitValue(line[i + 1]) : -1;
-            const int low = i + 2 < line.size() ? HexDigitValue(line[i + 2]) : -1;
-            if (high < 0 || low < 0) {
-                error = column + ": \\x needs two hex digits";
-                return std::nullopt;
-            }
+            const int high = escape + 2 < end ? HexDigitValue(escape[2]) : -1;
+            const int low = escape + 3 < end ? HexDigitValue(escape[3]) : -1;
+            if (high < 0 || low < 0)
+                return fail("\\x needs two hex digits");
             bytes += static_cast<char>(high * 16 + low);
-            i += 2;
-            break;
+            at = escape + 4;
+            continue;
         }
         default:
-            error = column + ": unknown escape \\" + Printable(kind) + " (known: \\r \\n \\t \\0 \\\\ \\xHH)";
-            return std::nullopt;
+            if (error)
+                *error = "column " + std::to_string(escape - begin + 1) + ": unknown escape \\" +
+                         Printable(escape[1]) + " (known: \\r \\n \\t \\0 \\\\ \\xHH)";
+            return false;
         }
+        at = escape + 2;
     }
+    return true;
+}
+
+std::optional<std::string> DecodeEscapes(std::string_view line, std::string& error)
+{
+    std::string bytes;
+    bytes.reserve(line.size());
+    if (!DecodeEscapesInto(line, bytes, &error))
+        return std::nullopt;
     return bytes;
 }
 

@@ -12,6 +12,9 @@ namespace core {
 /// The bytes that `line` stands for, or nothing when it holds an unknown or incomplete escape; then
 /// `error` says which one and where (1-based column).
 std::optional<std::string> DecodeEscapes(std::string_view line, std::string& error);
+/// The same into `bytes` (emptied first, its room kept), for readers that decode line after line; false
+/// when the line cannot be decoded, and then `error`, if given, says why.
+bool DecodeEscapesInto(std::string_view line, std::string& bytes, std::string* error = nullptr);
 
 /// One line that DecodeEscapes turns back into `bytes`: printable ASCII stays, the rest is escaped.
 std::string EncodeEscapes(std::string_view bytes);

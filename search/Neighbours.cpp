@@ -1,7 +1,7 @@
 #include "search/Neighbours.h"
 
+#include "core/FeedEscapes.h"
 #include "core/FeedRecordLines.h"
-#include "search/FastDecode.h"
 
 #include <algorithm>
 #include <fstream>
@@ -65,7 +65,7 @@ Neighbourhood ReadNeighbours(const std::string& path, std::uint64_t offset, std:
             arrival.reset();
             break;
         case core::FeedLineKind::Datagram:
-            if (DecodeLine(text, bytes)) {
+            if (core::DecodeEscapesInto(text, bytes)) {
                 RecordedDatagram datagram{from + start, line, std::nullopt, {}, bytes};
                 if (arrival) {
                     datagram.utcMicros = arrival->utcMicros;

@@ -1,7 +1,6 @@
 #include "search/RecordingScanner.h"
 
-#include "search/FastDecode.h"
-
+#include "core/FeedEscapes.h"
 #include "core/TextRules.h"
 
 #include <algorithm>
@@ -114,7 +113,7 @@ void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std:
     if ((query_.sinceUtc || query_.untilUtc) &&
         !query_.Covers(arrivalOf() ? std::optional<std::int64_t>(arrivalOf()->utcMicros) : std::nullopt))
         return;
-    if (!DecodeLine(line, decoded_))
+    if (!core::DecodeEscapesInto(line, decoded_))
         return;
     const std::string& datagram = decoded_;
     const std::uint64_t offset = base + start;

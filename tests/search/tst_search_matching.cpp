@@ -6,7 +6,6 @@
 #include "core/LineSearch.h"
 #include "core/TextRules.h"
 #include "search/BulletinFilter.h"
-#include "search/FastDecode.h"
 #include "search/LiteralFinder.h"
 #include "search/TextMatcher.h"
 
@@ -49,7 +48,6 @@ private slots:
     void bulletinFilterNeverMissesABulletin();
     void bulletinFilterRulesOut_data();
     void bulletinFilterRulesOut();
-    void fastDecodeAsTheFeedFiles();
     void literalFinderAsAPlainSearch();
     void matcher_data();
     void matcher();
@@ -107,24 +105,6 @@ void SearchMatchingTest::bulletinFilterRulesOut()
     QFETCH(QByteArray, datagram);
     QFETCH(bool, couldHold);
     QCOMPARE(search::BulletinFilter(query.toStdString(), false).CouldHold(datagram.toStdString()), couldHold);
-}
-
-void SearchMatchingTest::fastDecodeAsTheFeedFiles()
-{
-    std::mt19937_64 random(7);
-    static constexpr std::string_view alphabet = "ab\\\\\\rntx0xF9gZ \x80";
-    std::string decoded;
-    for (int round = 0; round < 50'000; ++round) {
-        std::string line(random() % 12, ' ');
-        for (char& c : line)
-            c = alphabet[random() % alphabet.size()];
-        std::string error;
-        const std::optional<std::string> expected = core::DecodeEscapes(line, error);
-        const bool ok = search::DecodeLine(line, decoded);
-        QCOMPARE(ok, expected.has_value());
-        if (ok)
-            QCOMPARE(decoded, *expected);
-    }
 }
 
 void SearchMatchingTest::literalFinderAsAPlainSearch()
