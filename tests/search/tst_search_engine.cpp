@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace {
@@ -221,16 +222,26 @@ void SearchEngineTest::neighboursAroundAHit()
 
 void SearchEngineTest::cancelStopsAtOnce()
 {
-    // A recording large enough that reading it takes a while.
+    // A recording several reads long, "harbour" on every line.
     QTemporaryDir big;
     std::string lines;
     for (int i = 0; i < 30'000; ++i)
         lines += Line(kDay1 + i, Logged("steady traffic, harbour tunnel open " + std::to_string(i)));
     Write(big.filePath("2026-12-11T14-40-00.000000Z.feed"), lines);
     search::Query query;
-    query.text = "no such text";
-    search::Search run(big.path().toStdString(), query, {}, {});
+    query.text = "harbour";
+    // The search waits at its first hit until it has been cancelled: however fast it reads, it is
+    // cancelled mid-way.
+    std::promise<void> cancelled;
+    std::shared_future<void> resume = cancelled.get_future().share();
+    std::atomic<bool> paused{false};
+    search::Search run(big.path().toStdString(), query, {}, [&paused, resume] {
+        if (!paused.exchange(true))
+            resume.wait();
+    });
+    QTRY_VERIFY(paused);
     run.Cancel();
+    cancelled.set_value();
     const auto start = std::chrono::steady_clock::now();
     while (!run.Finished())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
