@@ -7,6 +7,8 @@
 #include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
+#include "widgets/MenuItemAccessibility.h"
+#include "widgets/PopupActivation.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -50,6 +52,8 @@ void MainWindow::WireAccessibility()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(&WindowFactory); });
+    new widgets::MenuItemAccessibility(this);
+    new widgets::PopupActivation(this);
 
     // Off by default: a reader who follows the history or the log chooses to hear what comes as it
     // comes, wherever the focus is.

@@ -13,8 +13,11 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -172,6 +175,7 @@ private slots:
     void announcementsFollowInOrderOrAreSummed();
     void atOnceGoesAheadOfWhatWaits();
     void tickerTellsWhenItStopsMoving();
+    void contextMenusLeaveTheWindowActive();
 };
 
 void AccessibilityEventsTest::initTestCase()
@@ -422,6 +426,47 @@ void AccessibilityEventsTest::tickerTellsWhenItStopsMoving()
     QTest::keyClick(&fixture.form(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Of(ui.ticker, QAccessible::StateChanged).size(), std::size_t(2));
     QVERIFY(QAccessible::queryAccessibleInterface(ui.ticker)->state().marqueed);
+}
+
+void AccessibilityEventsTest::contextMenusLeaveTheWindowActive()
+{
+    WindowFixture fixture;
+    const WindowControls& ui = fixture.ui();
+    auto* announce = fixture.form().findChild<QAction*>(QStringLiteral("AnnounceBulletins"));
+    ui.trafficLog->setFocus();
+    QTest::qWait(100);
+    recorded.clear();
+
+    // Twice: the second menu shows the same actions as the first.
+    for (int round = 0; round < 2; ++round) {
+        // What a reader finds of the announce choice while the menu shows.
+        bool found = false;
+        bool valid = false;
+        QAccessible::State state;
+        QTimer::singleShot(300, ui.trafficLog, [&, announce] {
+            QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(QApplication::activePopupWidget());
+            for (int i = 0; menu && i < menu->childCount(); ++i) {
+                if (QAccessibleInterface* item = menu->child(i); item->object() == announce) {
+                    found = true;
+                    valid = item->isValid();
+                    state = item->state();
+                }
+            }
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        });
+        QContextMenuEvent opened(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                                 ui.trafficLog->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(ui.trafficLog, &opened);
+        QVERIFY(found);
+        QVERIFY(valid);
+        QVERIFY(state.checkable);
+        QVERIFY(!state.checked);
+        QTest::qWait(200);
+    }
+    QVERIFY(fixture.form().isActiveWindow());
+    for (const Recorded& entry : Of(&fixture.form(), QAccessible::StateChanged))
+        QVERIFY2(!entry.changed.active, "the window told of its activation again");
 }
 
 QTEST_MAIN(AccessibilityEventsTest)
