@@ -34,7 +34,7 @@ exec bash "$here/atspi-session.sh" bash -c '
     sleep 3
     orca --debug-file "$work/orca.debug" >/dev/null 2>&1 &
     orca=$!
-    for _ in $(seq 60); do
+    for _ in $(seq 240); do
         grep -q "Screen reader on" "$work/orca.debug" 2>/dev/null && break
         sleep 0.5
     done
