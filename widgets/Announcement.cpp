@@ -24,7 +24,10 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override { return {}; }
-    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? Of()->Message() : QString(); }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? Of()->Message() : QString();
+    }
 
 private:
     Announcement* Of() const { return static_cast<Announcement*>(object()); }

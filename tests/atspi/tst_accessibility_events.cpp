@@ -349,9 +349,9 @@ void AccessibilityEventsTest::announcementsFollowInOrderOrAreSummed_data()
     QTest::newRow("three log lines") << QStringLiteral("AnnounceLogLines") << logged.mid(0, 3)
                                      << QStringList{QStringLiteral("line one"), QStringLiteral("line two"),
                                                     QStringLiteral("line three")};
-    QTest::newRow("five log lines")
-        << QStringLiteral("AnnounceLogLines") << logged
-        << QStringList{QStringLiteral("line one"), QStringLiteral("4 new log lines; the latest: line five")};
+    QTest::newRow("five log lines") << QStringLiteral("AnnounceLogLines") << logged
+                                    << QStringList{QStringLiteral("line one"),
+                                                   QStringLiteral("4 new log lines; the latest: line five")};
     QTest::newRow("one entry of three lines, empty ones unsaid")
         << QStringLiteral("AnnounceLogLines")
         << QStringList{QString::fromStdString(LoggedDatagram("a\r\n\r\nb\r\nc"))}
@@ -404,9 +404,9 @@ void AccessibilityEventsTest::atOnceGoesAheadOfWhatWaits()
              (QStringList{QStringLiteral("6 new things; the latest: seventh"), QStringLiteral("other")}));
     QTRY_VERIFY(announcer.Waiting().isEmpty());
     QTest::qWait(100);
-    QCOMPARE(Announced(), (QStringList{QStringLiteral("first"), QStringLiteral("watch word"),
-                                       QStringLiteral("6 new things; the latest: seventh"),
-                                       QStringLiteral("other")}));
+    QCOMPARE(Announced(),
+             (QStringList{QStringLiteral("first"), QStringLiteral("watch word"),
+                          QStringLiteral("6 new things; the latest: seventh"), QStringLiteral("other")}));
     // Bounded: only the last few notifications are kept for readers that ask after them.
     QVERIFY(announcer.findChildren<widgets::Announcement*>().size() <= widgets::Announcer::Kept);
 }
@@ -444,7 +444,8 @@ void AccessibilityEventsTest::contextMenusLeaveTheWindowActive()
         bool valid = false;
         QAccessible::State state;
         QTimer::singleShot(300, ui.trafficLog, [&, announce] {
-            QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(QApplication::activePopupWidget());
+            QAccessibleInterface* menu =
+                QAccessible::queryAccessibleInterface(QApplication::activePopupWidget());
             for (int i = 0; menu && i < menu->childCount(); ++i) {
                 if (QAccessibleInterface* item = menu->child(i); item->object() == announce) {
                     found = true;

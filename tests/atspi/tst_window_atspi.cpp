@@ -9,15 +9,15 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QTimer>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -27,9 +27,9 @@ QtMessageHandler previousHandler = nullptr;
 
 void KeepAccessibilityWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg
-        && (QLatin1String(context.category).startsWith(QLatin1String("qt.accessibility"))
-            || message.contains(QLatin1String("AtSpi")) || message.contains(QLatin1String("ccessible"))))
+    if (type != QtDebugMsg && type != QtInfoMsg &&
+        (QLatin1String(context.category).startsWith(QLatin1String("qt.accessibility")) ||
+         message.contains(QLatin1String("AtSpi")) || message.contains(QLatin1String("ccessible"))))
         warnings << message;
     previousHandler(type, context, message);
 }
