@@ -98,6 +98,7 @@ private:
     // What the session's signals show.
     void ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros);
     void AnnounceBulletin(const std::string& bulletin);
+    void AnnounceLogEntry(const std::string& entry);
     void Echo(const std::string& datagram);
     void PresentFrame();
     void AddToLog(const std::string& text, std::int64_t arrivalMicros);
@@ -138,6 +139,7 @@ private:
     QAction* aboutAction_ = nullptr;
     QAction* searchAction_ = nullptr;
     QAction* announceAction_ = nullptr;
+    QAction* announceLogAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
 
     std::unique_ptr<FeedSession> session_;

@@ -1,5 +1,5 @@
 // What the window offers assistive technology beyond its controls' own: the window's role, the reader's
-// announcement of each new bulletin, and a way to stop the ticker's motion (WCAG 2.2.2).
+// announcements of new bulletins and log lines, and a way to stop the ticker's motion (WCAG 2.2.2).
 
 #include "app/MainWindow.h"
 
@@ -7,6 +7,8 @@
 #include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
+#include "widgets/MenuItemAccessibility.h"
+#include "widgets/PopupActivation.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -34,21 +36,46 @@ QString Spoken(std::string_view bulletin)
     return text;
 }
 
+// A log entry's lines as the log shows them; a reader has nothing to say of an empty one.
+QStringList SpokenLines(std::string_view entry)
+{
+    QStringList lines = widgets::ForMultiLineView(entry).split(u'\n');
+    for (QString& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    return lines;
+}
+
 } // namespace
 
 void MainWindow::WireAccessibility()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(&WindowFactory); });
+    new widgets::MenuItemAccessibility(this);
+    new widgets::PopupActivation(this);
 
-    // Off by default: a reader who follows the history chooses to hear every bulletin as it comes.
+    // Off by default: a reader who follows the history or the log chooses to hear what comes as it
+    // comes, wherever the focus is.
     announcer_ = new widgets::Announcer(this);
     announcer_->setObjectName(QStringLiteral("BulletinAnnouncer"));
     announceAction_ = new QAction(tr("Announce &new bulletins"), this);
     announceAction_->setObjectName(QStringLiteral("AnnounceBulletins"));
-    announceAction_->setCheckable(true);
-    history_->addAction(announceAction_);
-    trafficLog_->addAction(announceAction_);
+    announceLogAction_ = new QAction(tr("Announce new &log lines"), this);
+    announceLogAction_->setObjectName(QStringLiteral("AnnounceLogLines"));
+    for (QAction* announce : {announceAction_, announceLogAction_}) {
+        announce->setCheckable(true);
+        history_->addAction(announce);
+        trafficLog_->addAction(announce);
+    }
+    connect(announceAction_, &QAction::triggered, this, [this](bool on) {
+        remembered_.announceBulletins = on;
+        Remember();
+    });
+    connect(announceLogAction_, &QAction::triggered, this, [this](bool on) {
+        remembered_.announceLogLines = on;
+        Remember();
+    });
 
     // Ctrl+Shift+T, wherever the focus is: no control takes Ctrl with Shift for itself, no standard key
     // uses it, and a letter key with both is the same key on every layout, unlike a digit's.
@@ -66,7 +93,15 @@ void MainWindow::WireAccessibility()
 void MainWindow::AnnounceBulletin(const std::string& bulletin)
 {
     if (announceAction_->isChecked())
-        announcer_->Announce(Spoken(bulletin));
+        announcer_->Announce(Spoken(bulletin), tr("new bulletins"));
+}
+
+void MainWindow::AnnounceLogEntry(const std::string& entry)
+{
+    if (!announceLogAction_->isChecked())
+        return;
+    for (const QString& line : SpokenLines(entry))
+        announcer_->Announce(line, tr("new log lines"));
 }
 
 } // namespace app

@@ -138,6 +138,7 @@ void MainWindow::PresentFrame()
 void MainWindow::AddToLog(const std::string& text, std::int64_t arrivalMicros)
 {
     trafficLogText_->Append(text, arrivalMicros);
+    AnnounceLogEntry(text);
 }
 
 void MainWindow::SetStatusText(const std::string& text)

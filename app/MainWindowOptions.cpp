@@ -150,6 +150,8 @@ void MainWindow::UseSettings(QSettings& store)
     recordAction_->setChecked(remembered_.recording);
     session_->SetRecordingCap(remembered_.recordingCap);
     timesAction_->setChecked(remembered_.timeGutter);
+    announceAction_->setChecked(remembered_.announceBulletins);
+    announceLogAction_->setChecked(remembered_.announceLogLines);
 }
 
 void MainWindow::Launch(const LaunchOptions& options)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QSettings>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -18,6 +20,8 @@ const QString kRecordingCap = QStringLiteral("recording/cap");
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kHistoryWidth = QStringLiteral("window/historyWidth");
 const QString kTimeGutter = QStringLiteral("window/timeGutter");
+const QString kAnnounceBulletins = QStringLiteral("accessibility/announceBulletins");
+const QString kAnnounceLogLines = QStringLiteral("accessibility/announceLogLines");
 
 // A value of the type it should have, or nothing.
 std::optional<bool> Boolean(const QVariant& value)
@@ -88,11 +92,15 @@ Settings ReadSettings(QSettings& file, QString& problem)
         else
             pass(kRecordingCap);
     }
-    if (const QVariant gutter = file.value(kTimeGutter); gutter.isValid()) {
-        if (const std::optional<bool> on = Boolean(gutter))
-            settings.timeGutter = *on;
-        else
-            pass(kTimeGutter);
+    for (auto [key, choice] : {std::pair{kTimeGutter, &settings.timeGutter},
+                               std::pair{kAnnounceBulletins, &settings.announceBulletins},
+                               std::pair{kAnnounceLogLines, &settings.announceLogLines}}) {
+        if (const QVariant value = file.value(key); value.isValid()) {
+            if (const std::optional<bool> on = Boolean(value))
+                *choice = *on;
+            else
+                pass(key);
+        }
     }
     if (!passedOver.isEmpty())
         problem = QStringLiteral("Settings passed over as unusable: %1.")
@@ -113,6 +121,8 @@ void WriteSettings(QSettings& file, const Settings& settings)
     file.setValue(kRecording, settings.recording);
     file.setValue(kRecordingCap, QString::number(settings.recordingCap));
     file.setValue(kTimeGutter, settings.timeGutter);
+    file.setValue(kAnnounceBulletins, settings.announceBulletins);
+    file.setValue(kAnnounceLogLines, settings.announceLogLines);
 }
 
 } // namespace app

@@ -26,6 +26,9 @@ struct Settings {
     bool recording = true;
     std::uint64_t recordingCap = std::uint64_t(1) << 30;
     bool timeGutter = false;
+    /// A screen reader is told each new bulletin, each new log line.
+    bool announceBulletins = false;
+    bool announceLogLines = false;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

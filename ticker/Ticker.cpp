@@ -35,17 +35,18 @@ QString Ticker::Text() const
 
 void Ticker::SetText(const QString& text)
 {
+    QString before;
     {
         const std::lock_guard lock(engine_->mutex);
         if (engine_->text == text)
             return;
         // Measured and rendered by the next step, once however often the text changes before it.
-        engine_->text = text;
+        before = std::exchange(engine_->text, text);
         engine_->dirty = true;
     }
     if (!engine_->Running())
         update();
-    NotifyTickerTextChanged(*this);
+    NotifyTickerTextChanged(*this, before);
 }
 
 bool Ticker::Active() const

@@ -49,7 +49,12 @@ void SettingsTest::whatIsWrittenReadsBack_data()
     chosen.recording = false;
     chosen.recordingCap = 500ull << 20;
     chosen.timeGutter = true;
+    chosen.announceBulletins = true;
+    chosen.announceLogLines = true;
     QTest::newRow("every choice") << chosen;
+    Settings announce;
+    announce.announceLogLines = true;
+    QTest::newRow("log lines announced, bulletins not") << announce;
     Settings one;
     one.groups = QStringList{QStringLiteral("239.1.2.3")};
     QTest::newRow("a single group stays a list") << one;
@@ -100,15 +105,19 @@ void SettingsTest::unusableValuesArePassedOver()
                                      "cap=12\n"
                                      "[window]\n"
                                      "historyWidth=-5\n"
-                                     "timeGutter=true\n"),
+                                     "timeGutter=true\n"
+                                     "[accessibility]\n"
+                                     "announceBulletins=true\n"
+                                     "announceLogLines=1\n"),
                    QSettings::IniFormat);
     QString problem;
     Settings expected;
     expected.port = QStringLiteral("6000");
     expected.timeGutter = true;
+    expected.announceBulletins = true;
     QVERIFY(app::ReadSettings(file, problem) == expected);
-    for (const char* key :
-         {"listener/bind", "listener/groups", "recording/enabled", "recording/cap", "window/historyWidth"})
+    for (const char* key : {"listener/bind", "listener/groups", "recording/enabled", "recording/cap",
+                            "window/historyWidth", "accessibility/announceLogLines"})
         QVERIFY2(problem.contains(QLatin1String(key)), qPrintable(problem));
 }
 

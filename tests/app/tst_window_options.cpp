@@ -163,6 +163,7 @@ void WindowOptionsTest::choicesAreRememberedButNotTheCommandLine()
         QTest::keyClicks(window.ui().portEdit, QStringLiteral("6000"));
         WindowAction(window.form(), "showTimes")->trigger();
         WindowAction(window.form(), "record")->trigger();
+        WindowAction(window.form(), "AnnounceLogLines")->trigger();
         WhenOpen([](QWidget* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("bindAddress"))
                 ->setText(QStringLiteral("127.0.0.1"));
@@ -195,6 +196,8 @@ void WindowOptionsTest::choicesAreRememberedButNotTheCommandLine()
         QVERIFY(WindowAction(window.form(), "showTimes")->isChecked());
         QVERIFY(window.ui().trafficLog->TimeGutter());
         QVERIFY(!WindowAction(window.form(), "record")->isChecked());
+        QVERIFY(WindowAction(window.form(), "AnnounceLogLines")->isChecked());
+        QVERIFY(!WindowAction(window.form(), "AnnounceBulletins")->isChecked());
         QCOMPARE(window.form().geometry().size(), geometry.size());
         QCOMPARE(window.ui().history->width(), historyWidth);
         // LF and Pause always start unticked.

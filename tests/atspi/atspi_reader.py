@@ -108,7 +108,8 @@ def main():
 
     listener = Atspi.EventListener.new(on_event)
     for kind in ("object:text-changed:insert", "object:text-changed:delete", "object:text-caret-moved",
-                 "object:state-changed:showing", "object:announcement"):
+                 "object:state-changed:showing", "object:announcement", "object:state-changed:focused",
+                 "window:activate"):
         listener.register(kind)
     print("ready", flush=True)
 

@@ -4,7 +4,6 @@
 
 #include "tests/app/WindowFixture.h"
 #include "ticker/Ticker.h"
-#include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/TrafficLogDocument.h"
 
@@ -51,6 +50,9 @@ void Record(QAccessibleEvent* event)
         break;
     case QAccessible::StateChanged:
         entry.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+        break;
+    case QAccessible::ObjectShow:
+        entry.text = event->accessibleInterface()->text(QAccessible::Name);
         break;
     default:
         break;
@@ -135,10 +137,8 @@ private slots:
     void programChangesAreToldOncePerFrame();
     void operatorEditsAreToldAtOnce();
     void caretAndSelectionMovesAreTold();
-    void bulletinsAreAnnouncedWhenChosen();
     void tickerTellsWhenItStopsMoving();
 };
-
 void AccessibilityEventsTest::initTestCase()
 {
     QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "Qt's AT-SPI bridge did not come up", 10000);
@@ -250,41 +250,6 @@ void AccessibilityEventsTest::caretAndSelectionMovesAreTold()
     QTest::keyClick(&view, Qt::Key_Right);
     QCOMPARE(Of(&view, QAccessible::TextSelectionChanged).size(), std::size_t(2));
     QCOMPARE(Of(&view, QAccessible::TextCaretMoved).back().position, 6);
-}
-
-void AccessibilityEventsTest::bulletinsAreAnnouncedWhenChosen()
-{
-    WindowFixture fixture;
-    const WindowControls& ui = fixture.ui();
-    auto* announcer = fixture.form().findChild<widgets::Announcer*>();
-    auto* announce = fixture.form().findChild<QAction*>(QStringLiteral("AnnounceBulletins"));
-    QVERIFY(announcer);
-    QVERIFY(announce);
-    QVERIFY(fixture.Start());
-    QTest::qWait(2 * widgets::FramePacer::FrameMilliseconds);
-    recorded.clear();
-
-    // Off by default: the history tells of its new text, nobody is told the bulletin.
-    QVERIFY(fixture.Deliver("/M80 first /Q04 quiet"));
-    QTRY_VERIFY(!Of(ui.history, QAccessible::TextInserted).empty());
-    QVERIFY(Of(announcer, QAccessible::ObjectShow).empty());
-
-    announce->trigger();
-    QVERIFY(fixture.Deliver("/M80 second /Q04 storm"));
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(announcer);
-    QCOMPARE(accessible->role(), QAccessible::Notification);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("KivoNews0: second+++storm"));
-    QCOMPARE(accessible->parent()->object(), &fixture.form());
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QCOMPARE(Of(announcer, QAccessible::Announcement).size(), std::size_t(1));
-#else
-    // A notification that shows again for each message, renamed first.
-    QCOMPARE(Of(announcer, QAccessible::ObjectShow).size(), std::size_t(1));
-    QCOMPARE(Of(announcer, QAccessible::NameChanged).size(), std::size_t(1));
-#endif
-    // The history itself still tells of its new text at the frame.
-    QTRY_COMPARE(Of(ui.history, QAccessible::TextInserted).size(), std::size_t(2));
-    QCOMPARE(Of(ui.history, QAccessible::TextInserted).back().position, 0);
 }
 
 void AccessibilityEventsTest::tickerTellsWhenItStopsMoving()

@@ -8,15 +8,45 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
+
+// What Qt's accessibility says to the program's output while a reader reads it.
+QStringList warnings;
+QtMessageHandler previousHandler = nullptr;
+
+void KeepAccessibilityWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg &&
+        (QLatin1String(context.category).startsWith(QLatin1String("qt.accessibility")) ||
+         message.contains(QLatin1String("AtSpi")) || message.contains(QLatin1String("ccessible"))))
+        warnings << message;
+    previousHandler(type, context, message);
+}
+
+// Opens the context menu of `view`, walks it by key and closes it, as an operator does.
+void WalkContextMenu(QWidget* view)
+{
+    QTimer::singleShot(300, view, [] {
+        for (int i = 0; i < 9; ++i)
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+        QTest::qWait(300);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    });
+    QContextMenuEvent opened(QContextMenuEvent::Keyboard, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(view, &opened);
+    QTest::qWait(300);
+}
 
 QJsonObject Held(widgets::ConsoleView* view)
 {
@@ -56,6 +86,18 @@ void WindowAtspiTest::readerReadsWhatTheWindowHolds()
     QVERIFY(fixture.Deliver("/M80 <b>Storm</b> /Q04 warning"));
     QTest::qWait(3 * widgets::FramePacer::FrameMilliseconds);
 
+    // Menus and Find while the reader follows the focus: twice the same menu, whose items it asks after.
+    previousHandler = qInstallMessageHandler(&KeepAccessibilityWarnings);
+    ui.trafficLog->setFocus();
+    WalkContextMenu(ui.trafficLog);
+    WalkContextMenu(ui.trafficLog);
+    WalkContextMenu(ui.history);
+    QTest::keyClick(ui.trafficLog, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("line"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(fixture.Deliver("/M80 second /Q04 news"));
+    QTest::qWait(500);
+
     QJsonArray captions;
     const QAbstractButton* captioned[] = {ui.startButton, ui.stopButton, ui.pauseBox, ui.lfBox};
     for (const QAbstractButton* button : captioned)
@@ -80,6 +122,8 @@ void WindowAtspiTest::readerReadsWhatTheWindowHolds()
     QVERIFY2(finished, said.constData());
     QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0, said.constData());
     QCOMPARE(reader.readAllStandardOutput().trimmed(), QByteArray("ok"));
+    qInstallMessageHandler(previousHandler);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 }
 
 QTEST_MAIN(WindowAtspiTest)
