@@ -91,11 +91,15 @@ void LineMarks::Follow(const LogChange& change, const LogLines& lines)
                 moved.push_back({lines.LineId(PositionAfter(change, {line, 0}).line), 0, 0, true});
             continue;
         }
-        const LogPosition from = PositionAfter(change, {line, mark.column});
-        const LogPosition to = PositionAfter(change, {line, mark.column + mark.length});
-        // A stretch that an edit broke or emptied is no longer what was found.
-        if (from.line == to.line && to.column - from.column == mark.length)
-            moved.push_back({lines.LineId(from.line), from.column, mark.length, false});
+        // A stretch that an edit touched is no longer what was found.
+        const LogPosition start{line, mark.column};
+        const LogPosition end{line, mark.column + mark.length};
+        const bool overlapped = change.removedFrom < end && start < change.removedTo;
+        const bool insertedInside = start < change.removedFrom && change.removedFrom < end;
+        if (overlapped || insertedInside)
+            continue;
+        const LogPosition from = PositionAfter(change, start);
+        moved.push_back({lines.LineId(from.line), from.column, mark.length, false});
     }
     std::stable_sort(moved.begin(), moved.end(),
                      [](const LineMark& a, const LineMark& b) { return a.lineId < b.lineId; });

@@ -5,6 +5,7 @@
 // words. Texts are the decoded text a view shows, one character per feed byte.
 
 #include <QList>
+#include <QMetaType>
 #include <QRegularExpression>
 #include <QString>
 
@@ -53,3 +54,5 @@ private:
 QString EntryError(const WatchEntry& entry);
 
 } // namespace watch
+
+Q_DECLARE_METATYPE(watch::WatchEntry)

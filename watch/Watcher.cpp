@@ -96,7 +96,12 @@ void Watcher::Look(widgets::ConsoleView& view, const core::LogChange& change, bo
         if (!marked) {
             // The entry's lines that hold text; the empty lines that end it are not the bulletin.
             int last = lastLine;
-            while (last > firstLine && lines.Line(last).empty())
+            auto isEmpty = [&](int line) {
+                const std::size_t i = std::size_t(line - firstLine);
+                const int end = i + 1 < lineStarts.size() ? lineStarts[i + 1] - 1 : int(bytes.size());
+                return end == lineStarts[i];
+            };
+            while (last > firstLine && isEmpty(last))
                 --last;
             for (int line = firstLine; line <= last; ++line)
                 marks.MarkLine(lines, line);

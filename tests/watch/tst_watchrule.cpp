@@ -10,7 +10,6 @@ using watch::MatchSpan;
 using watch::WatchEntry;
 using watch::WatchRule;
 
-Q_DECLARE_METATYPE(watch::WatchEntry)
 Q_DECLARE_METATYPE(QList<watch::MatchSpan>)
 
 namespace {
