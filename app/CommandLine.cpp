@@ -80,7 +80,11 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("Let the recordings take at most <size> in all, such "
                                                       "as 500M or 2G (default 1G); the oldest go first."),
                                        QStringLiteral("size"));
-    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap});
+    const QCommandLineOption watch(QStringLiteral("watch"),
+                                   QStringLiteral("Watch for <text> in this run, whatever its case; repeat "
+                                                  "for more."),
+                                   QStringLiteral("text"));
+    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, watch});
 
     if (!parser.parse(QStringList{QCoreApplication::applicationName()} + arguments))
         return Refuse(parser.errorText());
@@ -118,6 +122,9 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
             return Refuse(QStringLiteral("'%1' is no size of at least 1M").arg(parser.value(recordCap)));
         options.recordingCap = cap;
     }
+    options.watchWords = parser.values(watch);
+    if (options.watchWords.contains(QString()))
+        return Refuse(QStringLiteral("--watch needs some text"));
     return options;
 }
 

@@ -21,6 +21,7 @@ struct LaunchOptions {
     std::optional<QStringList> groups;         ///< multicast groups to join, ADDRESS[%INTERFACE]
     std::optional<bool> recording;             ///< keep what the feed sends
     std::optional<std::uint64_t> recordingCap; ///< bytes the recordings may take in all
+    QStringList watchWords;                    ///< phrases to watch for in this run
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };

@@ -66,6 +66,7 @@ MainWindow::MainWindow(SocketApiFactory socketApi, QWidget* parent)
     WireControls();
     CreateActions();
     WireAccessibility();
+    CreateWatch();
     // Last, as the designer's toolkit does: every control exists with its settings.
     WireSession();
     session_->WriteStartupReport();

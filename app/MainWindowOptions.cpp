@@ -11,6 +11,7 @@
 #include "widgets/DesignLayout.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
+#include "watch/WatchDesk.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +132,7 @@ void MainWindow::UseSettings(QSettings& store)
     recordAction_->setChecked(remembered_.recording);
     session_->SetRecordingCap(remembered_.recordingCap);
     timesAction_->setChecked(remembered_.timeGutter);
+    watch_->UseSettings(store);
 }
 
 void MainWindow::Launch(const LaunchOptions& options)
@@ -145,6 +147,7 @@ void MainWindow::Launch(const LaunchOptions& options)
         recordAction_->setChecked(*options.recording);
     if (options.recordingCap)
         session_->SetRecordingCap(*options.recordingCap);
+    watch_->AddForThisRun(options.watchWords);
     // As when clicked, once the window is up: a port text that is no port brings the error box over it.
     if (options.listen) {
         QTimer::singleShot(0, this, [this] {

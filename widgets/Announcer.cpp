@@ -63,4 +63,10 @@ void Announcer::Announce(const QString& message)
 #endif
 }
 
+void Announcer::AnnounceAtOnce(const QString& message)
+{
+    // A notification that starts showing is spoken at once already.
+    Announce(message);
+}
+
 } // namespace widgets

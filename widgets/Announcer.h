@@ -19,6 +19,9 @@ public:
 
     /// Tells listening assistive technology `message`; nothing when none listens.
     void Announce(const QString& message);
+    /// Tells `message` at once, interrupting what the reader is saying (assertive); nothing when no
+    /// assistive technology listens.
+    void AnnounceAtOnce(const QString& message);
     /// The last message announced.
     QString Message() const { return message_; }
 
