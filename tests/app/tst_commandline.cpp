@@ -64,6 +64,9 @@ void CommandLineTest::readsWhatItIsGiven_data()
     capped.recording = true;
     capped.recordingCap = 500ull << 20;
     QTest::newRow("recording with a cap") << QStringList{"--record", "--record-cap", "500M"} << capped;
+    LaunchOptions watched;
+    watched.watchWords = QStringList{"gold", "crude oil"};
+    QTest::newRow("watch words repeat") << QStringList{"--watch", "gold", "--watch=crude oil"} << watched;
 }
 
 void CommandLineTest::readsWhatItIsGiven()
@@ -99,6 +102,7 @@ void CommandLineTest::refusesWhatItCannotUse_data()
     QTest::newRow("record and not") << QStringList{"--record", "--no-record"} << "contradict";
     QTest::newRow("cap too small") << QStringList{"--record-cap", "1K"} << "'1K' is no size of at least 1M";
     QTest::newRow("cap not a size") << QStringList{"--record-cap", "lots"} << "'lots' is no size";
+    QTest::newRow("watch for nothing") << QStringList{"--watch="} << "--watch needs some text";
 }
 
 void CommandLineTest::refusesWhatItCannotUse()
