@@ -4,7 +4,9 @@
 // read back to see how many of the datagrams handled they kept, then removed.
 //
 //   bench_window [--rates 5000,10000,...] [--seconds S] [--flood COUNT] [--idle S] [--record on|off]
-// `--record off` measures what the recording costs: the windows then keep nothing.
+//                [--watch N]
+// `--record off` measures what the recording costs: the windows then keep nothing. `--watch N` gives each
+// window N watch entries (see WatchEntries), to compare with the same run without them.
 
 #include "bench/BenchSupport.h"
 
@@ -16,6 +18,7 @@
 #include "tests/support/PaintCounter.h"
 #include "tests/support/TickerCounter.h"
 #include "ticker/Ticker.h"
+#include "watch/WatchDesk.h"
 #include "widgets/ConsoleView.h"
 
 #include <QAction>
@@ -42,7 +45,34 @@ struct Settings {
     std::uint64_t floodCount = 300000;
     double idleSeconds = 5;
     bool record = true;
+    int watchEntries = 0;
 };
+
+/// `count` entries that watch the log entries as well as the bulletins, so every datagram is searched by
+/// every one: phrases, whole words and regular expressions in turn, none of which the generated feed
+/// holds; and the last one a phrase every generated bulletin holds, so its marks, notifications and
+/// announcements are part of the cost.
+QList<watch::WatchEntry> WatchEntries(int count)
+{
+    QList<watch::WatchEntry> entries;
+    for (int i = 0; i + 1 < count; ++i) {
+        const QString number = QString::number(i).rightJustified(2, u'0');
+        switch (i % 3) {
+        case 0:
+            entries.append({QStringLiteral("storm warning %1").arg(number), false, false, true});
+            break;
+        case 1:
+            entries.append({QStringLiteral("term%1").arg(number), false, true, true});
+            break;
+        default:
+            entries.append({QStringLiteral("\\bcode%1-[0-9]+").arg(number), true, false, true});
+            break;
+        }
+    }
+    if (count > 0)
+        entries.append({QStringLiteral("kivo index"), false, false, false});
+    return entries;
+}
 
 struct Outcome {
     bool valid = false;
@@ -63,9 +93,10 @@ struct LoadedWindow {
 
     /// `recordingBytes`: what this window's recording may need; the cap is raised to it, so no recording of
     /// this window's is removed to make room.
-    bool Open(bool record, std::uint64_t recordingBytes = 0)
+    bool Open(bool record, std::uint64_t recordingBytes = 0, int watchEntries = 0)
     {
         form = std::make_unique<MainWindow>(bench::CountingSocketApi(tally));
+        form->findChild<watch::WatchDesk*>()->SetRemembered(WatchEntries(watchEntries));
         app::LaunchOptions options;
         options.recording = record;
         options.recordingCap = std::max(app::Settings{}.recordingCap, recordingBytes);
@@ -116,7 +147,7 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     outcome.rate = rate;
     const auto count = static_cast<std::uint64_t>(rate * settings.seconds);
     LoadedWindow window;
-    if (!window.Open(settings.record, 2 * count * kRecordedBytesPerDatagram))
+    if (!window.Open(settings.record, 2 * count * kRecordedBytesPerDatagram, settings.watchEntries))
         return outcome;
 
     bench::Clock::time_point start;
@@ -179,7 +210,7 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
 void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QString& recordings)
 {
     LoadedWindow window;
-    if (!window.Open(settings.record))
+    if (!window.Open(settings.record, 0, settings.watchEntries))
         return;
     const long long stepsBefore = window.tickerCounts->Steps();
     probe.Reset();
@@ -197,7 +228,8 @@ void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QStrin
 void RunFlood(const Settings& settings, const QString& recordings)
 {
     LoadedWindow window;
-    if (!window.Open(settings.record, 2 * settings.floodCount * kRecordedBytesPerDatagram))
+    if (!window.Open(settings.record, 2 * settings.floodCount * kRecordedBytesPerDatagram,
+                     settings.watchEntries))
         return;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, 0, settings.floodCount));
     bench::RunUntilQuiet(window.tally.datagrams, 500, 120000);
@@ -235,9 +267,11 @@ int main(int argc, char** argv)
             settings.idleSeconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--record") == 0)
             settings.record = std::strcmp(argv[i + 1], "off") != 0;
+        else if (std::strcmp(argv[i], "--watch") == 0)
+            settings.watchEntries = std::atoi(argv[i + 1]);
     }
-    std::printf("bench_window on %s, %.0f s per rate\n", qPrintable(QGuiApplication::platformName()),
-                settings.seconds);
+    std::printf("bench_window on %s, %.0f s per rate, %d watch entries\n",
+                qPrintable(QGuiApplication::platformName()), settings.seconds, settings.watchEntries);
 
     bench::LatenessProbe probe;
     if (settings.idleSeconds > 0)

@@ -37,6 +37,7 @@ void Watcher::SetEntries(const QList<WatchEntry>& entries)
             rules_.push_back(std::move(*rule));
         }
     }
+    filter_ = LiteralFilter(rules_);
 }
 
 QList<WatchEntry> Watcher::Entries() const
@@ -82,14 +83,18 @@ void Watcher::Look(widgets::ConsoleView& view, const core::LogChange& change, bo
         if (line < lastLine)
             bytes += '\n';
     }
-    const QString text = widgets::DecodeWindows1252(bytes);
+    const std::vector<bool>& mayMatch = filter_.MayMatch(bytes);
+    QString text;
     QString shown;
 
     core::LineMarks& marks = view.Marks();
     bool marked = false;
-    for (const WatchRule& rule : rules_) {
-        if (logEntry && !rule.Entry().logEntries)
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+        const WatchRule& rule = rules_[i];
+        if ((logEntry && !rule.Entry().logEntries) || !mayMatch[i])
             continue;
+        if (text.isNull())
+            text = widgets::DecodeWindows1252(bytes);
         const QList<MatchSpan> spans = rule.Spans(text);
         if (spans.isEmpty())
             continue;

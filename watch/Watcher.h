@@ -5,6 +5,7 @@
 // What matches is marked in its view (its lines, and each match as the find marks one), counted, and
 // told once for each entry it holds, so the desktop and a screen reader can be told of it.
 
+#include "watch/LiteralFilter.h"
 #include "watch/WatchRule.h"
 
 #include <QObject>
@@ -53,6 +54,7 @@ private:
     widgets::ConsoleView& history_;
     widgets::ConsoleView& log_;
     std::vector<WatchRule> rules_;
+    LiteralFilter filter_;
     bool watchLog_ = false;
     int alerts_ = 0;
 };

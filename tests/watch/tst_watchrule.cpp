@@ -1,6 +1,7 @@
 // The entries an operator watches for against bulletins as the history shows them: decoded from the
 // feed's 8-bit text.
 
+#include "watch/LiteralFilter.h"
 #include "watch/WatchRule.h"
 #include "widgets/FeedText.h"
 
@@ -59,6 +60,9 @@ void TestWatchRule::spans_data()
         << QList<MatchSpan>{{0, 6}, {11, 6}};
     QTest::newRow("an 8-bit letter is part of a word")
         << Phrase("rich", true) << QByteArray("Z\xfcrich rich") << QList<MatchSpan>{{7, 4}};
+    QTest::newRow("8-bit letters whose capitals lie in 0x80 to 0x9F")
+        << Phrase(QStringLiteral("\u0178\u0161\u0153")) << QByteArray("x \xff\x8a\x8c y \x9f\x9a\x9c")
+        << QList<MatchSpan>{{2, 3}, {8, 3}};
     QTest::newRow("euro sign") << Phrase(QStringLiteral("\u20ac5")) << QByteArray("cost \x80" "5m")
                                << QList<MatchSpan>{{5, 2}};
     QTest::newRow("across the bulletin's line break")
@@ -92,6 +96,11 @@ void TestWatchRule::spans()
         QCOMPARE(spans[i].length, expected[i].length);
     }
     QCOMPARE(rule->Matches(text), !expected.isEmpty());
+    // The quick first look never passes over a text that matches.
+    watch::LiteralFilter filter({*rule});
+    const std::vector<bool>& mayMatch = filter.MayMatch(std::string_view(bulletin.constData(), bulletin.size()));
+    if (!expected.isEmpty())
+        QVERIFY(mayMatch[0]);
 }
 
 void TestWatchRule::refused_data()
