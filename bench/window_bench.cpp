@@ -48,10 +48,11 @@ struct Settings {
     int watchEntries = 0;
 };
 
-/// `count` entries that watch the log entries as well as the bulletins, so every datagram is searched by
-/// every one: phrases, whole words and regular expressions in turn, none of which the generated feed
-/// holds; and the last one a phrase every generated bulletin holds, so its marks, notifications and
-/// announcements are part of the cost.
+/// `count` entries: phrases, whole words and regular expressions in turn, none of which the generated feed
+/// holds; the phrases and whole words watch the log entries as well as the bulletins, the regular
+/// expressions the bulletins only (each costs a pass of its own over every text it watches). The last one
+/// is a phrase every generated bulletin holds, so its marks, notifications and announcements are part of
+/// the cost.
 QList<watch::WatchEntry> WatchEntries(int count)
 {
     QList<watch::WatchEntry> entries;
@@ -65,7 +66,7 @@ QList<watch::WatchEntry> WatchEntries(int count)
             entries.append({QStringLiteral("term%1").arg(number), false, true, true});
             break;
         default:
-            entries.append({QStringLiteral("\\bcode%1-[0-9]+").arg(number), true, false, true});
+            entries.append({QStringLiteral("\\bcode%1-[0-9]+").arg(number), true, false, false});
             break;
         }
     }

@@ -46,22 +46,21 @@ LiteralFilter::LiteralFilter(const std::vector<WatchRule>& rules)
         always_[i] = false;
         literals_.push_back(std::move(literal));
     }
+    pairIndex_.assign(literals_.empty() ? 0 : 65536, 0);
     for (int index = 0; index < int(literals_.size()); ++index) {
         const std::string& folded = literals_[std::size_t(index)].folded;
         const auto first = static_cast<unsigned char>(folded[0]);
         if (folded.size() == 1) {
             single_[first].push_back(index);
+            hasSingle_ = true;
             continue;
         }
-        const std::uint16_t key = Pair(first, static_cast<unsigned char>(folded[1]));
-        const auto at = std::find(pairKeys_.begin(), pairKeys_.end(), key);
-        if (at == pairKeys_.end()) {
-            pairKeys_.push_back(key);
-            byPair_.push_back({index});
-        } else {
-            byPair_[std::size_t(at - pairKeys_.begin())].push_back(index);
+        std::uint16_t& slot = pairIndex_[Pair(first, static_cast<unsigned char>(folded[1]))];
+        if (slot == 0) {
+            byPair_.emplace_back();
+            slot = std::uint16_t(byPair_.size());
         }
-        pairs_.set(key);
+        byPair_[slot - 1u].push_back(index);
     }
 }
 
@@ -76,15 +75,16 @@ const std::vector<bool>& LiteralFilter::MayMatch(std::string_view bytes)
     const std::string_view text(folded_);
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto first = static_cast<unsigned char>(text[at]);
-        for (const int index : single_[first])
-            result_[std::size_t(literals_[std::size_t(index)].rule)] = true;
+        if (hasSingle_) {
+            for (const int index : single_[first])
+                result_[std::size_t(literals_[std::size_t(index)].rule)] = true;
+        }
         if (at + 1 >= text.size())
             break;
-        const std::uint16_t key = Pair(first, static_cast<unsigned char>(text[at + 1]));
-        if (!pairs_.test(key))
+        const std::uint16_t slot = pairIndex_[Pair(first, static_cast<unsigned char>(text[at + 1]))];
+        if (slot == 0)
             continue;
-        const auto& candidates = byPair_[std::size_t(std::find(pairKeys_.begin(), pairKeys_.end(), key) - pairKeys_.begin())];
-        for (const int index : candidates) {
+        for (const int index : byPair_[slot - 1u]) {
             const Literal& literal = literals_[std::size_t(index)];
             if (text.substr(at, literal.folded.size()) == literal.folded)
                 result_[std::size_t(literal.rule)] = true;

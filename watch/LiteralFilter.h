@@ -8,7 +8,7 @@
 #include "watch/WatchRule.h"
 
 #include <array>
-#include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +33,10 @@ private:
     std::vector<Literal> literals_;
     /// The literals of one byte, by that byte; the others by their first two bytes.
     std::array<std::vector<int>, 256> single_;
-    std::bitset<65536> pairs_;
+    bool hasSingle_ = false;
+    /// For each pair of bytes, 1 + its index in byPair_, or 0 when no literal starts with it.
+    std::vector<std::uint16_t> pairIndex_;
     std::vector<std::vector<int>> byPair_;
-    std::vector<std::uint16_t> pairKeys_;
     std::string folded_;
     std::vector<bool> result_;
 };

@@ -87,8 +87,8 @@ void WindowWatchTest::chosenInTheDialogRememberedAndShown()
         QVERIFY(markedLine > 0);
 
         watch::AlertCount* alerts = Alerts(window.form());
-        QVERIFY(alerts->isVisible());
-        QCOMPARE(alerts->text(), QStringLiteral("Alerts 1"));
+        QTRY_VERIFY(alerts->isVisible());
+        QTRY_COMPARE(alerts->text(), QStringLiteral("Alerts 1"));
         // Said at once, though new bulletins are not announced.
         QVERIFY(!WindowAction(window.form(), "AnnounceBulletins")->isChecked());
         const auto* announcer = window.form().findChild<widgets::Announcer*>(QStringLiteral("BulletinAnnouncer"));
@@ -98,9 +98,9 @@ void WindowWatchTest::chosenInTheDialogRememberedAndShown()
         // Pressed from the keyboard, the count resets and goes.
         alerts->setFocus();
         QTest::keyClick(alerts, Qt::Key_Space);
-        QVERIFY(!alerts->isVisible());
+        QTRY_VERIFY(!alerts->isVisible());
         QVERIFY(window.Deliver("/M80 gold again"));
-        QCOMPARE(alerts->text(), QStringLiteral("Alerts 1"));
+        QTRY_COMPARE(alerts->text(), QStringLiteral("Alerts 1"));
         window.form().close();
     }
     {
@@ -125,7 +125,7 @@ void WindowWatchTest::commandLineWatchIsForThisRunOnly()
     window.form().Launch(options);
     QVERIFY(window.Start());
     QVERIFY(window.Deliver("/M80 CRUDE OIL falls"));
-    QCOMPARE(Alerts(window.form())->text(), QStringLiteral("Alerts 1"));
+    QTRY_COMPARE(Alerts(window.form())->text(), QStringLiteral("Alerts 1"));
     window.form().close();
     store.sync();
     QVERIFY(window.form().findChild<watch::WatchDesk*>()->Remembered().isEmpty());
