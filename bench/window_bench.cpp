@@ -137,9 +137,15 @@ struct LoadedWindow {
     }
 };
 
-std::string Key(double rate, const char* what)
+/// The figures of windows with watch entries are named apart: "window_watch50.rate20000.lost".
+std::string Prefix(const Settings& settings)
 {
-    return "window.rate" + std::to_string(static_cast<long long>(rate)) + "." + what;
+    return settings.watchEntries > 0 ? "window_watch" + std::to_string(settings.watchEntries) : "window";
+}
+
+std::string Key(const Settings& settings, double rate, const char* what)
+{
+    return Prefix(settings) + ".rate" + std::to_string(static_cast<long long>(rate)) + "." + what;
 }
 
 Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& probe, const QString& recordings)
@@ -197,14 +203,14 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
                 recording ? "on" : "OFF", static_cast<unsigned long long>(kept.arrivals),
                 static_cast<unsigned long long>(window.tally.datagrams), recordedShare,
                 static_cast<unsigned long long>(kept.notKept), kept.files, double(kept.bytes) / (1 << 20));
-    bench::Figure(Key(rate, "achieved"), outcome.achieved);
-    bench::Figure(Key(rate, "lost"), double(outcome.lost));
-    bench::Figure(Key(rate, "stall_ms"), worst);
-    bench::Figure(Key(rate, "stall_p99_ms"), p99);
-    bench::Figure(Key(rate, "ticker_steps_per_s"), steps);
-    bench::Figure(Key(rate, "log_frames_per_s"), frames);
-    bench::Figure(Key(rate, "recorded_ratio"), recordedShare);
-    bench::Figure(Key(rate, "not_kept"), double(kept.notKept));
+    bench::Figure(Key(settings, rate, "achieved"), outcome.achieved);
+    bench::Figure(Key(settings, rate, "lost"), double(outcome.lost));
+    bench::Figure(Key(settings, rate, "stall_ms"), worst);
+    bench::Figure(Key(settings, rate, "stall_p99_ms"), p99);
+    bench::Figure(Key(settings, rate, "ticker_steps_per_s"), steps);
+    bench::Figure(Key(settings, rate, "log_frames_per_s"), frames);
+    bench::Figure(Key(settings, rate, "recorded_ratio"), recordedShare);
+    bench::Figure(Key(settings, rate, "not_kept"), double(kept.notKept));
     return outcome;
 }
 
@@ -221,8 +227,8 @@ void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QStrin
     const double steps = double(window.tickerCounts->Steps() - stepsBefore) / seconds;
     std::printf("idle: worst stall %.1f ms (p99 %.1f), ticker %.1f steps/s, receive queue %d bytes granted\n",
                 probe.WorstMilliseconds(), probe.P99Milliseconds(), steps, window.tally.grantedReceiveBuffer);
-    bench::Figure("window.idle.stall_ms", probe.WorstMilliseconds());
-    bench::Figure("window.idle.ticker_steps_per_s", steps);
+    bench::Figure(Prefix(settings) + ".idle.stall_ms", probe.WorstMilliseconds());
+    bench::Figure(Prefix(settings) + ".idle.ticker_steps_per_s", steps);
     window.StopAndCountRecordings(recordings);
 }
 
@@ -243,7 +249,7 @@ void RunFlood(const Settings& settings, const QString& recordings)
         static_cast<unsigned long long>(feed.sent), feed.senderSeconds,
         static_cast<unsigned long long>(tally.datagrams), handled,
         static_cast<unsigned long long>(kept.arrivals), static_cast<unsigned long long>(kept.notKept));
-    bench::Figure("window.flood.handled_per_s", handled);
+    bench::Figure(Prefix(settings) + ".flood.handled_per_s", handled);
 }
 
 } // namespace
@@ -289,8 +295,8 @@ int main(int argc, char** argv)
     }
     std::printf("highest rate with no loss at it or below: %.0f/s%s\n", zeroLoss,
                 stillClean ? " (the top of the sweep: a lower bound)" : "");
-    bench::Figure("window.zero_loss_rate", zeroLoss);
-    bench::Figure("window.top_rate_clean", stillClean ? 1 : 0);
+    bench::Figure(Prefix(settings) + ".zero_loss_rate", zeroLoss);
+    bench::Figure(Prefix(settings) + ".top_rate_clean", stillClean ? 1 : 0);
 
     if (settings.floodCount > 0)
         RunFlood(settings, recordings.Folder());
