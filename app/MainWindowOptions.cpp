@@ -7,11 +7,11 @@
 #include "app/FeedSession.h"
 #include "app/ListenDialog.h"
 #include "app/StatusSection.h"
+#include "watch/WatchDesk.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
-#include "watch/WatchDesk.h"
 
 #include <QAction>
 #include <QApplication>

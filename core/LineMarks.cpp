@@ -32,9 +32,10 @@ void LineMarks::Insert(const LineMark& mark)
     else if (marks_.front().lineId > mark.lineId)
         marks_.push_front(mark);
     else
-        marks_.insert(std::upper_bound(marks_.begin(), marks_.end(), mark,
-                                       [](const LineMark& a, const LineMark& b) { return a.lineId < b.lineId; }),
-                      mark);
+        marks_.insert(
+            std::upper_bound(marks_.begin(), marks_.end(), mark,
+                             [](const LineMark& a, const LineMark& b) { return a.lineId < b.lineId; }),
+            mark);
 }
 
 int LineMarks::FirstOnOrAfter(std::int64_t lineId) const
@@ -44,7 +45,8 @@ int LineMarks::FirstOnOrAfter(std::int64_t lineId) const
 
 bool LineMarks::IsLineMarked(std::int64_t lineId) const
 {
-    for (auto it = marks_.begin() + FirstOnOrAfter(lineId); it != marks_.end() && it->lineId == lineId; ++it) {
+    for (auto it = marks_.begin() + FirstOnOrAfter(lineId); it != marks_.end() && it->lineId == lineId;
+         ++it) {
         if (it->wholeLine)
             return true;
     }

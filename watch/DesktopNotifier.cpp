@@ -43,7 +43,8 @@ void DesktopNotifier::Notify(const QString& summary, const QString& body)
         connect(gate.timer, &QTimer::timeout, this, [this, summary] { SendHeld(summary); });
     }
     if (!gate.timer->isActive()) {
-        const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(gate.lastSent + interval_ - now);
+        const auto due =
+            std::chrono::duration_cast<std::chrono::milliseconds>(gate.lastSent + interval_ - now);
         gate.timer->start(std::max(due, std::chrono::milliseconds(0)));
     }
 }
@@ -69,13 +70,14 @@ void DesktopNotifier::Send(const QString& summary, const QString& body, Gate& ga
     call << QGuiApplication::applicationDisplayName() << replaces << desktopEntry_ << summary << Escaped(body)
          << QStringList() << hints << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, summary](QDBusPendingCallWatcher* done) {
-        const QDBusPendingReply<quint32> reply = *done;
-        if (!reply.isError())
-            gates_[summary].id = reply.value();
-        done->deleteLater();
-        emit answered();
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, summary](QDBusPendingCallWatcher* done) {
+                const QDBusPendingReply<quint32> reply = *done;
+                if (!reply.isError())
+                    gates_[summary].id = reply.value();
+                done->deleteLater();
+                emit answered();
+            });
 }
 
 } // namespace watch

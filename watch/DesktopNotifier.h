@@ -25,7 +25,8 @@ public:
 
     /// Notifies through `bus`; one that is not connected notifies nothing. Notifications name the
     /// program's icon and desktop entry, `desktopEntry` (its file name without ".desktop").
-    explicit DesktopNotifier(const QDBusConnection& bus, const QString& desktopEntry, QObject* parent = nullptr);
+    explicit DesktopNotifier(const QDBusConnection& bus, const QString& desktopEntry,
+                             QObject* parent = nullptr);
 
     /// The shortest time between two notifications with one summary.
     void SetInterval(std::chrono::milliseconds interval) { interval_ = interval; }

@@ -21,10 +21,12 @@ LiteralFilter::LiteralFilter(const std::vector<WatchRule>& rules)
     // Bytes are folded as the rules' case-insensitive matching folds their characters: two bytes are
     // one when Qt folds their characters to one.
     for (int byte = 0; byte < 256; ++byte) {
-        const char32_t folded = widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte)).toCaseFolded().unicode();
+        const char32_t folded =
+            widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte)).toCaseFolded().unicode();
         int canonical = byte;
         for (int other = 0; other < byte; ++other) {
-            if (widgets::DecodeWindows1252Byte(static_cast<unsigned char>(other)).toCaseFolded().unicode() == folded) {
+            if (widgets::DecodeWindows1252Byte(static_cast<unsigned char>(other)).toCaseFolded().unicode() ==
+                folded) {
                 canonical = other;
                 break;
             }

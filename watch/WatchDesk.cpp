@@ -13,12 +13,9 @@
 namespace watch {
 
 WatchDesk::WatchDesk(widgets::ConsoleView& history, widgets::ConsoleView& log, QWidget* window)
-    : QObject(window),
-      window_(window),
-      watcher_(new Watcher(history, log, this)),
+    : QObject(window), window_(window), watcher_(new Watcher(history, log, this)),
       notifier_(new DesktopNotifier(QDBusConnection::sessionBus(), QLatin1String(DesktopEntry), this)),
-      alerts_(new AlertCount(window)),
-      dialogAction_(new QAction(tr("&Watch Words..."), this))
+      alerts_(new AlertCount(window)), dialogAction_(new QAction(tr("&Watch Words..."), this))
 {
     dialogAction_->setObjectName(QStringLiteral("watchWords"));
     connect(dialogAction_, &QAction::triggered, this, &WatchDesk::ChooseEntries);

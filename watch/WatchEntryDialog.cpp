@@ -11,12 +11,10 @@
 namespace watch {
 
 WatchEntryDialog::WatchEntryDialog(const WatchEntry& entry, QWidget* parent)
-    : QDialog(parent),
-      text_(new QLineEdit(entry.text, this)),
+    : QDialog(parent), text_(new QLineEdit(entry.text, this)),
       regularExpression_(new QCheckBox(tr("&Regular expression"), this)),
       wholeWord_(new QCheckBox(tr("&Whole words only"), this)),
-      logEntries_(new QCheckBox(tr("Also &log entries"), this)),
-      problem_(new QLabel(this)),
+      logEntries_(new QCheckBox(tr("Also &log entries"), this)), problem_(new QLabel(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(tr("Watch Entry"));
@@ -57,7 +55,8 @@ WatchEntryDialog::WatchEntryDialog(const WatchEntry& entry, QWidget* parent)
 
 WatchEntry WatchEntryDialog::Entry() const
 {
-    return {text_->text(), regularExpression_->isChecked(), wholeWord_->isChecked(), logEntries_->isChecked()};
+    return {text_->text(), regularExpression_->isChecked(), wholeWord_->isChecked(),
+            logEntries_->isChecked()};
 }
 
 void WatchEntryDialog::Check()

@@ -78,7 +78,8 @@ void Watcher::Look(widgets::ConsoleView& view, const core::LogChange& change, bo
     for (int line = firstLine; line <= lastLine; ++line) {
         lineStarts.push_back(int(bytes.size()));
         const std::string& whole = lines.Line(line);
-        const std::size_t end = line == change.insertedTo.line ? std::size_t(change.insertedTo.column) : whole.size();
+        const std::size_t end =
+            line == change.insertedTo.line ? std::size_t(change.insertedTo.column) : whole.size();
         bytes.append(whole, 0, end);
         if (line < lastLine)
             bytes += '\n';

@@ -142,7 +142,8 @@ void ConsoleView::PaintMarkedStretches(QPainter& painter, const GridRow& row, in
     const std::int64_t id = Lines().LineId(row.line);
     const auto& marks = marks_.Marks();
     const int xOffset = horizontalScrollBar()->value();
-    for (int i = marks_.FirstOnOrAfter(id); i < int(marks.size()) && marks[std::size_t(i)].lineId == id; ++i) {
+    for (int i = marks_.FirstOnOrAfter(id); i < int(marks.size()) && marks[std::size_t(i)].lineId == id;
+         ++i) {
         const core::LineMark& mark = marks[std::size_t(i)];
         const int from = std::max(mark.column, row.start);
         const int to = std::min(mark.column + mark.length, row.end);

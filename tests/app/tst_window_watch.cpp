@@ -3,10 +3,10 @@
 // counted in the status bar until the count is pressed, and told to a screen reader whether or not new
 // bulletins are announced.
 
+#include "app/CommandLine.h"
 #include "tests/app/WindowFixture.h"
 #include "watch/AlertCount.h"
 #include "watch/WatchDesk.h"
-#include "app/CommandLine.h"
 #include "widgets/Announcer.h"
 
 #include <QAction>
@@ -91,7 +91,8 @@ void WindowWatchTest::chosenInTheDialogRememberedAndShown()
         QTRY_COMPARE(alerts->text(), QStringLiteral("Alerts 1"));
         // Said at once, though new bulletins are not announced.
         QVERIFY(!WindowAction(window.form(), "AnnounceBulletins")->isChecked());
-        const auto* announcer = window.form().findChild<widgets::Announcer*>(QStringLiteral("BulletinAnnouncer"));
+        const auto* announcer =
+            window.form().findChild<widgets::Announcer*>(QStringLiteral("BulletinAnnouncer"));
         QVERIFY(announcer->Message().startsWith(QStringLiteral("Watch word gold: ")));
         QVERIFY(announcer->Message().contains(QStringLiteral("Gold is up")));
 
@@ -107,7 +108,8 @@ void WindowWatchTest::chosenInTheDialogRememberedAndShown()
         QSettings store(file, QSettings::IniFormat);
         WindowFixture window;
         window.form().UseSettings(store);
-        const QList<watch::WatchEntry> remembered = window.form().findChild<watch::WatchDesk*>()->Remembered();
+        const QList<watch::WatchEntry> remembered =
+            window.form().findChild<watch::WatchDesk*>()->Remembered();
         QCOMPARE(remembered.size(), 1);
         QCOMPARE(remembered.front().text, QStringLiteral("gold"));
     }

@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     if (!window.Start())
         return 1;
     QProcess feed;
-    feed.start(QStringLiteral(DRAVIK_FEED_PROGRAM), {QStringLiteral("--port"), QString::number(window.port())});
+    feed.start(QStringLiteral(DRAVIK_FEED_PROGRAM),
+               {QStringLiteral("--port"), QString::number(window.port())});
     if (!feed.waitForStarted())
         return 1;
     if (!QTest::qWaitFor([&feed] { return feed.state() == QProcess::NotRunning; }, 30000))

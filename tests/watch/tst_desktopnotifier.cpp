@@ -86,11 +86,13 @@ void TestDesktopNotifier::initTestCase()
     config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                  "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>\n"
-                 "<policy context=\"default\"><allow send_destination=\"*\"/><allow receive_sender=\"*\"/><allow own=\"*\"/></policy>\n"
+                 "<policy context=\"default\"><allow send_destination=\"*\"/><allow "
+                 "receive_sender=\"*\"/><allow own=\"*\"/></policy>\n"
                  "</busconfig>\n");
     config.close();
-    bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                               QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    bus_.start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1")});
     QVERIFY2(bus_.waitForStarted(), "dbus-daemon did not start");
     QTRY_VERIFY(bus_.canReadLine());
     address_ = QString::fromUtf8(bus_.readLine()).trimmed();
@@ -194,7 +196,8 @@ void TestDesktopNotifier::noServiceIsNoError()
     QTRY_COMPARE(answered.size(), 2);
 
     // And with no bus at all, nothing is sent.
-    DesktopNotifier unconnected(QDBusConnection(QStringLiteral("no such bus")), QStringLiteral("dravik-demo"));
+    DesktopNotifier unconnected(QDBusConnection(QStringLiteral("no such bus")),
+                                QStringLiteral("dravik-demo"));
     unconnected.Notify(QStringLiteral("gold"), QStringLiteral("gold 0"));
     init();
 }

@@ -49,8 +49,8 @@ void TestWatchDialog::entryRefusedWithQtsErrorAndPosition()
 
 void TestWatchDialog::listAddsChangesAndRemoves()
 {
-    watch::WatchDialog dialog({{QStringLiteral("gold"), false, false, false},
-                               {QStringLiteral("oil"), false, true, true}});
+    watch::WatchDialog dialog(
+        {{QStringLiteral("gold"), false, false, false}, {QStringLiteral("oil"), false, true, true}});
     dialog.show();
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("watchEntries"));
     QCOMPARE(list->count(), 2);

@@ -79,8 +79,7 @@ void TestWatcher::marksTheBulletinAndItsMatches()
 {
     QCOMPARE(watcher_->Entries().size(), 2);
     Bulletin("GOLD up, oil down\r\nboiling gold");
-    QCOMPARE(MarksOf(*historyView_),
-             QStringList({"0:*", "0:0+4", "0:9+3", "1:*", "1:8+4"}));
+    QCOMPARE(MarksOf(*historyView_), QStringList({"0:*", "0:0+4", "0:9+3", "1:*", "1:8+4"}));
     Bulletin("nothing here");
     QCOMPARE(MarksOf(*historyView_).size(), 5);
 }
