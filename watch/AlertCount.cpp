@@ -8,6 +8,8 @@ AlertCount::AlertCount(QWidget* parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("alertCount"));
     setFlat(true);
+    // The status bar keeps its designed height: the button takes the height it is given.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleDescription(tr("Bulletins that held a watch word; press to reset the count"));
     setToolTip(accessibleDescription());
