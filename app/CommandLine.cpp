@@ -80,6 +80,10 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("Let the recordings take at most <size> in all, such "
                                                       "as 500M or 2G (default 1G); the oldest go first."),
                                        QStringLiteral("size"));
+    const QCommandLineOption watch(QStringLiteral("watch"),
+                                   QStringLiteral("Watch for <text> in this run, whatever its case; repeat "
+                                                  "for more."),
+                                   QStringLiteral("text"));
     const QCommandLineOption platform(
         QStringLiteral("platform"),
         QStringLiteral("Show the window on <name>: xcb (X11; XWayland in a Wayland session) or wayland "
@@ -111,7 +115,7 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
     const QCommandLineOption wholeWord(QStringLiteral("whole-word"),
                                        QStringLiteral("With --find: match whole words only."));
     parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, platform, find, since, until, kind,
-                       matchCase, wholeWord});
+                       matchCase, wholeWord, watch});
 
     if (!parser.parse(QStringList{QCoreApplication::applicationName()} + arguments))
         return Refuse(parser.errorText());
@@ -155,6 +159,9 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
             return Refuse(QStringLiteral("--platform takes xcb or wayland, not '%1'").arg(name));
         options.platform = name;
     }
+    options.watchWords = parser.values(watch);
+    if (options.watchWords.contains(QString()))
+        return Refuse(QStringLiteral("--watch needs some text"));
 
     if (!parser.isSet(find)) {
         for (const QCommandLineOption* findOnly : {&since, &until, &kind, &matchCase, &wholeWord}) {

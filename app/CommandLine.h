@@ -25,6 +25,7 @@ struct LaunchOptions {
     std::optional<std::uint64_t> recordingCap; ///< bytes the recordings may take in all
     std::optional<QString> platform;           ///< the window system asked for: "xcb" or "wayland"
     std::optional<searchui::FindRequest> find; ///< search the recordings, print and exit; no window
+    QStringList watchWords;                    ///< phrases to watch for in this run
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };

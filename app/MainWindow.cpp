@@ -70,6 +70,7 @@ MainWindow::MainWindow(SocketApiFactory socketApi, QWidget* parent)
     ArrangeControls();
     SetTabOrder();
     WireControls();
+    CreateWatch();
     CreateActions();
     WireAccessibility();
     // Last, as the designer's toolkit does: every control exists with its settings.

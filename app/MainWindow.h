@@ -30,6 +30,9 @@ class Ticker;
 namespace udp {
 class SocketApi;
 }
+namespace watch {
+class WatchDesk;
+}
 namespace widgets {
 class Announcer;
 class ConsoleView;
@@ -83,11 +86,13 @@ private:
     void FitOuterSize();
 
     // Wiring: the controls to the commands and the session to the views (MainWindowFeed.cpp), the
-    // actions beyond the design (MainWindowOptions.cpp), assistive technology (MainWindowAccessibility.cpp).
+    // actions beyond the design (MainWindowOptions.cpp), assistive technology (MainWindowAccessibility.cpp),
+    // watch words (MainWindowWatch.cpp).
     void WireControls();
     void WireSession();
     void CreateActions();
     void WireAccessibility();
+    void CreateWatch();
 
     // The commands.
     void PortTextChanged();
@@ -141,6 +146,8 @@ private:
     QAction* announceAction_ = nullptr;
     QAction* announceLogAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
+    // Watch words (MainWindowWatch.cpp).
+    watch::WatchDesk* watch_ = nullptr;
 
     std::unique_ptr<FeedSession> session_;
     std::function<void()> beep_;

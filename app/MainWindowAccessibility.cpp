@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "ticker/Ticker.h"
+#include "watch/WatchDesk.h"
 #include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
@@ -59,6 +60,8 @@ void MainWindow::WireAccessibility()
     // comes, wherever the focus is.
     announcer_ = new widgets::Announcer(this);
     announcer_->setObjectName(QStringLiteral("BulletinAnnouncer"));
+    // Whether or not new bulletins are announced: a watched one is what the operator asked to hear.
+    connect(watch_, &watch::WatchDesk::announcement, announcer_, &widgets::Announcer::AnnounceAtOnce);
     announceAction_ = new QAction(tr("Announce &new bulletins"), this);
     announceAction_->setObjectName(QStringLiteral("AnnounceBulletins"));
     announceLogAction_ = new QAction(tr("Announce new &log lines"), this);

@@ -8,6 +8,7 @@
 #include "app/ListenDialog.h"
 #include "app/StatusSection.h"
 #include "searchui/SearchWindow.h"
+#include "watch/WatchDesk.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Panel.h"
@@ -69,7 +70,7 @@ void MainWindow::CreateActions()
     addAction(searchAction_);
 
     for (widgets::ConsoleView* view : {trafficLog_, history_})
-        view->AddContextActions({timesAction_, recordAction_, searchAction_, aboutAction_});
+        view->AddContextActions({timesAction_, recordAction_, searchAction_, watch_->DialogAction(), aboutAction_});
 
     portEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(portEdit_, &QLineEdit::customContextMenuRequested, this, &MainWindow::ShowPortMenu);
@@ -152,6 +153,7 @@ void MainWindow::UseSettings(QSettings& store)
     timesAction_->setChecked(remembered_.timeGutter);
     announceAction_->setChecked(remembered_.announceBulletins);
     announceLogAction_->setChecked(remembered_.announceLogLines);
+    watch_->UseSettings(store);
 }
 
 void MainWindow::Launch(const LaunchOptions& options)
@@ -166,6 +168,7 @@ void MainWindow::Launch(const LaunchOptions& options)
         recordAction_->setChecked(*options.recording);
     if (options.recordingCap)
         session_->SetRecordingCap(*options.recordingCap);
+    watch_->AddForThisRun(options.watchWords);
     // As when clicked, once the window is up: a port text that is no port brings the error box over it.
     if (options.listen) {
         QTimer::singleShot(0, this, [this] {

@@ -17,6 +17,9 @@ window_seconds=${BENCH_WINDOW_SECONDS:-10}
 plain_seconds=${BENCH_PLAIN_SECONDS:-10}
 cpu_seconds=${BENCH_CPU_SECONDS:-10}
 find_repeats=${BENCH_FIND_REPEATS:-21}
+# The window again with this many watch entries (0: not at all), up to 20,000/s, to compare.
+watch_entries=${BENCH_WATCH_ENTRIES:-50}
+watch_rates=${BENCH_WATCH_RATES:-10000,15000,20000}
 
 bash scripts/install-deps.sh
 build="build-bench"
@@ -86,6 +89,10 @@ for ((repeat = 1; repeat <= repeats; ++repeat)); do
     run "$repeat" bench_find --repeats "$find_repeats"
     run "$repeat" bench_receive_limit --seconds "$plain_seconds"
     run "$repeat" bench_window --rates "$window_rates" --seconds "$window_seconds"
+    if ((watch_entries > 0)); then
+        run "$repeat" bench_window --rates "$watch_rates" --seconds "$window_seconds" --flood 0 --idle 0 \
+            --watch "$watch_entries"
+    fi
     run "$repeat" bench_memory
     run "$repeat" bench_cpu --seconds "$cpu_seconds"
     loads+=("$load_before-$(cut -d' ' -f1 /proc/loadavg)")
@@ -127,6 +134,17 @@ for rate in "${rate_list[@]}"; do
         "Window @ $rate/s: datagrams not kept in recording|$key.not_kept|%.0f|-"
     )
 done
+if ((watch_entries > 0)); then
+    watch="window_watch$watch_entries"
+    rows+=("Window + $watch_entries watch entries: highest paced rate with no loss (/s)|$watch.zero_loss_rate|%.0f|-")
+    IFS=',' read -r -a rate_list <<<"$watch_rates"
+    for rate in "${rate_list[@]}"; do
+        rows+=(
+            "Window + $watch_entries watch entries @ $rate/s: datagrams lost|$watch.rate$rate.lost|%.0f|-"
+            "Window + $watch_entries watch entries @ $rate/s: worst UI stall (ms)|$watch.rate$rate.stall_ms|%.1f|-"
+        )
+    done
+fi
 rows+=(
     "LogLines::Append at 10 lines (ns)|log_append.lines.small_ns|%.0f|-"
     "LogLines::Append at 10,001 lines (ns)|log_append.lines.cap_ns|%.0f|-"

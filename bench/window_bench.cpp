@@ -4,7 +4,9 @@
 // read back to see how many of the datagrams handled they kept, then removed.
 //
 //   bench_window [--rates 5000,10000,...] [--seconds S] [--flood COUNT] [--idle S] [--record on|off]
-// `--record off` measures what the recording costs: the windows then keep nothing.
+//                [--watch N]
+// `--record off` measures what the recording costs: the windows then keep nothing. `--watch N` gives each
+// window N watch entries (see WatchEntries), to compare with the same run without them.
 
 #include "bench/BenchSupport.h"
 
@@ -16,6 +18,7 @@
 #include "tests/support/PaintCounter.h"
 #include "tests/support/TickerCounter.h"
 #include "ticker/Ticker.h"
+#include "watch/WatchDesk.h"
 #include "widgets/ConsoleView.h"
 
 #include <QAction>
@@ -42,7 +45,35 @@ struct Settings {
     std::uint64_t floodCount = 300000;
     double idleSeconds = 5;
     bool record = true;
+    int watchEntries = 0;
 };
+
+/// `count` entries: phrases, whole words and regular expressions in turn, none of which the generated feed
+/// holds; the phrases and whole words watch the log entries as well as the bulletins, the regular
+/// expressions the bulletins only (each costs a pass of its own over every text it watches). The last one
+/// is a phrase every generated bulletin holds, so its marks, notifications and announcements are part of
+/// the cost.
+QList<watch::WatchEntry> WatchEntries(int count)
+{
+    QList<watch::WatchEntry> entries;
+    for (int i = 0; i + 1 < count; ++i) {
+        const QString number = QString::number(i).rightJustified(2, u'0');
+        switch (i % 3) {
+        case 0:
+            entries.append({QStringLiteral("storm warning %1").arg(number), false, false, true});
+            break;
+        case 1:
+            entries.append({QStringLiteral("term%1").arg(number), false, true, true});
+            break;
+        default:
+            entries.append({QStringLiteral("\\bcode%1-[0-9]+").arg(number), true, false, false});
+            break;
+        }
+    }
+    if (count > 0)
+        entries.append({QStringLiteral("kivo index"), false, false, false});
+    return entries;
+}
 
 struct Outcome {
     bool valid = false;
@@ -63,9 +94,10 @@ struct LoadedWindow {
 
     /// `recordingBytes`: what this window's recording may need; the cap is raised to it, so no recording of
     /// this window's is removed to make room.
-    bool Open(bool record, std::uint64_t recordingBytes = 0)
+    bool Open(bool record, std::uint64_t recordingBytes = 0, int watchEntries = 0)
     {
         form = std::make_unique<MainWindow>(bench::CountingSocketApi(tally));
+        form->findChild<watch::WatchDesk*>()->SetRemembered(WatchEntries(watchEntries));
         app::LaunchOptions options;
         options.recording = record;
         options.recordingCap = std::max(app::Settings{}.recordingCap, recordingBytes);
@@ -115,9 +147,15 @@ double RecorderCpuSeconds()
     return seconds;
 }
 
-std::string Key(double rate, const char* what)
+/// The figures of windows with watch entries are named apart: "window_watch50.rate20000.lost".
+std::string Prefix(const Settings& settings)
 {
-    return "window.rate" + std::to_string(static_cast<long long>(rate)) + "." + what;
+    return settings.watchEntries > 0 ? "window_watch" + std::to_string(settings.watchEntries) : "window";
+}
+
+std::string Key(const Settings& settings, double rate, const char* what)
+{
+    return Prefix(settings) + ".rate" + std::to_string(static_cast<long long>(rate)) + "." + what;
 }
 
 Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& probe, const QString& recordings)
@@ -126,7 +164,7 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
     outcome.rate = rate;
     const auto count = static_cast<std::uint64_t>(rate * settings.seconds);
     LoadedWindow window;
-    if (!window.Open(settings.record, 2 * count * kRecordedBytesPerDatagram))
+    if (!window.Open(settings.record, 2 * count * kRecordedBytesPerDatagram, settings.watchEntries))
         return outcome;
 
     bench::Clock::time_point start;
@@ -185,26 +223,26 @@ Outcome RunRate(double rate, const Settings& settings, bench::LatenessProbe& pro
                 recording ? "on" : "OFF", static_cast<unsigned long long>(kept.arrivals),
                 static_cast<unsigned long long>(window.tally.datagrams), recordedShare,
                 static_cast<unsigned long long>(kept.notKept), kept.files, double(kept.bytes) / (1 << 20));
-    bench::Figure(Key(rate, "achieved"), outcome.achieved);
-    bench::Figure(Key(rate, "lost"), double(outcome.lost));
-    bench::Figure(Key(rate, "stall_ms"), worst);
-    bench::Figure(Key(rate, "stall_p99_ms"), p99);
-    bench::Figure(Key(rate, "ticker_steps_per_s"), steps);
-    bench::Figure(Key(rate, "log_frames_per_s"), frames);
-    bench::Figure(Key(rate, "cpu_percent"), cpu);
-    bench::Figure(Key(rate, "recorder_cpu_percent"), recorderCpu);
+    bench::Figure(Key(settings, rate, "achieved"), outcome.achieved);
+    bench::Figure(Key(settings, rate, "lost"), double(outcome.lost));
+    bench::Figure(Key(settings, rate, "stall_ms"), worst);
+    bench::Figure(Key(settings, rate, "stall_p99_ms"), p99);
+    bench::Figure(Key(settings, rate, "ticker_steps_per_s"), steps);
+    bench::Figure(Key(settings, rate, "log_frames_per_s"), frames);
+    bench::Figure(Key(settings, rate, "cpu_percent"), cpu);
+    bench::Figure(Key(settings, rate, "recorder_cpu_percent"), recorderCpu);
     // The same CPU time a datagram handled: what the machine's other load changes least.
-    bench::Figure(Key(rate, "cpu_us_per_datagram"),
+    bench::Figure(Key(settings, rate, "cpu_us_per_datagram"),
                   handledWhileTimed > 0 ? cpu * seconds * 1e4 / handledWhileTimed : 0);
-    bench::Figure(Key(rate, "recorded_ratio"), recordedShare);
-    bench::Figure(Key(rate, "not_kept"), double(kept.notKept));
+    bench::Figure(Key(settings, rate, "recorded_ratio"), recordedShare);
+    bench::Figure(Key(settings, rate, "not_kept"), double(kept.notKept));
     return outcome;
 }
 
 void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QString& recordings)
 {
     LoadedWindow window;
-    if (!window.Open(settings.record))
+    if (!window.Open(settings.record, 0, settings.watchEntries))
         return;
     const long long stepsBefore = window.tickerCounts->Steps();
     probe.Reset();
@@ -214,15 +252,16 @@ void RunIdle(const Settings& settings, bench::LatenessProbe& probe, const QStrin
     const double steps = double(window.tickerCounts->Steps() - stepsBefore) / seconds;
     std::printf("idle: worst stall %.1f ms (p99 %.1f), ticker %.1f steps/s, receive queue %d bytes granted\n",
                 probe.WorstMilliseconds(), probe.P99Milliseconds(), steps, window.tally.grantedReceiveBuffer);
-    bench::Figure("window.idle.stall_ms", probe.WorstMilliseconds());
-    bench::Figure("window.idle.ticker_steps_per_s", steps);
+    bench::Figure(Prefix(settings) + ".idle.stall_ms", probe.WorstMilliseconds());
+    bench::Figure(Prefix(settings) + ".idle.ticker_steps_per_s", steps);
     window.StopAndCountRecordings(recordings);
 }
 
 void RunFlood(const Settings& settings, const QString& recordings)
 {
     LoadedWindow window;
-    if (!window.Open(settings.record, 2 * settings.floodCount * kRecordedBytesPerDatagram))
+    if (!window.Open(settings.record, 2 * settings.floodCount * kRecordedBytesPerDatagram,
+                     settings.watchEntries))
         return;
     const bench::FeedRun feed = bench::RunFeed(bench::GeneratedTraffic(window.port, 0, settings.floodCount));
     bench::RunUntilQuiet(window.tally.datagrams, 500, 120000);
@@ -235,7 +274,7 @@ void RunFlood(const Settings& settings, const QString& recordings)
         static_cast<unsigned long long>(feed.sent), feed.senderSeconds,
         static_cast<unsigned long long>(tally.datagrams), handled,
         static_cast<unsigned long long>(kept.arrivals), static_cast<unsigned long long>(kept.notKept));
-    bench::Figure("window.flood.handled_per_s", handled);
+    bench::Figure(Prefix(settings) + ".flood.handled_per_s", handled);
 }
 
 } // namespace
@@ -260,9 +299,11 @@ int main(int argc, char** argv)
             settings.idleSeconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--record") == 0)
             settings.record = std::strcmp(argv[i + 1], "off") != 0;
+        else if (std::strcmp(argv[i], "--watch") == 0)
+            settings.watchEntries = std::atoi(argv[i + 1]);
     }
-    std::printf("bench_window on %s, %.0f s per rate\n", qPrintable(QGuiApplication::platformName()),
-                settings.seconds);
+    std::printf("bench_window on %s, %.0f s per rate, %d watch entries\n",
+                qPrintable(QGuiApplication::platformName()), settings.seconds, settings.watchEntries);
 
     bench::LatenessProbe probe;
     if (settings.idleSeconds > 0)
@@ -279,8 +320,8 @@ int main(int argc, char** argv)
     }
     std::printf("highest rate with no loss at it or below: %.0f/s%s\n", zeroLoss,
                 stillClean ? " (the top of the sweep: a lower bound)" : "");
-    bench::Figure("window.zero_loss_rate", zeroLoss);
-    bench::Figure("window.top_rate_clean", stillClean ? 1 : 0);
+    bench::Figure(Prefix(settings) + ".zero_loss_rate", zeroLoss);
+    bench::Figure(Prefix(settings) + ".top_rate_clean", stillClean ? 1 : 0);
 
     if (settings.floodCount > 0)
         RunFlood(settings, recordings.Folder());

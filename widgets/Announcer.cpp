@@ -21,6 +21,8 @@ Announcer::Announcer(QWidget* window) : QObject(window), window_(window)
 {
     speaking_.setSingleShot(true);
     connect(&speaking_, &QTimer::timeout, this, &Announcer::SayNext);
+    alerting_.setSingleShot(true);
+    connect(&alerting_, &QTimer::timeout, this, &Announcer::SayHeldAlert);
 }
 
 void Announcer::Announce(const QString& message, const QString& kind)
@@ -48,7 +50,28 @@ void Announcer::Announce(const QString& message, const QString& kind)
 
 void Announcer::AnnounceAtOnce(const QString& message)
 {
+    // Said now, unless an alert is still being said: those that come meanwhile follow it as one, so a
+    // flood of them is heard, not a flood of interruptions.
+    if (alerting_.isActive()) {
+        heldAlert_ = {message, tr("alerts"), heldAlert_.count + (heldAlert_.message.isEmpty() ? 0 : 1)};
+        return;
+    }
+    SayAlert(message);
+}
+
+void Announcer::SayAlert(const QString& message)
+{
     Say(message, true);
+    alerting_.start(SpeakingTime(message));
+}
+
+void Announcer::SayHeldAlert()
+{
+    if (heldAlert_.message.isEmpty())
+        return;
+    const QString message = Spoken(heldAlert_);
+    heldAlert_ = {};
+    SayAlert(message);
 }
 
 QStringList Announcer::Waiting() const

@@ -33,7 +33,8 @@ public:
     /// Says `message` once what was announced before is said. `kind` names several of its kind in
     /// the summary that stands for them when they wait: "new bulletins".
     void Announce(const QString& message, const QString& kind);
-    /// An assertive announcement: said now, ahead of what waits.
+    /// An assertive announcement: said now, ahead of what waits; those that come while one is being said
+    /// follow it as one ("3 alerts; the latest: ...").
     void AnnounceAtOnce(const QString& message);
 
     /// The last message said; "" before the first.
@@ -55,6 +56,8 @@ private:
 
     void Say(const QString& message, bool assertive);
     void SayNext();
+    void SayAlert(const QString& message);
+    void SayHeldAlert();
     static QString Spoken(const Waiter& waiter);
 
     QWidget* window_;
@@ -62,6 +65,9 @@ private:
     std::deque<Announcement*> kept_;
     QString said_;
     QTimer speaking_;
+    // The alerts that came while one was being said: the latest, and how many.
+    Waiter heldAlert_;
+    QTimer alerting_;
     int rate_ = 14;
 };
 

@@ -55,6 +55,7 @@ void ConsoleView::TextChanged(const LogChange& change)
     textEvents_.TextChanged(change);
     find_->TextChanged(change);
     const core::LogLines& lines = Lines();
+    marks_.Follow(change, lines);
     switch (change.kind) {
     case LogChange::Kind::Appended:
         // The caret follows every append: a selection of the operator's is given up.

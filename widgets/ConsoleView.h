@@ -11,6 +11,7 @@
 // and highlights every match while the text keeps changing; the text can be saved to a file.
 
 #include "core/ConsoleGrid.h"
+#include "core/LineMarks.h"
 #include "core/LogChange.h"
 #include "core/LogLines.h"
 #include "widgets/ConsoleDocument.h"
@@ -98,6 +99,13 @@ public:
     int MatchCount() const;
     std::optional<int> CurrentMatch() const;
 
+    // Marks laid on lines by the window (the watch's): they follow the text as the find's matches do.
+
+    core::LineMarks& Marks() { return marks_; }
+    const core::LineMarks& Marks() const { return marks_; }
+    /// Draws every mark anew, after marks changed other than on lines just added.
+    void MarksChanged();
+
     // Save (Ctrl+S).
 
     /// The whole text as the view shows it, times included while the gutter shows them.
@@ -176,6 +184,8 @@ private:
     // Drawing (ConsoleViewPaint.cpp).
     void PaintSelection(QPainter& painter, const core::GridRow& row, int top) const;
     void PaintMatches(QPainter& painter, const core::GridRow& row, int top) const;
+    void PaintLineMark(QPainter& painter, const core::GridRow& row, int top) const;
+    void PaintMarkedStretches(QPainter& painter, const core::GridRow& row, int top) const;
     void PaintTime(QPainter& painter, const core::GridRow& row, int top) const;
 
     // The operator's keys and mouse (ConsoleViewInput.cpp).
@@ -212,6 +222,7 @@ private:
     bool caretShown_ = true;
     ConsoleRowPainter rowPainter_;
     ConsoleFind* find_;
+    core::LineMarks marks_;
     QList<QAction*> contextActions_;
     ConsoleTextEvents textEvents_{*this};
 };

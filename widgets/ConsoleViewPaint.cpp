@@ -1,5 +1,5 @@
-// Drawing the console view: only the rows the paint event asks for, each with its selection, its
-// matches, its text and, while the gutter shows, its entry's time.
+// Drawing the console view: only the rows the paint event asks for, each with its marks, its selection,
+// its matches, its text and, while the gutter shows, its entry's time.
 
 #include "widgets/ConsoleView.h"
 
@@ -27,7 +27,19 @@ QColor MatchColour(const QPalette& palette, bool current)
     return colour;
 }
 
+// A marked line stands out on the view's own colours and keeps its text as readable: dark red under
+// light text, pale red under dark text.
+QColor LineMarkColour(const QPalette& palette)
+{
+    return palette.color(QPalette::Base).lightness() < 128 ? QColor(110, 16, 16) : QColor(255, 214, 214);
+}
+
 } // namespace
+
+void ConsoleView::MarksChanged()
+{
+    RepaintAll();
+}
 
 void ConsoleView::paintEvent(QPaintEvent* event)
 {
@@ -49,7 +61,9 @@ void ConsoleView::paintEvent(QPaintEvent* event)
         const int top = Margin + int(i) * lineHeight;
         if (top >= dirty.bottom() + 1 || top + lineHeight <= dirty.top())
             continue;
+        PaintLineMark(painter, row, top);
         PaintSelection(painter, row, top);
+        PaintMarkedStretches(painter, row, top);
         PaintMatches(painter, row, top);
         const std::string_view text = std::string_view(Lines().Line(row.line))
                                           .substr(std::size_t(row.start), std::size_t(row.end - row.start));
@@ -111,6 +125,33 @@ void ConsoleView::PaintMatches(QPainter& painter, const GridRow& row, int top) c
         const int left = XOf(row, from) - xOffset;
         painter.fillRect(QRect(left, top, XOf(row, to) - xOffset - left, rowPainter_.LineHeight()),
                          MatchColour(palette(), find_->IsCurrent(match)));
+    }
+}
+
+void ConsoleView::PaintLineMark(QPainter& painter, const GridRow& row, int top) const
+{
+    if (marks_.Marks().empty() || !marks_.IsLineMarked(Lines().LineId(row.line)))
+        return;
+    const int left = TextLeft() - Margin;
+    painter.fillRect(QRect(left, top, viewport()->width() - left, rowPainter_.LineHeight()),
+                     LineMarkColour(palette()));
+}
+
+void ConsoleView::PaintMarkedStretches(QPainter& painter, const GridRow& row, int top) const
+{
+    const std::int64_t id = Lines().LineId(row.line);
+    const auto& marks = marks_.Marks();
+    const int xOffset = horizontalScrollBar()->value();
+    for (int i = marks_.FirstOnOrAfter(id); i < int(marks.size()) && marks[std::size_t(i)].lineId == id;
+         ++i) {
+        const core::LineMark& mark = marks[std::size_t(i)];
+        const int from = std::max(mark.column, row.start);
+        const int to = std::min(mark.column + mark.length, row.end);
+        if (mark.wholeLine || from >= to)
+            continue;
+        const int left = XOf(row, from) - xOffset;
+        painter.fillRect(QRect(left, top, XOf(row, to) - xOffset - left, rowPainter_.LineHeight()),
+                         MatchColour(palette(), false));
     }
 }
 

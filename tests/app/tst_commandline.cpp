@@ -81,6 +81,9 @@ void CommandLineTest::readsWhatItIsGiven_data()
     LaunchOptions native;
     native.platform = QStringLiteral("wayland");
     QTest::newRow("native Wayland") << QStringList{"--platform", "wayland"} << native;
+    LaunchOptions watched;
+    watched.watchWords = QStringList{"gold", "crude oil"};
+    QTest::newRow("watch words repeat") << QStringList{"--watch", "gold", "--watch=crude oil"} << watched;
 }
 
 void CommandLineTest::readsWhatItIsGiven()
@@ -126,6 +129,7 @@ void CommandLineTest::refusesWhatItCannotUse_data()
     QTest::newRow("find since no time")
         << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
     QTest::newRow("a time without find") << QStringList{"--until", "12:00"} << "--until goes with --find";
+    QTest::newRow("watch for nothing") << QStringList{"--watch="} << "--watch needs some text";
 }
 
 void CommandLineTest::refusesWhatItCannotUse()

@@ -235,6 +235,16 @@ void AnnouncementsTest::atOnceGoesAheadOfWhatWaits()
                           QStringLiteral("6 new things; the latest: seventh"), QStringLiteral("other")}));
     // Bounded: only the last few notifications are kept for readers that ask after them.
     QVERIFY(announcer.findChildren<widgets::Announcement*>().size() <= widgets::Announcer::Kept);
+
+    // Alerts in a burst: the first at once, those that came while it was said as one after it.
+    QTest::qWait(int(announcer.SpeakingTime(QStringLiteral("watch word")).count()) + 50);
+    recorded.clear();
+    for (const char* message : {"alert one", "alert two", "alert three"})
+        announcer.AnnounceAtOnce(QString::fromLatin1(message));
+    QCOMPARE(announcer.Message(), QStringLiteral("alert one"));
+    QTRY_COMPARE(announcer.Message(), QStringLiteral("2 alerts; the latest: alert three"));
+    QTest::qWait(100);
+    QCOMPARE(Announced(), (QStringList{QStringLiteral("alert one"), QStringLiteral("2 alerts; the latest: alert three")}));
 }
 
 void AnnouncementsTest::contextMenusLeaveTheWindowActive()
