@@ -58,8 +58,7 @@ void SetColours(QWidget* control, QColor text, QColor background)
 
 MainWindow::MainWindow(SocketApiFactory socketApi, QWidget* parent)
     : QWidget(parent),
-      session_(std::make_unique<FeedSession>(socketApi ? socketApi() : udp::MakePosixSocketApi())),
-      beep_()
+      session_(std::make_unique<FeedSession>(socketApi ? socketApi() : udp::MakePosixSocketApi()))
 {
     auto* bell = new sound::Bell([] { return sound::LoadCanberra(Title().toStdString(), "dravik-demo"); },
                                  &QApplication::beep, this);
