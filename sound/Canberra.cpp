@@ -3,6 +3,10 @@
 #include <canberra.h>
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 namespace sound {
 
 namespace {
@@ -14,7 +18,11 @@ struct CanberraApi {
     decltype(&ca_context_change_props) changeProps = nullptr;
     decltype(&ca_context_open) open = nullptr;
     decltype(&ca_context_play) play = nullptr;
+    decltype(&ca_context_playing) playing = nullptr;
 };
+
+// The bell's sounds carry this id, so closing can ask whether one still plays.
+constexpr std::uint32_t kBellId = 1;
 
 template <typename Function> bool Resolve(void* library, const char* name, Function& function)
 {
@@ -31,8 +39,17 @@ public:
 
     ~CanberraSound() override
     {
-        if (context_)
-            api_.destroy(context_);
+        if (!context_)
+            return;
+        // Destroying the context unloads its driver, whose thread may still be playing the last bell: it
+        // is given the sound's length to end first.
+        for (int wait = 0; wait < 80; ++wait) {
+            int playing = 0;
+            if (api_.playing(context_, kBellId, &playing) != CA_SUCCESS || !playing)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        api_.destroy(context_);
     }
 
     bool Open() override
@@ -50,7 +67,7 @@ public:
         if (!context_)
             return PlayResult::Failed;
         // Kept in the sound server's cache: a busy feed rings often.
-        const int error = api_.play(context_, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+        const int error = api_.play(context_, kBellId, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
                                     "Bulletin", CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
         if (error == CA_SUCCESS)
             return PlayResult::Played;
@@ -77,7 +94,8 @@ std::unique_ptr<EventSound> LoadCanberra(const std::string& applicationName, con
     if (!Resolve(handle, "ca_context_create", api.create) ||
         !Resolve(handle, "ca_context_destroy", api.destroy) ||
         !Resolve(handle, "ca_context_change_props", api.changeProps) ||
-        !Resolve(handle, "ca_context_open", api.open) || !Resolve(handle, "ca_context_play", api.play)) {
+        !Resolve(handle, "ca_context_open", api.open) || !Resolve(handle, "ca_context_play", api.play) ||
+        !Resolve(handle, "ca_context_playing", api.playing)) {
         dlclose(handle);
         return nullptr;
     }
