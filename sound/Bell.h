@@ -28,8 +28,7 @@ public:
     /// `makeSound` is asked once, on the bell's thread, at the first ring; it may make nothing. `beep`
     /// runs on this object's thread for a ring that the event sound cannot play; it may be empty.
     Bell(SoundFactory makeSound, std::function<void()> beep, QObject* parent = nullptr);
-    /// Rings no more, and waits for a sound being made: for as long as the sound server keeps it, which
-    /// the server's own timeouts bound.
+    /// Rings no more, and waits for the sound being made, for as long as the sound server keeps it.
     ~Bell() override;
     Bell(const Bell&) = delete;
     Bell& operator=(const Bell&) = delete;
