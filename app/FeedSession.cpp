@@ -14,13 +14,18 @@ namespace {
 // Counters read once a second give the rate per second directly.
 constexpr std::chrono::milliseconds kCountersTick(1000);
 
+constexpr const char* kHostNameLabel = "Local Host Name: ";
+constexpr const char* kHostAddressLabel = "Local Host Address: ";
+
 } // namespace
 
 FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
-    : QObject(parent), listener_(std::make_unique<udp::UdpListener>(std::move(api)))
+    : QObject(parent), listener_(std::make_unique<udp::UdpListener>(std::move(api))),
+      hostLookup_(listener_->MakeHostLookup())
 {
     // Asked at once, so the answer has the window's construction to come in before the report needs it.
-    reportLookup_ = listener_->LookUpLocalHost(udp::HostQuery::NameAndAddress);
+    reportQuestion_ = hostLookup_->Ask(udp::HostQuery::NameAndAddress);
+    connect(hostLookup_.get(), &udp::HostLookup::answered, this, &FeedSession::TakeLateAnswers);
     connect(listener_.get(), &udp::UdpListener::datagramRead, this, &FeedSession::Take);
     connect(listener_.get(), &udp::UdpListener::errorOccurred, this,
             [this](int, const std::string& message) { SetStatusText(message); });
@@ -43,12 +48,24 @@ void FeedSession::WriteStartupReport()
     emit logEntryArrived("Description: " + info.description, now);
     emit logEntryArrived("SystemStatus: " + info.systemStatus, now);
     emit logEntryArrived(std::string(), now);
-    if (reportLookup_->Wait(HostLookupPatience)) {
-        WriteHostReport(reportLookup_->Answer(), now);
+    if (!hostLookup_->Wait(reportQuestion_, HostLookupPatience)) {
+        // A slow resolver: the lines take their places now, the values when the answer comes.
+        emit logEntryBegun(HostNameEntry, kHostNameLabel, now);
+        emit logEntryBegun(HostAddressEntry, kHostAddressLabel, now);
+        emit logEntryArrived(std::string(), now);
+        reportAwaitsHost_ = true;
+        statusChangesAtReport_ = statusChanges_;
         return;
     }
-    connect(reportLookup_.get(), &udp::HostLookup::answered, this,
-            [this] { Guarded([this] { WriteHostReport(reportLookup_->Answer(), core::NowUtcMicros()); }); });
+    udp::LocalHost host;
+    // Where the socket layer throws, the lines still take their places, without values.
+    Guarded([this, &host] {
+        host = hostLookup_->Answer(reportQuestion_);
+        ReportHostErrors(host);
+    });
+    emit logEntryArrived(kHostNameLabel + host.name, now);
+    emit logEntryArrived(kHostAddressLabel + host.address, now);
+    emit logEntryArrived(std::string(), now);
 }
 
 udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::Address> bind,
@@ -79,7 +96,7 @@ void FeedSession::Stop()
     // The last figures stay in view; they just stop changing.
     EmitCounters();
     countersTick_.stop();
-    listeningLookup_.reset();
+    listeningQuestion_.reset();
     SetStatusText(std::string());
 }
 
@@ -124,6 +141,7 @@ void FeedSession::SetStatusText(std::string text)
     if (text == statusText_)
         return;
     statusText_ = std::move(text);
+    ++statusChanges_;
     emit statusTextChanged(statusText_);
 }
 
@@ -133,13 +151,10 @@ void FeedSession::ReportHostError(int code)
         SetStatusText(std::string(core::WinsockErrorText(code)));
 }
 
-void FeedSession::WriteHostReport(const udp::LocalHost& host, std::int64_t arrivalMicros)
+void FeedSession::ReportHostErrors(const udp::LocalHost& host)
 {
     ReportHostError(host.nameError);
-    emit logEntryArrived("Local Host Name: " + host.name, arrivalMicros);
     ReportHostError(host.addressError);
-    emit logEntryArrived("Local Host Address: " + host.address, arrivalMicros);
-    emit logEntryArrived(std::string(), arrivalMicros);
 }
 
 void FeedSession::ShowListening(const std::string& port)
@@ -150,9 +165,9 @@ void FeedSession::ShowListening(const std::string& port)
         SetStatusText(listener_->ListeningAddress() + listening);
         return;
     }
-    listeningLookup_ = listener_->LookUpLocalHost(udp::HostQuery::Address);
-    if (listeningLookup_->Wait(HostLookupPatience)) {
-        const udp::LocalHost host = listeningLookup_->Answer();
+    const udp::HostTicket question = hostLookup_->Ask(udp::HostQuery::Address);
+    if (hostLookup_->Wait(question, HostLookupPatience)) {
+        const udp::LocalHost host = hostLookup_->Answer(question);
         ReportHostError(host.addressError);
         SetStatusText(host.address + listening);
         return;
@@ -160,13 +175,34 @@ void FeedSession::ShowListening(const std::string& port)
     // A slow resolver: the text goes up without the address, which fills it in if the text still stands
     // when it comes.
     SetStatusText(listening);
-    connect(listeningLookup_.get(), &udp::HostLookup::answered, this, [this, listening] {
-        Guarded([this, &listening] {
-            const udp::LocalHost host = listeningLookup_->Answer();
-            if (statusText_ == listening)
-                SetStatusText(host.address + listening);
-        });
+    listeningQuestion_ = question;
+    listeningText_ = listening;
+}
+
+void FeedSession::TakeLateAnswers()
+{
+    const bool report = reportAwaitsHost_ && hostLookup_->Answered(reportQuestion_);
+    std::optional<udp::HostTicket> listening;
+    if (listeningQuestion_ && hostLookup_->Answered(*listeningQuestion_))
+        listening = std::exchange(listeningQuestion_, std::nullopt);
+    if (report)
+        reportAwaitsHost_ = false;
+    Guarded([this, report, &listening] {
+        if (report)
+            CompleteHostReport(hostLookup_->Answer(reportQuestion_));
+        if (listening && statusText_ == listeningText_)
+            SetStatusText(hostLookup_->Answer(*listening).address + listeningText_);
     });
+}
+
+void FeedSession::CompleteHostReport(const udp::LocalHost& host)
+{
+    // A failure shows only while the status line still stands as the report left it: anything shown since
+    // is newer.
+    if (statusChanges_ == statusChangesAtReport_)
+        ReportHostErrors(host);
+    emit logEntryCompleted(HostNameEntry, host.name);
+    emit logEntryCompleted(HostAddressEntry, host.address);
 }
 
 void FeedSession::EmitCounters()

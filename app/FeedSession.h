@@ -34,10 +34,14 @@ public:
     /// How long the UI thread waits for the local host's lookup; a slower answer fills in what it belongs
     /// to when it comes.
     static constexpr std::chrono::milliseconds HostLookupPatience{50};
+    /// The start-up report's host lines, as logEntryBegun names them.
+    static constexpr int HostNameEntry = 0;
+    static constexpr int HostAddressEntry = 1;
 
     /// Makes the listener over `api` and starts looking up the local host for the start-up report.
     explicit FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent = nullptr);
-    /// Closes the listener (its failures still reported) and writes out the recording.
+    /// Closes the listener (its failures still reported) and writes out the recording; waits for a lookup
+    /// that the resolver still holds, which the resolver's own timeouts bound.
     ~FeedSession() override;
     FeedSession(const FeedSession&) = delete;
     FeedSession& operator=(const FeedSession&) = delete;
@@ -45,7 +49,8 @@ public:
     udp::UdpListener& Listener() const { return *listener_; }
 
     /// The start-up report as seven log entries: the socket layer's three texts, an empty line, the local
-    /// host's name and address, an empty line. The host's three come when the lookup answers.
+    /// host's name and address, an empty line. Without an answer yet, the host's two lines begin with
+    /// their labels alone and are completed when it comes.
     void WriteStartupReport();
 
     /// Opens the listener on `port` as typed, at `bind` (none: every IPv4 address), joining `groups`.
@@ -74,6 +79,10 @@ signals:
     /// The datagram as read, for the echo box; an empty one for a read that found none or failed.
     void echoChanged(const std::string& datagram);
     void logEntryArrived(const std::string& text, std::int64_t arrivalMicros);
+    /// A log entry whose end comes later, as logEntryCompleted with the same `entry`.
+    void logEntryBegun(int entry, const std::string& text, std::int64_t arrivalMicros);
+    /// The rest of the entry begun as `entry`, for the end of its line.
+    void logEntryCompleted(int entry, const std::string& rest);
     void statusTextChanged(const std::string& text);
     /// Once a second while listening, at a Start and at a Stop.
     void countersChanged(std::uint64_t received, std::uint64_t perSecond, std::uint64_t dropped);
@@ -84,8 +93,11 @@ private:
     void Take(const udp::Datagram& datagram);
     void SetStatusText(std::string text);
     void ReportHostError(int code);
-    void WriteHostReport(const udp::LocalHost& host, std::int64_t arrivalMicros);
+    void ReportHostErrors(const udp::LocalHost& host);
     void ShowListening(const std::string& port);
+    /// What an answer that came after its patience belongs to: the report's lines, the listening text.
+    void TakeLateAnswers();
+    void CompleteHostReport(const udp::LocalHost& host);
     void EmitCounters();
     void StartRecording();
     /// Ends the recording; its closing note gives `why`.
@@ -97,8 +109,17 @@ private:
     udp::UdpListener::ExceptionHandler exceptionHandler_;
     core::LogOptions options_;
     std::string statusText_;
-    std::unique_ptr<udp::HostLookup> reportLookup_;
-    std::unique_ptr<udp::HostLookup> listeningLookup_;
+    /// Counts the changes of the status line, so a late answer can tell whether anything was shown since.
+    std::uint64_t statusChanges_ = 0;
+
+    std::unique_ptr<udp::HostLookup> hostLookup_;
+    udp::HostTicket reportQuestion_;
+    /// The report's host lines wait for their values; the status line as it stood then.
+    bool reportAwaitsHost_ = false;
+    std::uint64_t statusChangesAtReport_ = 0;
+    /// The listening text that waits for the address, and the question it waits for.
+    std::optional<udp::HostTicket> listeningQuestion_;
+    std::string listeningText_;
 
     bool recording_ = true;
     std::uint64_t recordingCap_ = std::uint64_t(1) << 30;

@@ -69,6 +69,13 @@ void MainWindow::WireSession()
     connect(session, &FeedSession::bulletinArrived, this, &MainWindow::ShowBulletin);
     connect(session, &FeedSession::echoChanged, this, &MainWindow::Echo);
     connect(session, &FeedSession::logEntryArrived, this, &MainWindow::AddToLog);
+    connect(session, &FeedSession::logEntryBegun, this,
+            [this](int entry, const std::string& text, std::int64_t arrivalMicros) {
+                trafficLogText_->AppendToComplete(entry, text, arrivalMicros);
+                AnnounceLogEntry(text);
+            });
+    connect(session, &FeedSession::logEntryCompleted, trafficLogText_,
+            &widgets::TrafficLogDocument::Complete);
     connect(session, &FeedSession::statusTextChanged, this, &MainWindow::SetStatusText);
     connect(session, &FeedSession::countersChanged, statusSection_, &StatusSection::ShowCounters);
     connect(session, &FeedSession::noticeRaised, statusSection_, &StatusSection::ShowNotice);

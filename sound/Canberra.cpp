@@ -30,6 +30,25 @@ template <typename Function> bool Resolve(void* library, const char* name, Funct
     return function != nullptr;
 }
 
+// libasound's handler of its error messages, as its header declares it; its default writes them to stderr.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// libcanberra plays through ALSA where no sound server answers, and ALSA writes a page of errors where it
+// has no device either. A desktop without a sound card is no fault: the bell beeps instead, quietly. Loaded
+// for good, so the handler stays however often libcanberra loads and unloads its ALSA driver.
+void QuietAlsa()
+{
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    int (*setHandler)(AlsaErrorHandler) = nullptr;
+    if (Resolve(alsa, "snd_lib_error_set_handler", setHandler))
+        setHandler(&IgnoreAlsaError);
+}
+
 class CanberraSound : public EventSound {
 public:
     CanberraSound(CanberraApi api, std::string applicationName, std::string applicationId)
@@ -99,6 +118,7 @@ std::unique_ptr<EventSound> LoadCanberra(const std::string& applicationName, con
         dlclose(handle);
         return nullptr;
     }
+    QuietAlsa();
     return std::make_unique<CanberraSound>(api, applicationName, applicationId);
 }
 

@@ -26,14 +26,25 @@ core::LogPosition ConsoleDocument::Edit(core::LogPosition from, core::LogPositio
     return change.insertedTo;
 }
 
-void ConsoleDocument::AppendEntry(std::string_view entry, std::int64_t time)
+int ConsoleDocument::AppendEntry(std::string_view entry, std::int64_t time)
 {
-    Tell(core::AppendEntry(lines_, entry, time, removed_));
+    const core::LogChange change = core::AppendEntry(lines_, entry, time, removed_);
+    // The entry takes the empty last line, or follows typed text on a line of its own.
+    const int firstLine = change.insertedFrom.line + (change.insertedFrom.column > 0 ? 1 : 0);
+    Tell(change);
+    return firstLine;
 }
 
 void ConsoleDocument::InsertEntryAtTop(std::string_view entry, std::int64_t time)
 {
     Tell(core::InsertEntryAtTop(lines_, entry, time));
+}
+
+void ConsoleDocument::ReplaceText(core::LogPosition from, core::LogPosition to, std::string_view text)
+{
+    core::LogChange change = core::EditText(lines_, from, to, text, removed_);
+    change.byOperator = false;
+    Tell(change);
 }
 
 void ConsoleDocument::TrimEntriesFromBottom(int cap)

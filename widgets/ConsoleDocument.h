@@ -43,8 +43,11 @@ protected:
 
     // The program's edits that the policies are made of, each one change (see core/LogChange.h).
 
-    void AppendEntry(std::string_view entry, std::int64_t time);
+    /// Returns the index of the entry's first line.
+    int AppendEntry(std::string_view entry, std::int64_t time);
     void InsertEntryAtTop(std::string_view entry, std::int64_t time);
+    /// The program's own edit of a stretch, as Edit makes the operator's.
+    void ReplaceText(core::LogPosition from, core::LogPosition to, std::string_view text);
     /// No change when nothing goes.
     void TrimEntriesFromBottom(int cap);
 

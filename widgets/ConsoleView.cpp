@@ -75,8 +75,14 @@ void ConsoleView::TextChanged(const LogChange& change)
             textEvents_.CaretMoved();
         break;
     case LogChange::Kind::Edited:
-        caret_ = anchor_ = lines.Clamp(change.insertedTo);
-        ChangedByUser();
+        if (change.byOperator) {
+            caret_ = anchor_ = lines.Clamp(change.insertedTo);
+            ChangedByUser();
+        } else {
+            // The program's own: the operator's caret and selection stay with the text they were on.
+            caret_ = lines.Clamp(core::PositionAfter(change, caret_));
+            anchor_ = lines.Clamp(core::PositionAfter(change, anchor_));
+        }
         textEvents_.CaretMoved();
         break;
     case LogChange::Kind::Reset:

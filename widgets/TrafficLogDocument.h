@@ -1,9 +1,15 @@
 #pragma once
 
 // The traffic log's text: entries come in at the end, each on a line of its own, and the oldest lines go
-// from the top once there are more than LogLines::TrimThreshold.
+// from the top once there are more than LogLines::TrimThreshold. An entry whose end is not known yet keeps
+// its place, and is completed there when its end comes.
 
 #include "widgets/ConsoleDocument.h"
+
+#include "core/LineMarks.h"
+
+#include <map>
+#include <string>
 
 namespace widgets {
 
@@ -16,6 +22,22 @@ public:
     /// Appends `entry` on a line of its own, its first line keeping `time` (when it arrived, UTC
     /// microseconds); first lines go from the top to keep the log within its threshold.
     void Append(std::string_view entry, std::int64_t time = core::LogLines::NoTime);
+    /// Appends `entry` as Append does, as an entry that Complete finishes later under `key`.
+    void AppendToComplete(int key, std::string_view entry, std::int64_t time = core::LogLines::NoTime);
+    /// Puts `rest` at the end of the first line of the entry begun under `key`, wherever it has moved,
+    /// while it still reads as it was appended; a line the operator changed, or that has gone, is left as
+    /// it is. Either way `key` is done with.
+    void Complete(int key, std::string_view rest);
+
+private:
+    struct Unfinished {
+        core::LineMarks place;
+        std::string text;
+    };
+
+    void Follow(const core::LogChange& change);
+
+    std::map<int, Unfinished> unfinished_;
 };
 
 } // namespace widgets

@@ -2,23 +2,9 @@
 
 #include "core/WinsockErrors.h"
 
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <utility>
 
 namespace udp {
-
-// What the asking thread and the lookup share; it outlives the lookup while a resolver hangs.
-struct HostLookup::Shared {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool answered = false;
-    LocalHost host;
-    std::exception_ptr failure;
-    /// Null once the lookup is gone: nobody is told any more.
-    HostLookup* owner = nullptr;
-};
 
 namespace {
 
@@ -32,7 +18,7 @@ int AskName(SocketApi& api, std::string& name)
     return 0;
 }
 
-LocalHost Ask(SocketApi& api, HostQuery query)
+LocalHost AskApi(SocketApi& api, HostQuery query)
 {
     LocalHost host;
     if (query == HostQuery::NameAndAddress)
@@ -44,69 +30,119 @@ LocalHost Ask(SocketApi& api, HostQuery query)
     return host;
 }
 
+LocalHost NotStarted(HostQuery query)
+{
+    LocalHost host;
+    if (query == HostQuery::NameAndAddress)
+        host.nameError = core::WsaNotInitialised;
+    host.addressError = core::WsaNotInitialised;
+    return host;
+}
+
+// Whether the answer to `asked` tells what `wanted` asks.
+bool Tells(HostQuery asked, HostQuery wanted)
+{
+    return asked == HostQuery::NameAndAddress || wanted == HostQuery::Address;
+}
+
 } // namespace
 
-HostLookup::HostLookup(std::shared_ptr<SocketApi> api, bool started, HostQuery query, QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>())
+HostLookup::HostLookup(std::shared_ptr<SocketApi> api, bool started, QObject* parent)
+    : QObject(parent), api_(std::move(api)), started_(started)
 {
-    shared_->owner = this;
-    if (!started) {
-        if (query == HostQuery::NameAndAddress)
-            shared_->host.nameError = core::WsaNotInitialised;
-        shared_->host.addressError = core::WsaNotInitialised;
-        shared_->answered = true;
-        return;
-    }
-    thread_ = std::thread([shared = shared_, api = std::move(api), query] {
-        LocalHost host;
-        std::exception_ptr failure;
-        try {
-            host = Ask(*api, query);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard lock(shared->mutex);
-        shared->host = std::move(host);
-        shared->failure = failure;
-        shared->answered = true;
-        shared->done.notify_all();
-        // Posted under the lock: the owner cannot go meanwhile, and once it has gone its posted events go
-        // with it.
-        if (HostLookup* owner = shared->owner)
-            QMetaObject::invokeMethod(
-                owner, [owner] { emit owner->answered(); }, Qt::QueuedConnection);
-    });
 }
 
 HostLookup::~HostLookup()
 {
-    bool answered = false;
     {
-        const std::lock_guard lock(shared_->mutex);
-        shared_->owner = nullptr;
-        answered = shared_->answered;
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        waiting_.reset();
     }
-    if (!thread_.joinable())
-        return;
-    // An answered thread is at its end; one that still waits for a resolver is left to it.
-    if (answered)
+    changed_.notify_all();
+    if (thread_.joinable())
         thread_.join();
-    else
-        thread_.detach();
 }
 
-bool HostLookup::Wait(std::chrono::milliseconds patience)
+HostTicket HostLookup::Ask(HostQuery query)
 {
-    std::unique_lock lock(shared_->mutex);
-    return shared_->done.wait_for(lock, patience, [this] { return shared_->answered; });
+    const std::lock_guard lock(mutex_);
+    if (!started_) {
+        Keep(query, {++asked_, NotStarted(query), {}});
+        return {asked_, query};
+    }
+    if (inFlight_ && Tells(inFlight_->query, query))
+        return {inFlight_->number, query};
+    if (waiting_) {
+        if (query == HostQuery::NameAndAddress)
+            waiting_->query = query;
+        return {waiting_->number, query};
+    }
+    const Question question{++asked_, query};
+    (inFlight_ ? waiting_ : inFlight_) = question;
+    // Made at the first question: a lookup that is never asked costs no thread.
+    if (!thread_.joinable())
+        thread_ = std::thread(&HostLookup::Serve, this);
+    changed_.notify_all();
+    return {question.number, query};
 }
 
-LocalHost HostLookup::Answer() const
+bool HostLookup::Wait(const HostTicket& ticket, std::chrono::milliseconds patience)
 {
-    const std::lock_guard lock(shared_->mutex);
-    if (shared_->failure)
-        std::rethrow_exception(shared_->failure);
-    return shared_->host;
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, patience,
+                             [this, &ticket] { return LatestFor(ticket.query).number >= ticket.number; });
+}
+
+bool HostLookup::Answered(const HostTicket& ticket) const
+{
+    const std::lock_guard lock(mutex_);
+    return LatestFor(ticket.query).number >= ticket.number;
+}
+
+LocalHost HostLookup::Answer(const HostTicket& ticket) const
+{
+    const std::lock_guard lock(mutex_);
+    const Reply& reply = LatestFor(ticket.query);
+    if (reply.failure)
+        std::rethrow_exception(reply.failure);
+    return reply.host;
+}
+
+void HostLookup::Serve()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || inFlight_; });
+        if (stopping_)
+            return;
+        const Question question = *inFlight_;
+        lock.unlock();
+        Reply reply{question.number, {}, {}};
+        try {
+            reply.host = AskApi(*api_, question.query);
+        } catch (...) {
+            reply.failure = std::current_exception();
+        }
+        lock.lock();
+        Keep(question.query, std::move(reply));
+        inFlight_ = std::exchange(waiting_, std::nullopt);
+        changed_.notify_all();
+        QMetaObject::invokeMethod(
+            this, [this] { emit answered(); }, Qt::QueuedConnection);
+    }
+}
+
+void HostLookup::Keep(HostQuery query, Reply reply)
+{
+    if (query == HostQuery::NameAndAddress)
+        latestFull_ = reply;
+    latestAddress_ = std::move(reply);
+}
+
+const HostLookup::Reply& HostLookup::LatestFor(HostQuery query) const
+{
+    return query == HostQuery::NameAndAddress ? latestFull_ : latestAddress_;
 }
 
 } // namespace udp

@@ -122,9 +122,9 @@ void UdpListener::Close()
     state_ = ListenerState::Closed;
 }
 
-std::unique_ptr<HostLookup> UdpListener::LookUpLocalHost(HostQuery query) const
+std::unique_ptr<HostLookup> UdpListener::MakeHostLookup() const
 {
-    return std::make_unique<HostLookup>(api_, state_ != ListenerState::NotStarted, query);
+    return std::make_unique<HostLookup>(api_, state_ != ListenerState::NotStarted);
 }
 
 void UdpListener::ReportError(int code)

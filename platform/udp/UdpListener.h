@@ -99,8 +99,8 @@ public:
     /// listener then goes on Listening with its socket open but no longer read.
     void Close();
 
-    /// Looks up the local host on a thread of the lookup's own.
-    std::unique_ptr<HostLookup> LookUpLocalHost(HostQuery query) const;
+    /// A lookup of the local host through this listener's socket layer.
+    std::unique_ptr<HostLookup> MakeHostLookup() const;
 
     /// The open socket; -1 when there is none.
     int SocketDescriptor() const { return socket_; }

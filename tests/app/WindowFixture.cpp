@@ -8,20 +8,10 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
-
-app::MainWindow::SocketApiFactory FactoryFor(std::shared_ptr<udptest::Faults> faults)
-{
-    if (!faults)
-        return {};
-    return [faults] { return udptest::MakeFaultyApi(faults); };
-}
-
-} // namespace
-
 WindowFixture::WindowFixture(std::shared_ptr<udptest::Faults> faults)
-    : form_(std::make_unique<app::MainWindow>(FactoryFor(std::move(faults)))), ui_(*form_),
-      port_(udptest::FreeUdpPort())
+    : faults_(faults ? std::move(faults) : std::make_shared<udptest::Faults>()),
+      form_(std::make_unique<app::MainWindow>([faults = faults_] { return udptest::MakeFaultyApi(faults); })),
+      ui_(*form_), port_(udptest::FreeUdpPort())
 {
     form_->SetBeep([this] { ++beeps_; });
     ui_.portEdit->setText(QString::number(port_));

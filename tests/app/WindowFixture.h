@@ -1,7 +1,8 @@
 #pragma once
 
 // The real main window for tests: shown offscreen, activated so keys reach it, with a free loopback
-// port in its port box and a counter in place of the beep.
+// port in its port box and a counter in place of the beep. Its socket layer is the real one but for the
+// local host, which the lookups find in the window's Faults at once, whatever the machine's resolver does.
 
 #include "app/MainWindow.h"
 #include "tests/app/WindowControls.h"
@@ -17,11 +18,13 @@
 
 class WindowFixture {
 public:
-    /// `faults`, when given, stands between the listener and the operating system.
+    /// `faults`, when given, says what the socket layer does besides; they stand between the listener and
+    /// the operating system either way.
     explicit WindowFixture(std::shared_ptr<udptest::Faults> faults = nullptr);
     ~WindowFixture();
 
     app::MainWindow& form() { return *form_; }
+    udptest::Faults& faults() const { return *faults_; }
     const WindowControls& ui() const { return ui_; }
     std::uint16_t port() const { return port_; }
     int beeps() const { return beeps_; }
@@ -39,6 +42,7 @@ public:
     QStringList LogLines() const;
 
 private:
+    std::shared_ptr<udptest::Faults> faults_;
     std::unique_ptr<app::MainWindow> form_;
     WindowControls ui_;
     udptest::Sender sender_;

@@ -85,22 +85,20 @@ void WindowListenerTest::writesTheStartUpReport()
 {
     WindowFixture fixture;
     const udp::UdpListener& server = fixture.form().Session().Listener();
-    const QStringList lines = fixture.LogLines();
-    const udp::LocalHost host = udptest::LookUpLocalHost(server, udp::HostQuery::NameAndAddress);
     const QStringList expected = {
         QStringLiteral("RichEdit1"),
         QStringLiteral("WinSocket Version: ") + QString::fromStdString(server.Startup().version),
         QStringLiteral("Description: ") + QString::fromStdString(server.Startup().description),
         QStringLiteral("SystemStatus: ") + QString::fromStdString(server.Startup().systemStatus),
         QString(),
-        QStringLiteral("Local Host Name: ") + QString::fromStdString(host.name),
-        QStringLiteral("Local Host Address: ") + QString::fromStdString(host.address),
+        QStringLiteral("Local Host Name: ") + QString::fromStdString(fixture.faults().hostName),
+        QStringLiteral("Local Host Address: ") + QString::fromStdString(fixture.faults().hostAddress),
         QString(),
         QString(),
     };
-    QCOMPARE(lines, expected);
+    // The values may come a moment after the lines, where the lookup's thread is slow to run.
+    QTRY_COMPARE(fixture.LogLines(), expected);
     QVERIFY(!server.Startup().version.empty());
-    QVERIFY(!host.name.empty());
     QCOMPARE(fixture.form().StatusText(), QString());
 }
 
@@ -112,9 +110,8 @@ void WindowListenerTest::startsAndStopsWithTheControlsAndStatusLine()
     QVERIFY(IsIdle(form));
     QVERIFY(fixture.Start());
     QVERIFY(IsListening(form));
-    const QString address = QString::fromStdString(
-        udptest::LookUpLocalHost(form.Session().Listener(), udp::HostQuery::Address).address);
-    QCOMPARE(form.StatusText(), address + ListeningText(QString::number(fixture.port())));
+    const QString address = QString::fromStdString(fixture.faults().hostAddress);
+    QTRY_COMPARE(form.StatusText(), address + ListeningText(QString::number(fixture.port())));
     QVERIFY(fixture.Deliver("hello"));
     QCOMPARE(ui.echoEdit->text(), QStringLiteral("hello"));
 
@@ -127,7 +124,7 @@ void WindowListenerTest::startsAndStopsWithTheControlsAndStatusLine()
     const std::uint16_t other = udptest::FreeUdpPort();
     ui.portEdit->setText(QString::number(other));
     QVERIFY(fixture.Start());
-    QCOMPARE(form.StatusText(), address + ListeningText(QString::number(other)));
+    QTRY_COMPARE(form.StatusText(), address + ListeningText(QString::number(other)));
 }
 
 void WindowListenerTest::portBoxEnablesStartOnlyWhenNotEmpty()

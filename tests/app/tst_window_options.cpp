@@ -104,13 +104,8 @@ void WindowOptionsTest::launchOptionsTakeEffect()
     QTRY_COMPARE(window.ui().stopButton->isEnabled(), listens);
     if (!listens)
         return;
-    const QString host =
-        address.isEmpty()
-            ? QString::fromStdString(
-                  udptest::LookUpLocalHost(window.form().Session().Listener(), udp::HostQuery::Address)
-                      .address)
-            : address;
-    QCOMPARE(window.form().StatusText(), host + QStringLiteral(" Listening on port: ") + portText);
+    const QString host = address.isEmpty() ? QString::fromStdString(window.faults().hostAddress) : address;
+    QTRY_COMPARE(window.form().StatusText(), host + QStringLiteral(" Listening on port: ") + portText);
     QVERIFY(window.Deliver("heard"));
     QCOMPARE(window.ui().echoEdit->text(), QStringLiteral("heard"));
 }

@@ -4,8 +4,8 @@
 // and as the X bell where there is none; the designed size as the desktop lets it hold; dialogs made
 // transient for the window, as the desktop is told.
 
-#include "app/PlatformChoice.h"
 #include "app/MainWindow.h"
+#include "app/PlatformChoice.h"
 #include "sound/Bell.h"
 #include "sound/Canberra.h"
 #include "tests/app/WindowControls.h"
@@ -251,7 +251,9 @@ void DesktopSessionTest::initTestCase()
         QVERIFY2(x11_->Ready(), "no XKB on the X server");
     }
 
-    window_ = std::make_unique<app::MainWindow>();
+    // The local host as the seam answers it, whatever the machine's resolver does.
+    window_ = std::make_unique<app::MainWindow>(
+        [faults = std::make_shared<udptest::Faults>()] { return udptest::MakeFaultyApi(faults); });
     ui_ = std::make_unique<WindowControls>(*window_);
     port_ = udptest::FreeUdpPort();
     ui_->portEdit->setText(QString::number(port_));
@@ -383,7 +385,8 @@ DesktopSessionTest::DialogFacts DesktopSessionTest::Inspect(QWidget* dialog)
     facts.title = dialog->windowTitle();
     facts.transientForWindow = dialog->windowHandle()->transientParent() == window_->windowHandle();
     if (x11_) {
-        facts.desktopTold = x11_->TransientFor(xcb_window_t(dialog->winId())) == xcb_window_t(window_->winId());
+        facts.desktopTold =
+            x11_->TransientFor(xcb_window_t(dialog->winId())) == xcb_window_t(window_->winId());
         // openbox frames it where Qt put it; under Weston's X window manager only the compositor knows.
         static_cast<void>(QTest::qWaitFor(
             [dialog] { return dialog->width() > 1 && !dialog->windowHandle()->frameMargins().isNull(); },

@@ -1,6 +1,6 @@
 // The bell: each ring is heard through the desktop's event sound, or as the platform's beep where that
 // cannot play, or not at all where there is neither; a ring never waits for a sound server, rings during a
-// sound are heard once after it, and a hung sound server does not hold up closing.
+// sound are heard once after it, and the bell goes only once the sound it was making is made.
 
 #include "sound/Bell.h"
 #include "tests/sound/FakeSound.h"
@@ -8,7 +8,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using sound::Bell;
 using sound::PlayResult;
@@ -50,7 +54,7 @@ private slots:
     void eachRingIsHeardAsTheDesktopAllows_data();
     void eachRingIsHeardAsTheDesktopAllows();
     void ringsDuringASoundAreHeardOnceAfterIt();
-    void closingLeavesAHungSoundServerBehind();
+    void goingWaitsForTheSoundBeingMade();
 };
 
 void BellTest::eachRingIsHeardAsTheDesktopAllows_data()
@@ -119,17 +123,37 @@ void BellTest::ringsDuringASoundAreHeardOnceAfterIt()
     QCOMPARE(heard.beeps, 0);
 }
 
-void BellTest::closingLeavesAHungSoundServerBehind()
+void BellTest::goingWaitsForTheSoundBeingMade()
 {
     Heard heard;
+    heard.sound->answer = PlayResult::Failed;
     heard.sound->Hold();
     auto bell = MakeBell(heard, true, true);
     bell->Ring();
     QTRY_COMPARE_WITH_TIMEOUT(heard.sound->PlaysStarted(), 1, kWaitMs);
+
+    // The sound server answers two seconds after the bell begins to go, unless the bell is gone before.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool gone = false;
+    std::atomic<bool> answered = false;
+    std::thread server([&] {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(2), [&gone] { return gone; });
+        answered = true;
+        heard.sound->Release();
+    });
     bell.reset();
-    // The bell's thread finishes the play it was in once the server answers, and sounds nothing more.
-    heard.sound->Release();
-    QTRY_COMPARE_WITH_TIMEOUT(heard.sound->Plays(), 1, kWaitMs);
+    const bool answeredBeforeGone = answered;
+    {
+        const std::lock_guard lock(mutex);
+        gone = true;
+    }
+    wake.notify_all();
+    server.join();
+    QVERIFY(answeredBeforeGone);
+    // The play it was in is over, and nothing more sounds: not even the beep it would have posted.
+    QCOMPARE(heard.sound->Plays(), 1);
     QTest::qWait(3 * int(Bell::Interval.count()));
     QCOMPARE(heard.beeps, 0);
 }

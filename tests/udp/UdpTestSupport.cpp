@@ -143,14 +143,17 @@ public:
     {
         if (const auto error = Injected(Call::HostName))
             return *error;
-        return real_->HostName(name);
+        name = faults_->hostName;
+        return 0;
     }
     std::optional<std::string> FirstIPv4Address(const std::string& host) override
     {
         faults_->AwaitRelease();
-        if (faults_->addressLookupFails)
+        if (Injected(Call::FirstIPv4Address))
             return std::nullopt;
-        return real_->FirstIPv4Address(host);
+        if (faults_->addressLookupFails || host != faults_->hostName)
+            return std::nullopt;
+        return faults_->hostAddress;
     }
     std::optional<std::uint16_t> UdpServicePort(const std::string& name) override
     {
@@ -199,22 +202,6 @@ std::uint16_t FreeUdpPort()
     const bool named = ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0;
     ::close(socket);
     return named ? ntohs(address.sin_port) : 0;
-}
-
-std::string ResolvedHostAddress()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr)
-        return {};
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-    ::freeaddrinfo(found);
-    return text;
 }
 
 bool PortIsFree(std::uint16_t port)
@@ -399,10 +386,11 @@ udp::ListenerState Listener::Open(const std::string& portText)
 
 udp::LocalHost LookUpLocalHost(const udp::UdpListener& listener, udp::HostQuery query)
 {
-    const std::unique_ptr<udp::HostLookup> lookup = listener.LookUpLocalHost(query);
-    while (!lookup->Wait(std::chrono::seconds(1))) {
+    const std::unique_ptr<udp::HostLookup> lookup = listener.MakeHostLookup();
+    const udp::HostTicket ticket = lookup->Ask(query);
+    while (!lookup->Wait(ticket, std::chrono::seconds(1))) {
     }
-    return lookup->Answer();
+    return lookup->Answer(ticket);
 }
 
 } // namespace udptest

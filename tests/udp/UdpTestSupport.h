@@ -26,10 +26,6 @@ std::uint16_t FreeUdpPort();
 /// Whether a new socket can bind `port` on 0.0.0.0, i.e. nobody holds it.
 bool PortIsFree(std::uint16_t port);
 
-/// The local host's first IPv4 address as this machine resolves its own name; empty where the name
-/// does not resolve (a minimal machine without an entry for itself).
-std::string ResolvedHostAddress();
-
 /// Whether this machine has the IPv6 loopback address ::1 to bind.
 bool HasIPv6Loopback();
 
@@ -110,12 +106,17 @@ enum class Call {
     TakePendingError,
     Close,
     HostName,
+    FirstIPv4Address,
 };
 
 /// What a FaultyApi is told to do and what it saw; shared with the test that owns the listener. The host
 /// lookups call it from threads of their own: Fail, Throw, Count and the lookups' own settings are safe
 /// from any thread.
 struct Faults {
+    /// The local host as the lookups find it, never the machine's resolver; set before the listener is
+    /// made. Only `hostName` has `hostAddress`.
+    std::string hostName = "feed-desk";
+    std::string hostAddress = "192.0.2.17";
     struct Failure {
         int error;
         int remaining;
@@ -130,6 +131,7 @@ struct Faults {
     int pendingError = 0;
     /// Service names answered before the services database is asked.
     std::map<std::string, std::uint16_t> services;
+    /// Every address lookup finds nothing.
     std::atomic<bool> addressLookupFails = false;
     /// Records the port and succeeds without binding, for ports a test may not really take.
     bool bindRecordsOnly = false;
@@ -166,7 +168,8 @@ private:
     int held_ = 0;
 };
 
-/// The real socket layer, except for the failures and answers that Faults dictates.
+/// The real socket layer, except for the failures and answers that Faults dictates; the local host is the
+/// one Faults names.
 std::unique_ptr<udp::SocketApi> MakeFaultyApi(std::shared_ptr<Faults> faults);
 
 /// A listener with its signals recorded and a port that was free when it was made; over the real socket

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <linux/sock_diag.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -60,7 +61,7 @@ class TestUdpServer : public QObject {
 private slots:
     void init();
     void startsAndDescribesThePosixLayer();
-    void reportsLocalHost();
+    void asksTheSystemForTheLocalHostWithoutItsResolver();
     void deliversEachDatagramWhole_data();
     void deliversEachDatagramWhole();
     void deliversQueuedDatagramsOnePerNotificationInOrder();
@@ -89,16 +90,17 @@ void TestUdpServer::startsAndDescribesThePosixLayer()
     QCOMPARE(server.Startup().systemStatus, std::string("Ready"));
 }
 
-void TestUdpServer::reportsLocalHost()
+void TestUdpServer::asksTheSystemForTheLocalHostWithoutItsResolver()
 {
-    Listener listener;
-    const udp::LocalHost host = udptest::LookUpLocalHost(*listener.server, udp::HostQuery::NameAndAddress);
-
-    QVERIFY(!host.name.empty());
-    // Not every machine resolves its own name; then the address is empty and nothing is reported.
-    QCOMPARE(host.address, udptest::ResolvedHostAddress());
-    QCOMPARE(host.nameError, 0);
-    QCOMPARE(host.addressError, 0);
+    // What the lookups make of these answers is tested over the fake layer; here, the system's own calls,
+    // on questions that no resolver answers: the name the kernel keeps, and an address given as one.
+    const std::unique_ptr<udp::SocketApi> api = udp::MakePosixSocketApi();
+    std::string name;
+    QCOMPARE(api->HostName(name), 0);
+    char kept[256] = {};
+    QCOMPARE(::gethostname(kept, sizeof kept - 1), 0);
+    QCOMPARE(name, std::string(kept));
+    QCOMPARE(api->FirstIPv4Address("127.0.0.1"), std::optional<std::string>("127.0.0.1"));
 }
 
 void TestUdpServer::deliversEachDatagramWhole_data()

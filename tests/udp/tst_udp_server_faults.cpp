@@ -7,9 +7,13 @@
 
 #include <netdb.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +28,7 @@ using udptest::Sender;
 
 Q_DECLARE_METATYPE(udptest::Call)
 Q_DECLARE_METATYPE(udp::OpenResult::Outcome)
+Q_DECLARE_METATYPE(udp::HostQuery)
 
 namespace {
 
@@ -94,6 +99,9 @@ private slots:
     void openSaysWhatItCameTo_data();
     void openSaysWhatItCameTo();
     void hangingResolverHoldsUpNobody();
+    void questionsShareTheAnswerInFlight_data();
+    void questionsShareTheAnswerInFlight();
+    void goingWaitsForTheQuestionInFlightAndDropsTheRest();
 };
 
 void TestUdpServerFaults::failedStartupLeavesListenerInert()
@@ -522,10 +530,7 @@ void TestUdpServerFaults::hostQueries()
         *rig.server, askAddress ? udp::HostQuery::Address : udp::HostQuery::NameAndAddress);
     const std::string value = askAddress ? host.address : host.name;
     const int reported = askAddress ? host.addressError : host.nameError;
-    // Where the machine does not resolve its own name, the real lookup is as empty as a failed one.
-    if (askAddress && !nameFails && !lookupFails && udptest::ResolvedHostAddress().empty())
-        empty = true;
-    QCOMPARE(value.empty(), empty);
+    QCOMPARE(value, empty ? std::string() : askAddress ? rig.faults->hostAddress : rig.faults->hostName);
     QCOMPARE(reported, code);
     if (code != 0)
         QCOMPARE(core::WinsockErrorText(code), std::string_view("File name is too long"));
@@ -660,27 +665,105 @@ void TestUdpServerFaults::hangingResolverHoldsUpNobody()
     auto faults = std::make_shared<Faults>();
     faults->HoldLookups();
     auto server = std::make_unique<UdpListener>(udptest::MakeFaultyApi(faults));
+    const std::unique_ptr<udp::HostLookup> lookup = server->MakeHostLookup();
 
-    const std::unique_ptr<udp::HostLookup> lookup = server->LookUpLocalHost(udp::HostQuery::Address);
+    const udp::HostTicket ticket = lookup->Ask(udp::HostQuery::Address);
     QTRY_COMPARE(faults->HeldLookups(), 1);
-    // Held, it cannot answer, however long it is waited for.
-    QVERIFY(!lookup->Wait(std::chrono::milliseconds(20)));
+    // Held, it cannot answer, however long it is waited for; the listener goes without waiting for it.
+    QVERIFY(!lookup->Wait(ticket, std::chrono::milliseconds(20)));
+    QVERIFY(!lookup->Answered(ticket));
+    server.reset();
     QSignalSpy answered(lookup.get(), &udp::HostLookup::answered);
     faults->ReleaseLookups();
     QVERIFY(answered.wait());
-    QCOMPARE(lookup->Answer().address, udptest::ResolvedHostAddress());
+    QVERIFY(lookup->Answered(ticket));
+    QCOMPARE(lookup->Answer(ticket).address, faults->hostAddress);
+}
 
-    // A lookup that hangs is left to its resolver: neither it nor the listener waits for it when it goes.
+void TestUdpServerFaults::questionsShareTheAnswerInFlight_data()
+{
+    using udp::HostQuery;
+    QTest::addColumn<QList<HostQuery>>("asked");
+    // How many questions went to the resolver, and the number of the answer each ask waits for.
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QList<int>>("answers");
+
+    QTest::newRow("the same question joins the one in flight")
+        << QList{HostQuery::Address, HostQuery::Address, HostQuery::Address} << 1 << QList{1, 1, 1};
+    QTest::newRow("the address joins a question for the name and address")
+        << QList{HostQuery::NameAndAddress, HostQuery::Address} << 1 << QList{1, 1};
+    QTest::newRow("the name waits behind an address question, once for all")
+        << QList{HostQuery::Address, HostQuery::NameAndAddress, HostQuery::Address, HostQuery::NameAndAddress}
+        << 2 << QList{1, 2, 1, 2};
+    QTest::newRow("every question joins a question for the name and address")
+        << QList{HostQuery::NameAndAddress, HostQuery::NameAndAddress, HostQuery::Address} << 1
+        << QList{1, 1, 1};
+}
+
+void TestUdpServerFaults::questionsShareTheAnswerInFlight()
+{
+    QFETCH(QList<udp::HostQuery>, asked);
+    QFETCH(int, questions);
+    QFETCH(QList<int>, answers);
+
+    auto faults = std::make_shared<Faults>();
     faults->HoldLookups();
-    std::unique_ptr<udp::HostLookup> abandoned = server->LookUpLocalHost(udp::HostQuery::NameAndAddress);
-    QSignalSpy abandonedAnswer(abandoned.get(), &udp::HostLookup::answered);
+    UdpListener server(udptest::MakeFaultyApi(faults));
+    const std::unique_ptr<udp::HostLookup> lookup = server.MakeHostLookup();
+    std::vector<udp::HostTicket> tickets;
+    tickets.push_back(lookup->Ask(asked.front()));
     QTRY_COMPARE(faults->HeldLookups(), 1);
-    abandoned.reset();
-    server.reset();
+    for (qsizetype i = 1; i < asked.size(); ++i)
+        tickets.push_back(lookup->Ask(asked[i]));
+    // However many ask while the resolver hangs, it holds one question.
+    QCOMPARE(faults->HeldLookups(), 1);
+    for (std::size_t i = 0; i < tickets.size(); ++i)
+        QCOMPARE(int(tickets[i].number), answers[qsizetype(i)]);
+
     faults->ReleaseLookups();
-    // The lookup's thread lets go of the socket layer, and with it of the faults, once it has its answer.
-    QTRY_COMPARE(faults.use_count(), 1L);
-    QCOMPARE(abandonedAnswer.count(), 0);
+    for (const udp::HostTicket& ticket : tickets) {
+        QVERIFY(lookup->Wait(ticket, std::chrono::seconds(10)));
+        const udp::LocalHost host = lookup->Answer(ticket);
+        QCOMPARE(host.address, faults->hostAddress);
+        if (ticket.query == udp::HostQuery::NameAndAddress)
+            QCOMPARE(host.name, faults->hostName);
+    }
+    QCOMPARE(faults->Count(Call::FirstIPv4Address), questions);
+}
+
+void TestUdpServerFaults::goingWaitsForTheQuestionInFlightAndDropsTheRest()
+{
+    auto faults = std::make_shared<Faults>();
+    faults->HoldLookups();
+    auto lookup = std::make_unique<UdpListener>(udptest::MakeFaultyApi(faults))->MakeHostLookup();
+    lookup->Ask(udp::HostQuery::Address);
+    QTRY_COMPARE(faults->HeldLookups(), 1);
+    // Behind the one in flight: never asked once the lookup goes.
+    lookup->Ask(udp::HostQuery::NameAndAddress);
+
+    // The resolver answers a second after the lookup begins to go, unless the lookup is gone before.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool gone = false;
+    std::atomic<bool> answered = false;
+    std::thread resolver([&] {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(1), [&gone] { return gone; });
+        answered = true;
+        faults->ReleaseLookups();
+    });
+    lookup.reset();
+    const bool answeredBeforeGone = answered;
+    {
+        const std::lock_guard lock(mutex);
+        gone = true;
+    }
+    wake.notify_all();
+    resolver.join();
+    QVERIFY(answeredBeforeGone);
+    QCOMPARE(faults->Count(Call::FirstIPv4Address), 1);
+    // The lookup's thread let go of the socket layer, and with it of the faults, as it went.
+    QCOMPARE(faults.use_count(), 1L);
 }
 
 void TestUdpServerFaults::init()
