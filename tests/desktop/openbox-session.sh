@@ -47,6 +47,11 @@ if ! wm_running; then
 fi
 
 export QT_QPA_PLATFORM=xcb DRAVIK_WINDOW_MANAGER=openbox
+# Under the sanitizer build: not strict_string_checks, which takes the keyboard library's strndup strings
+# on a real display for overflows (see scripts/soak.sh).
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="${ASAN_OPTIONS//strict_string_checks=1/}"
+fi
 status=0
 "$@" || status=$?
 exit "$status"
