@@ -1,9 +1,10 @@
 #include "app/Application.h"
 
-#include "widgets/FeedText.h"
+#include "widgets/Handler.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QThread>
+
+#include <exception>
 
 namespace app {
 
@@ -21,30 +22,19 @@ QString Title()
     return QStringLiteral("Dravik Demo");
 }
 
-void RunHandler(const std::function<void()>& handler, QWidget* owner)
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
 {
-    // Catching here, at the handler's edge, keeps exceptions from unwinding through Qt's own frames.
     try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(error, owner);
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // A box belongs to the user-interface thread; elsewhere the exception goes on as it would have.
+        if (QThread::currentThread() != thread())
+            throw;
+        widgets::ShowEscaped(std::current_exception(), receiver);
+        return false;
     }
-}
-
-void ShowError(std::string_view message, QWidget* owner)
-{
-    auto* box = new QMessageBox(QMessageBox::Critical, Title(), widgets::ForSingleLineView(message) + u'.',
-                                QMessageBox::Ok, owner ? owner->window() : QApplication::activeWindow());
-    // The message may quote what the operator typed: it is shown as typed, never as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
-}
-
-void ShowException(const std::exception& error, QWidget* owner)
-{
-    ShowError(error.what(), owner);
 }
 
 } // namespace app

@@ -1,14 +1,10 @@
 #pragma once
 
-// The program's identity, and the standard handling of an exception that escapes an event handler.
+// The program's identity, and the application object whose event loop shows an exception that escapes
+// an event handler by the standard error box and goes on.
 
+#include <QApplication>
 #include <QString>
-
-class QWidget;
-
-#include <exception>
-#include <functional>
-#include <string_view>
 
 namespace app {
 
@@ -19,15 +15,18 @@ void Identify();
 /// Captions the program's message boxes.
 QString Title();
 
-/// Runs an event handler of `owner`; an exception that escapes it is shown by ShowException over `owner`
-/// and the program goes on.
-void RunHandler(const std::function<void()>& handler, QWidget* owner = nullptr);
+/// The program's application object. Every command of the window runs through widgets::ConnectHandler,
+/// which catches at the handler's edge; this is the net below it, for what escapes any other handler
+/// (an event handler, a timer, a queued call): shown by the standard error box, and the loop goes on.
+/// Such an exception has unwound through Qt's own frames, which Qt does not promise to survive, so no
+/// command relies on this net.
+class Application : public QApplication {
+    Q_OBJECT
 
-/// The standard error box: `message` and a full stop, an error icon, one OK button, the title as caption;
-/// a dialog of `owner`'s window (else of the active window), so every desktop opens it over that window.
-/// Application-modal but not blocking, so the handler that raised it returns at once.
-void ShowError(std::string_view message, QWidget* owner = nullptr);
-/// The standard error box for an exception's message.
-void ShowException(const std::exception& error, QWidget* owner = nullptr);
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/ListenDialog.h"
 
 #include "app/ListenAddress.h"
+#include "widgets/Handler.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -31,8 +32,8 @@ ListenDialog::ListenDialog(const QString& bind, const QStringList& groups, QWidg
     form->addRow(tr("Local &address:"), bind_);
     form->addRow(tr("Multicast &groups,\none a line:"), groups_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &ListenDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ListenDialog::reject);
+    widgets::ConnectHandler(buttons, &QDialogButtonBox::accepted, this, &ListenDialog::accept);
+    widgets::ConnectHandler(buttons, &QDialogButtonBox::rejected, this, &ListenDialog::reject);
     auto* column = new QVBoxLayout(this);
     column->addWidget(new QLabel(tr("Applies from the next Start Listen."), this));
     column->addLayout(form);

@@ -1,13 +1,14 @@
 #include "app/MainWindow.h"
 
+#include "app/Application.h"
 #include "app/FeedSession.h"
 #include "app/StatusSection.h"
-#include "app/Application.h"
 #include "sound/Bell.h"
 #include "sound/Canberra.h"
 #include "ticker/Ticker.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
+#include "widgets/Handler.h"
 #include "widgets/HistoryDocument.h"
 #include "widgets/OuterSize.h"
 #include "widgets/Panel.h"
@@ -60,6 +61,8 @@ MainWindow::MainWindow(SocketApiFactory socketApi, QWidget* parent)
     : QWidget(parent),
       session_(std::make_unique<FeedSession>(socketApi ? socketApi() : udp::MakePosixSocketApi()))
 {
+    // Over every handler of the window and of the dialogs and windows it opens.
+    new widgets::HandlerGuard(Title(), *this);
     auto* bell = new sound::Bell([] { return sound::LoadCanberra(Title().toStdString(), "dravik-demo"); },
                                  &QApplication::beep, this);
     beep_ = [bell] { bell->Ring(); };

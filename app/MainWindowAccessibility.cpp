@@ -8,6 +8,7 @@
 #include "widgets/Announcer.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
+#include "widgets/Handler.h"
 #include "widgets/MenuItemAccessibility.h"
 #include "widgets/PopupActivation.h"
 
@@ -71,11 +72,11 @@ void MainWindow::WireAccessibility()
         history_->addAction(announce);
         trafficLog_->addAction(announce);
     }
-    connect(announceAction_, &QAction::triggered, this, [this](bool on) {
+    widgets::ConnectHandler(announceAction_, &QAction::triggered, this, [this](bool on) {
         remembered_.announceBulletins = on;
         Remember();
     });
-    connect(announceLogAction_, &QAction::triggered, this, [this](bool on) {
+    widgets::ConnectHandler(announceLogAction_, &QAction::triggered, this, [this](bool on) {
         remembered_.announceLogLines = on;
         Remember();
     });
@@ -90,7 +91,7 @@ void MainWindow::WireAccessibility()
     addAction(pauseTicker);
     ticker_->addAction(pauseTicker);
     ticker_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(pauseTicker, &QAction::toggled, ticker_, &ticker::Ticker::SetPaused);
+    widgets::ConnectHandler(pauseTicker, &QAction::toggled, ticker_, &ticker::Ticker::SetPaused);
 }
 
 void MainWindow::AnnounceBulletin(const std::string& bulletin)

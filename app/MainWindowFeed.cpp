@@ -4,7 +4,6 @@
 
 #include "app/MainWindow.h"
 
-#include "app/Application.h"
 #include "app/FeedSession.h"
 #include "app/ListenAddress.h"
 #include "app/StatusSection.h"
@@ -12,6 +11,7 @@
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/FeedText.h"
+#include "widgets/Handler.h"
 #include "widgets/HistoryDocument.h"
 #include "widgets/Mnemonics.h"
 #include "widgets/Panel.h"
@@ -32,19 +32,15 @@ namespace app {
 
 void MainWindow::WireControls()
 {
-    // Every command runs as a handler: what escapes it is shown by the standard error box.
-    auto wire = [this](auto* source, auto signal, void (MainWindow::*command)()) {
-        connect(source, signal, this,
-                [this, command] { RunHandler([this, command] { (this->*command)(); }, this); });
-    };
-    wire(portEdit_, &QLineEdit::textChanged, &MainWindow::PortTextChanged);
-    wire(startButton_, &QPushButton::clicked, &MainWindow::StartListen);
-    wire(stopButton_, &QPushButton::clicked, &MainWindow::StopListen);
-    wire(lfBox_, &QCheckBox::clicked, &MainWindow::LogOptionClicked);
-    wire(pauseBox_, &QCheckBox::clicked, &MainWindow::LogOptionClicked);
+    using widgets::ConnectHandler;
+    ConnectHandler(portEdit_, &QLineEdit::textChanged, this, &MainWindow::PortTextChanged);
+    ConnectHandler(startButton_, &QPushButton::clicked, this, &MainWindow::StartListen);
+    ConnectHandler(stopButton_, &QPushButton::clicked, this, &MainWindow::StopListen);
+    ConnectHandler(lfBox_, &QCheckBox::clicked, this, &MainWindow::LogOptionClicked);
+    ConnectHandler(pauseBox_, &QCheckBox::clicked, this, &MainWindow::LogOptionClicked);
 
     auto* bottom = static_cast<widgets::DesignLayout*>(bottomPanel_->layout());
-    connect(splitter_, &widgets::SplitterHandle::moved, bottom, [this, bottom](int width) {
+    ConnectHandler(splitter_, &widgets::SplitterHandle::moved, this, [this, bottom](int width) {
         bottom->SetAlignedWidth(history_, width);
         remembered_.historyWidth = width;
         Remember();
@@ -56,15 +52,18 @@ void MainWindow::WireControls()
 void MainWindow::WireSession()
 {
     FeedSession* session = session_.get();
-    session->SetExceptionHandler([this](const std::exception& error) { ShowException(error, this); });
+    session->SetExceptionHandler(
+        [this](const std::exception& error) { widgets::ShowException(error, this); });
     // Toggled rather than clicked, so a box set by the program counts as one set by the operator.
     session->SetKeepLineFeedPairs(lfBox_->isChecked());
     session->SetPaused(pauseBox_->isChecked());
-    connect(lfBox_, &QCheckBox::toggled, session, &FeedSession::SetKeepLineFeedPairs);
-    connect(pauseBox_, &QCheckBox::toggled, session, &FeedSession::SetPaused);
+    // The session is no widget: what escapes its handlers is shown over the window.
+    using widgets::ConnectHandler;
+    ConnectHandler(lfBox_, &QCheckBox::toggled, session, &FeedSession::SetKeepLineFeedPairs, this);
+    ConnectHandler(pauseBox_, &QCheckBox::toggled, session, &FeedSession::SetPaused, this);
     session->SetRecording(recordAction_->isChecked());
     session->SetRecordingCap(remembered_.recordingCap);
-    connect(recordAction_, &QAction::toggled, session, &FeedSession::SetRecording);
+    ConnectHandler(recordAction_, &QAction::toggled, session, &FeedSession::SetRecording, this);
 
     connect(session, &FeedSession::bulletinArrived, this, &MainWindow::ShowBulletin);
     connect(session, &FeedSession::echoChanged, this, &MainWindow::Echo);
@@ -91,7 +90,7 @@ void MainWindow::StartListen()
     const udp::OpenResult opened =
         session_->Start(widgets::EncodeWindows1252(portEdit_->text()), BindAddress(bind_), Groups(groups_));
     if (opened.outcome == udp::OpenResult::Outcome::PortNotANumber)
-        ShowError(opened.message, this);
+        widgets::ShowError(opened.message, this);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
     hiddenMemo_->clear();

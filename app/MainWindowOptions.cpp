@@ -11,6 +11,7 @@
 #include "watch/WatchDesk.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
+#include "widgets/Handler.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
 
@@ -29,14 +30,15 @@ namespace app {
 
 void MainWindow::CreateActions()
 {
+    using widgets::ConnectHandler;
     timesAction_ = new QAction(tr("Show Arrival &Times"), this);
     timesAction_->setObjectName(QStringLiteral("showTimes"));
     timesAction_->setCheckable(true);
-    connect(timesAction_, &QAction::toggled, this, [this](bool shown) {
+    ConnectHandler(timesAction_, &QAction::toggled, this, [this](bool shown) {
         trafficLog_->SetTimeGutter(shown);
         history_->SetTimeGutter(shown);
     });
-    connect(timesAction_, &QAction::triggered, this, [this](bool shown) {
+    ConnectHandler(timesAction_, &QAction::triggered, this, [this](bool shown) {
         remembered_.timeGutter = shown;
         Remember();
     });
@@ -46,35 +48,36 @@ void MainWindow::CreateActions()
     recordAction_->setCheckable(true);
     recordAction_->setChecked(Settings{}.recording);
     recordAction_->setToolTip(tr("Keep every datagram read while listening in %1").arg(RecordingFolder()));
-    connect(recordAction_, &QAction::triggered, this, [this](bool on) {
+    ConnectHandler(recordAction_, &QAction::triggered, this, [this](bool on) {
         remembered_.recording = on;
         Remember();
     });
 
     addressAction_ = new QAction(tr("Listen &Address..."), this);
     addressAction_->setObjectName(QStringLiteral("listenAddress"));
-    connect(addressAction_, &QAction::triggered, this, &MainWindow::ChooseListenAddress);
+    ConnectHandler(addressAction_, &QAction::triggered, this, &MainWindow::ChooseListenAddress);
 
     aboutAction_ = new QAction(tr("&About Dravik Demo"), this);
     aboutAction_->setObjectName(QStringLiteral("about"));
     aboutAction_->setShortcuts(QKeySequence::HelpContents);
     aboutAction_->setShortcutContext(Qt::WindowShortcut);
-    connect(aboutAction_, &QAction::triggered, this, &MainWindow::ShowAbout);
+    ConnectHandler(aboutAction_, &QAction::triggered, this, &MainWindow::ShowAbout);
     addAction(aboutAction_);
 
     searchAction_ = new QAction(tr("Searc&h Recordings..."), this);
     searchAction_->setObjectName(QStringLiteral("searchRecordings"));
     searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     searchAction_->setShortcutContext(Qt::WindowShortcut);
-    connect(searchAction_, &QAction::triggered, this, &MainWindow::ShowSearch);
+    ConnectHandler(searchAction_, &QAction::triggered, this, &MainWindow::ShowSearch);
     addAction(searchAction_);
 
     for (widgets::ConsoleView* view : {trafficLog_, history_})
-        view->AddContextActions({timesAction_, recordAction_, searchAction_, watch_->DialogAction(), aboutAction_});
+        view->AddContextActions(
+            {timesAction_, recordAction_, searchAction_, watch_->DialogAction(), aboutAction_});
 
     portEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(portEdit_, &QLineEdit::customContextMenuRequested, this, &MainWindow::ShowPortMenu);
-    connect(portEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    ConnectHandler(portEdit_, &QLineEdit::customContextMenuRequested, this, &MainWindow::ShowPortMenu);
+    ConnectHandler(portEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         remembered_.port = text;
         Remember();
     });

@@ -1,5 +1,7 @@
 #include "app/NoticeLabel.h"
 
+#include "widgets/Handler.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMouseEvent>
@@ -55,7 +57,7 @@ void NoticeLabel::ShowRecent()
         recentView_->setReadOnly(true);
         recentView_->setAccessibleName(tr("Recent notices"));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+        widgets::ConnectHandler(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
         auto* column = new QVBoxLayout(dialog);
         column->addWidget(recentView_);
         column->addWidget(buttons);
@@ -92,7 +94,7 @@ void NoticeLabel::paintEvent(QPaintEvent*)
 void NoticeLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        ShowRecent();
+        widgets::RunHandler([this] { ShowRecent(); }, this);
     QLabel::mouseReleaseEvent(event);
 }
 

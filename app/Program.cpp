@@ -47,7 +47,7 @@ int RunProgram(int argc, char** argv)
     char platformOption[] = "-platform";
     char* qtArgv[] = {argv[0], platformOption, platform.data(), nullptr};
     int qtArgc = platform.isEmpty() ? 1 : 3;
-    QApplication application(qtArgc, qtArgv);
+    Application application(qtArgc, qtArgv);
     Identify();
     UnixSignals unixSignals;
     QSettings settings;

@@ -1,7 +1,8 @@
-// The window's CPU time as a share of one core: shown and idle with only the ticker moving, then with the
-// traffic log at its cap under a steady 100 and then 1,000 datagrams a second, each recorded as the window
-// does by default. The sender's own time, and the X server's when bench/run.sh says which process it is
-// ($BENCH_XSERVER_PID), are shown beside it but are not the window's.
+// The window's CPU time as a share of one core: shown and idle with only the ticker moving, idle while
+// minimised, where nobody sees the ticker, then with the traffic log at its cap under a steady 100 and then
+// 1,000 datagrams a second, each recorded as the window does by default. The sender's own time, and the X
+// server's when bench/run.sh says which process it is ($BENCH_XSERVER_PID), are shown beside it but are
+// not the window's.
 //
 //   bench_cpu [--seconds S] [--low-rate N] [--rate N]
 
@@ -141,6 +142,19 @@ int main(int argc, char** argv)
     std::printf("  ticker %.1f steps/s\n", steps);
     bench::Figure("cpu.idle_percent", idle);
     bench::Figure("cpu.idle_ticker_steps_per_s", steps);
+
+    form.showMinimized();
+    bench::RunFor(500);
+    const long long minimisedBefore = tickerCounts.Steps();
+    cpu.Start();
+    bench::RunFor(int(seconds * 1000));
+    const double minimised = cpu.Stop("idle, minimised");
+    const double minimisedSteps = double(tickerCounts.Steps() - minimisedBefore) / seconds;
+    std::printf("  ticker %.1f steps/s\n", minimisedSteps);
+    bench::Figure("cpu.minimised_percent", minimised);
+    bench::Figure("cpu.minimised_ticker_steps_per_s", minimisedSteps);
+    form.showNormal();
+    bench::ShowAndSettle(form);
 
     bench::FillLogToCap(form);
     const int port = bench::FreeUdpPort();

@@ -165,6 +165,8 @@ rows+=(
     "Memory: history's growth / its text|memory.history_ratio|%.2f|-"
     "CPU: idle, ticker moving (% of a core)|cpu.idle_percent|%.2f|< 1"
     "CPU: idle, ticker steps/s|cpu.idle_ticker_steps_per_s|%.1f|-"
+    "CPU: idle, window minimised (% of a core)|cpu.minimised_percent|%.2f|-"
+    "CPU: idle, window minimised, ticker steps/s|cpu.minimised_ticker_steps_per_s|%.1f|-"
     "CPU: 100 datagrams/s, log at cap (% of a core)|cpu.low_load_percent|%.2f|< 2.5"
     "CPU: 100 datagrams/s, datagrams lost|cpu.low_load_lost|%.0f|-"
     "CPU: 1,000 datagrams/s, log at cap (% of a core)|cpu.load_percent|%.2f|< 10"

@@ -1,8 +1,9 @@
 #pragma once
 
-// Reads a feed file or a recording one record at a time, the one way every reader of recordings reads
-// them: each datagram with the arrival line before it, the notes, and the lines that cannot be used,
-// reported with where they are instead of ending the read.
+// Reads a feed file or a recording one record at a time, as the feed sender and the benchmarks read them:
+// each datagram with the arrival line before it, the notes, and the lines that cannot be used, reported
+// with where they are instead of ending the read. The search reads recordings its own way, faster
+// (search/), by the same line kinds (core/FeedRecordLines.h).
 //
 // A file whose first line is a note or an arrival line (or, cut off, the start of one) is a recording;
 // the monitor begins every recording with a note. Its writer puts down whole lines of printable ASCII only,

@@ -4,6 +4,7 @@
 #include "core/FeedEscapes.h"
 #include "searchui/FindRequest.h"
 #include "widgets/FeedText.h"
+#include "widgets/Handler.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -75,7 +76,7 @@ DatagramDialog::DatagramDialog(const QString& path, const search::Neighbourhood&
     const QString text = DescribeNeighbourhood(path, neighbourhood);
     text_->setPlainText(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    widgets::ConnectHandler(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_);
     layout->addWidget(buttons);

@@ -3,6 +3,7 @@
 #include "search/Search.h"
 #include "searchui/MatchDelegate.h"
 #include "searchui/ResultModel.h"
+#include "widgets/Handler.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -116,11 +117,11 @@ void SearchWindow::CreateControls()
     progressTimer_->setInterval(kProgressMs);
     connect(progressTimer_, &QTimer::timeout, this, &SearchWindow::ShowProgress);
 
-    connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::StartSearch);
-    connect(queryEdit_, &QLineEdit::returnPressed, this, &SearchWindow::StartSearch);
-    connect(stopButton_, &QPushButton::clicked, this, &SearchWindow::StopSearch);
-    connect(table_, &QTableView::activated, this,
-            [this](const QModelIndex& index) { OpenResult(index.row()); });
+    widgets::ConnectHandler(searchButton_, &QPushButton::clicked, this, &SearchWindow::StartSearch);
+    widgets::ConnectHandler(queryEdit_, &QLineEdit::returnPressed, this, &SearchWindow::StartSearch);
+    widgets::ConnectHandler(stopButton_, &QPushButton::clicked, this, &SearchWindow::StopSearch);
+    widgets::ConnectHandler(table_, &QTableView::activated, this,
+                            [this](const QModelIndex& index) { OpenResult(index.row()); });
 }
 
 void SearchWindow::ArrangeControls()
@@ -154,19 +155,19 @@ void SearchWindow::ArrangeControls()
 void SearchWindow::CreateActions()
 {
     auto* open = new QAction(tr("&Open Datagram"), table_);
-    connect(open, &QAction::triggered, this, [this] {
+    widgets::ConnectHandler(open, &QAction::triggered, this, [this] {
         if (table_->currentIndex().isValid())
             OpenResult(table_->currentIndex().row());
     });
     auto* copy = new QAction(tr("&Copy"), table_);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &SearchWindow::CopySelection);
+    widgets::ConnectHandler(copy, &QAction::triggered, this, &SearchWindow::CopySelection);
     auto* save = new QAction(tr("Save &Results..."), this);
     save->setObjectName(QStringLiteral("saveResults"));
     save->setShortcut(QKeySequence::Save);
     save->setShortcutContext(Qt::WindowShortcut);
-    connect(save, &QAction::triggered, this, &SearchWindow::SaveResults);
+    widgets::ConnectHandler(save, &QAction::triggered, this, &SearchWindow::SaveResults);
     table_->addActions({open, copy, save});
     addAction(save);
 }

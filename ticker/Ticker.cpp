@@ -61,31 +61,18 @@ void Ticker::SetActive(bool active)
         const std::lock_guard lock(engine_->mutex);
         engine_->active = active;
     }
-    const bool moving = Moving();
-    if (!active) {
-        engine_->Stop();
+    FollowState();
+    // Stopped, not held: the next start begins at the right edge.
+    if (!active)
         engine_->resumeWhereStopped = false;
-    } else if (engine_->windowShown && !engine_->paused) {
-        engine_->Start();
-    }
-    if (Moving() != moving)
-        NotifyTickerMotionChanged(*this);
 }
 
 void Ticker::SetPaused(bool paused)
 {
     if (engine_->paused == paused)
         return;
-    const bool moving = Moving();
     engine_->paused = paused;
-    if (paused && engine_->Running()) {
-        engine_->Stop();
-        engine_->resumeWhereStopped = true;
-    } else if (!paused && engine_->windowShown && Active()) {
-        engine_->Start();
-    }
-    if (Moving() != moving)
-        NotifyTickerMotionChanged(*this);
+    FollowState();
 }
 
 bool Ticker::Paused() const
@@ -182,10 +169,30 @@ void Ticker::changeEvent(QEvent* event)
 
 void Ticker::showEvent(QShowEvent* event)
 {
-    engine_->windowShown = true;
-    if (Active() && !engine_->paused)
-        engine_->Start();
+    engine_->shown = true;
+    FollowState();
     QWidget::showEvent(event);
+}
+
+void Ticker::hideEvent(QHideEvent* event)
+{
+    // Nobody sees the text move: a thread stepping it would only spend the processor.
+    engine_->shown = false;
+    FollowState();
+    QWidget::hideEvent(event);
+}
+
+void Ticker::FollowState()
+{
+    const bool moving = Moving();
+    if (Active() && !engine_->paused && engine_->shown) {
+        engine_->Start();
+    } else if (engine_->Running()) {
+        engine_->Stop();
+        engine_->resumeWhereStopped = true;
+    }
+    if (Moving() != moving)
+        NotifyTickerMotionChanged(*this);
 }
 
 void Ticker::RefreshStyle()

@@ -2,7 +2,9 @@
 
 // A one-line plain-text ticker. It steps on a timer thread of its own, so a busy UI thread neither slows
 // nor stops its motion; the UI thread only paints the latest picture. Every change made to it is
-// serialised with the steps, and a step that falls due during a change is skipped.
+// serialised with the steps, and a step that falls due during a change is skipped. While nobody can see
+// it (hidden, or its window minimised) the thread stands still, and the motion goes on from where it
+// stood when it is shown again.
 
 #include <QString>
 #include <QWidget>
@@ -27,13 +29,15 @@ public:
     void SetText(const QString& text);
 
     bool Active() const;
-    /// While active, the ticker moves from its first showing on; each start begins at the right edge.
+    /// While active, the ticker moves whenever it is shown and not paused; each start begins at the right
+    /// edge.
     void SetActive(bool active);
     /// Holds the motion where it stands, apart from Active: unpaused, an active ticker goes on from
-    /// where it stood, or from the right edge when it was stopped or never ran meanwhile.
+    /// where it stood, or from the right edge when it was stopped or never ran meanwhile. Hiding the
+    /// ticker or minimising its window holds it the same way.
     void SetPaused(bool paused);
     bool Paused() const;
-    /// Whether the text is moving now: active, not paused and shown.
+    /// Whether the text is moving now: active, not paused and shown (its window not minimised).
     bool Moving() const;
     /// Milliseconds between two steps; 0 is taken as 1.
     void SetInterval(unsigned milliseconds);
@@ -53,8 +57,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// Also told when the window is minimised, and showEvent when it is restored.
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    /// Runs the timer thread when active, not paused and shown, else stops it holding the motion.
+    void FollowState();
     /// Hands the timer thread the font, colours and pixel ratio it renders with.
     void RefreshStyle();
 

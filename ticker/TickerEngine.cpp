@@ -47,9 +47,14 @@ void TickerEngine::Start()
 {
     if (Running())
         return;
-    if (!std::exchange(resumeWhereStopped, false)) {
+    {
         const std::lock_guard lock(mutex);
-        motion.Restart();
+        if (!std::exchange(resumeWhereStopped, false))
+            motion.Restart();
+        // A paint may come before the first step: it shows the text set while the ticker stood still.
+        if (dirty)
+            LayOutLocked();
+        EnsurePictureLocked();
     }
     {
         const std::lock_guard control(controlMutex_);

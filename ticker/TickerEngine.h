@@ -30,7 +30,8 @@ public:
     TickerEngine(const TickerEngine&) = delete;
     TickerEngine& operator=(const TickerEngine&) = delete;
 
-    /// Starts the timer thread, at the right edge unless a pause stopped the motion; UI thread only.
+    /// Starts the timer thread, at the right edge unless a pause or a hiding held the motion; UI thread
+    /// only.
     void Start();
     /// Stops the timer thread and waits for it; UI thread only.
     void Stop();
@@ -59,9 +60,10 @@ public:
     bool active = true;
 
     // UI thread only.
-    bool windowShown = false;
+    // Shown on screen: neither hidden nor in a minimised window.
+    bool shown = false;
     bool paused = false;
-    // The next start goes on from where a pause stopped the motion.
+    // The next start goes on from where a pause or a hiding stopped the motion.
     bool resumeWhereStopped = false;
 
     std::atomic<unsigned> interval;

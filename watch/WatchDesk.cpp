@@ -5,6 +5,7 @@
 #include "watch/WatchDialog.h"
 #include "watch/WatchSettings.h"
 #include "watch/Watcher.h"
+#include "widgets/Handler.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -18,11 +19,11 @@ WatchDesk::WatchDesk(widgets::ConsoleView& history, widgets::ConsoleView& log, Q
       alerts_(new AlertCount(window)), dialogAction_(new QAction(tr("&Watch Words..."), this))
 {
     dialogAction_->setObjectName(QStringLiteral("watchWords"));
-    connect(dialogAction_, &QAction::triggered, this, &WatchDesk::ChooseEntries);
+    widgets::ConnectHandler(dialogAction_, &QAction::triggered, this, &WatchDesk::ChooseEntries);
     connect(watcher_, &Watcher::matched, this, &WatchDesk::Matched);
     connect(watcher_, &Watcher::alerted, this, &WatchDesk::Alerted);
     connect(watcher_, &Watcher::alertCountChanged, alerts_, &AlertCount::ShowCount);
-    connect(alerts_, &AlertCount::clicked, watcher_, &Watcher::ResetAlerts);
+    widgets::ConnectHandler(alerts_, &AlertCount::clicked, watcher_, &Watcher::ResetAlerts);
 }
 
 void WatchDesk::UseSettings(QSettings& file)

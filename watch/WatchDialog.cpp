@@ -1,6 +1,7 @@
 #include "watch/WatchDialog.h"
 
 #include "watch/WatchEntryDialog.h"
+#include "widgets/Handler.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -36,16 +37,16 @@ WatchDialog::WatchDialog(const QList<WatchEntry>& entries, QWidget* parent)
     layout->addLayout(row);
     layout->addWidget(buttons);
 
-    connect(add, &QPushButton::clicked, this, &WatchDialog::Add);
-    connect(edit_, &QPushButton::clicked, this, &WatchDialog::EditCurrent);
-    connect(remove_, &QPushButton::clicked, this, &WatchDialog::RemoveCurrent);
-    connect(list_, &QListWidget::itemActivated, this, &WatchDialog::EditCurrent);
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    widgets::ConnectHandler(add, &QPushButton::clicked, this, &WatchDialog::Add);
+    widgets::ConnectHandler(edit_, &QPushButton::clicked, this, &WatchDialog::EditCurrent);
+    widgets::ConnectHandler(remove_, &QPushButton::clicked, this, &WatchDialog::RemoveCurrent);
+    widgets::ConnectHandler(list_, &QListWidget::itemActivated, this, &WatchDialog::EditCurrent);
+    widgets::ConnectHandler(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         edit_->setEnabled(row >= 0);
         remove_->setEnabled(row >= 0);
     });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    widgets::ConnectHandler(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    widgets::ConnectHandler(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     ShowEntries(entries_.isEmpty() ? -1 : 0);
 }
 

@@ -1,5 +1,7 @@
 #include "watch/WatchEntryDialog.h"
 
+#include "widgets/Handler.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -45,11 +47,11 @@ WatchEntryDialog::WatchEntryDialog(const WatchEntry& entry, QWidget* parent)
     layout->addWidget(problem_);
     layout->addWidget(buttons_);
 
-    connect(text_, &QLineEdit::textChanged, this, &WatchEntryDialog::Check);
-    connect(regularExpression_, &QCheckBox::toggled, this, &WatchEntryDialog::Check);
-    connect(wholeWord_, &QCheckBox::toggled, this, &WatchEntryDialog::Check);
-    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    widgets::ConnectHandler(text_, &QLineEdit::textChanged, this, &WatchEntryDialog::Check);
+    widgets::ConnectHandler(regularExpression_, &QCheckBox::toggled, this, &WatchEntryDialog::Check);
+    widgets::ConnectHandler(wholeWord_, &QCheckBox::toggled, this, &WatchEntryDialog::Check);
+    widgets::ConnectHandler(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    widgets::ConnectHandler(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     Check();
 }
 

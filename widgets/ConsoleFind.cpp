@@ -3,6 +3,7 @@
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 #include "widgets/FindBar.h"
+#include "widgets/Handler.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,10 +21,10 @@ void ConsoleFind::Open()
 {
     if (!bar_) {
         bar_ = new FindBar(&view_);
-        connect(bar_, &FindBar::patternChanged, this, &ConsoleFind::SetPattern);
-        connect(bar_, &FindBar::nextRequested, this, &ConsoleFind::Next);
-        connect(bar_, &FindBar::previousRequested, this, &ConsoleFind::Previous);
-        connect(bar_, &FindBar::closeRequested, this, &ConsoleFind::Close);
+        ConnectHandler(bar_, &FindBar::patternChanged, this, &ConsoleFind::SetPattern);
+        ConnectHandler(bar_, &FindBar::nextRequested, this, &ConsoleFind::Next);
+        ConnectHandler(bar_, &FindBar::previousRequested, this, &ConsoleFind::Previous);
+        ConnectHandler(bar_, &FindBar::closeRequested, this, &ConsoleFind::Close);
     }
     bar_->show();
     emit barToggled();

@@ -189,6 +189,7 @@ private:
     void PaintTime(QPainter& painter, const core::GridRow& row, int top) const;
 
     // The operator's keys and mouse (ConsoleViewInput.cpp).
+    void HandleKey(QKeyEvent* event);
     void MoveCaret(core::LogPosition to, bool extendSelection);
     void ChangedByUser();
     void DeleteSelectionOr(core::LogPosition other);

@@ -4,6 +4,7 @@
 
 #include "widgets/CaretMove.h"
 #include "widgets/ConsoleFind.h"
+#include "widgets/Handler.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +70,7 @@ void ConsoleView::CreateActions()
         auto* action = new QAction(text, this);
         action->setShortcuts(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, slot);
+        ConnectHandler(action, &QAction::triggered, this, slot);
         addAction(action);
         return action;
     };
@@ -85,6 +86,12 @@ void ConsoleView::AddContextActions(const QList<QAction*>& actions)
 }
 
 void ConsoleView::keyPressEvent(QKeyEvent* event)
+{
+    // Keys edit as the menu's commands do, and are handlers as they are.
+    RunHandler([this, event] { HandleKey(event); }, this);
+}
+
+void ConsoleView::HandleKey(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && find_->IsOpen()) {
         CloseFind();
@@ -137,11 +144,16 @@ void ConsoleView::mouseDoubleClickEvent(QMouseEvent* event)
 void ConsoleView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(tr("Cu&t"), this, &ConsoleView::Cut)->setEnabled(HasSelection());
-    menu.addAction(tr("&Copy"), this, &ConsoleView::Copy)->setEnabled(HasSelection());
-    menu.addAction(tr("&Paste"), this, &ConsoleView::Paste);
+    auto add = [this, &menu](const QString& text, auto slot) {
+        QAction* action = menu.addAction(text);
+        ConnectHandler(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(tr("Cu&t"), &ConsoleView::Cut)->setEnabled(HasSelection());
+    add(tr("&Copy"), &ConsoleView::Copy)->setEnabled(HasSelection());
+    add(tr("&Paste"), &ConsoleView::Paste);
     menu.addSeparator();
-    menu.addAction(tr("Select &All"), this, &ConsoleView::SelectAll);
+    add(tr("Select &All"), &ConsoleView::SelectAll);
     menu.addSeparator();
     // The view's own actions, with the keys they answer to.
     for (QAction* own : actions())

@@ -32,6 +32,9 @@ private slots:
     void resizeRecomputesTheGap();
     void movesOnlyWhileShownAndActive();
     void pauseHoldsThePositionAndGoesOnFromIt();
+    void standsStillWhileNotShownAndGoesOnFromThere_data();
+    void standsStillWhileNotShownAndGoesOnFromThere();
+    void restartedWhileNotShownBeginsAtTheRightEdge();
     void replacedObserverIsToldNothingMore();
     void stepsGoOnWhileUiThreadIsBlocked();
     void stepDueDuringAChangeIsSkipped();
@@ -111,7 +114,42 @@ QRect InkBounds(const QImage& image)
     return bounds;
 }
 
+// How nobody comes to see the ticker, and how it is seen again.
+enum class Unseen { TickerHidden, WindowHidden, WindowMinimised };
+
+void Unshow(Unseen how, QWidget& window, Ticker& ticker)
+{
+    switch (how) {
+    case Unseen::TickerHidden:
+        ticker.hide();
+        break;
+    case Unseen::WindowHidden:
+        window.hide();
+        break;
+    case Unseen::WindowMinimised:
+        window.showMinimized();
+        break;
+    }
+}
+
+void ShowAgain(Unseen how, QWidget& window, Ticker& ticker)
+{
+    switch (how) {
+    case Unseen::TickerHidden:
+        ticker.show();
+        break;
+    case Unseen::WindowHidden:
+        window.show();
+        break;
+    case Unseen::WindowMinimised:
+        window.showNormal();
+        break;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Unseen)
 
 void TestTicker::textRoundTripsExactly_data()
 {
@@ -334,6 +372,114 @@ void TestTicker::pauseHoldsThePositionAndGoesOnFromIt()
     QCOMPARE(heldCounter.Steps(), 0LL);
     held->SetPaused(false);
     QTRY_VERIFY_WITH_TIMEOUT(heldCounter.Steps() >= 3, WaitMs);
+}
+
+void TestTicker::standsStillWhileNotShownAndGoesOnFromThere_data()
+{
+    QTest::addColumn<Unseen>("how");
+    QTest::newRow("ticker hidden") << Unseen::TickerHidden;
+    QTest::newRow("window hidden") << Unseen::WindowHidden;
+    QTest::newRow("window minimised") << Unseen::WindowMinimised;
+}
+
+void TestTicker::standsStillWhileNotShownAndGoesOnFromThere()
+{
+    QFETCH(Unseen, how);
+    constexpr int Step = 10;
+    QWidget window;
+    window.resize(TickerWidth, TickerHeight);
+    // Long enough that no pass ends while the test looks.
+    auto ticker = MakeTicker(QString(60, QLatin1Char('W')));
+    ticker->setParent(&window);
+    ticker->SetStep(Step);
+    const TickerCounter counter(*ticker);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(ticker.get());
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 300, WaitMs);
+
+    Unshow(how, window, *ticker);
+    QVERIFY(!ticker->Moving());
+    QVERIFY(!accessible->state().marqueed);
+    const State held = Read(*ticker, counter);
+    QTest::qWait(100);
+    QVERIFY(Same(Read(*ticker, counter), held));
+
+    // A text set meanwhile is kept, and so is the distance.
+    const QString text = QStringLiteral("KivoNews2: kept");
+    ticker->SetText(text);
+    QCOMPARE(ticker->Text(), text);
+    QTest::qWait(50);
+    const State stored = Read(*ticker, counter);
+    QCOMPARE(stored.motion.distance, held.motion.distance);
+    QCOMPARE(stored.counts.steps, held.counts.steps);
+
+    // Shown again, the new text stands where the old one stood and moves on from there; the first paint
+    // already shows it.
+    ShowAgain(how, window, *ticker);
+    QVERIFY(ticker->Moving());
+    QVERIFY(accessible->state().marqueed);
+    const State shown = Read(*ticker, counter);
+    const QImage screen = ticker->grab().toImage();
+    const State painted = Read(*ticker, counter);
+    const WholeText item = RenderWholeText(text, StyleOf(*ticker));
+    QCOMPARE(shown.motion.itemWidth, item.box.width());
+    QCOMPARE(shown.counts.passes, held.counts.passes);
+    QCOMPARE(shown.motion.distance - held.motion.distance, Step * (shown.counts.steps - held.counts.steps));
+    const QRect itemInk = InkBounds(item.image);
+    const QRect screenInk = InkBounds(screen);
+    const int earliest = TickerWidth - painted.motion.distance + itemInk.left();
+    const int latest = TickerWidth - shown.motion.distance + itemInk.left();
+    QVERIFY2(
+        screenInk.left() >= earliest && screenInk.left() <= latest,
+        qPrintable(
+            QStringLiteral("ink at %1, expected %2 to %3").arg(screenInk.left()).arg(earliest).arg(latest)));
+    QCOMPARE(screenInk.width(), itemInk.width());
+
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= painted.counts.steps + 3, WaitMs);
+    const State resumed = Read(*ticker, counter);
+    QCOMPARE(resumed.counts.passes, held.counts.passes);
+    QCOMPARE(resumed.motion.distance - held.motion.distance,
+             Step * (resumed.counts.steps - held.counts.steps));
+}
+
+void TestTicker::restartedWhileNotShownBeginsAtTheRightEdge()
+{
+    QWidget window;
+    window.resize(TickerWidth, TickerHeight);
+    auto ticker = MakeTicker();
+    ticker->setParent(&window);
+    const TickerCounter counter(*ticker);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(ticker->Snapshot().distance >= 40, WaitMs);
+
+    // Stopped and started while minimised: still until shown, then a new first pass.
+    window.showMinimized();
+    ticker->SetActive(false);
+    ticker->SetActive(true);
+    QVERIFY(!ticker->Moving());
+    const State stopped = Read(*ticker, counter);
+    QTest::qWait(100);
+    QVERIFY(Same(Read(*ticker, counter), stopped));
+    window.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= stopped.counts.steps + 3, WaitMs);
+    const State restarted = Read(*ticker, counter);
+    QCOMPARE(restarted.counts.passes, stopped.counts.passes);
+    QCOMPARE(static_cast<long long>(restarted.motion.distance),
+             restarted.counts.steps - stopped.counts.steps);
+
+    // Unpaused while minimised, it waits for the showing and goes on from where it stood.
+    ticker->SetPaused(true);
+    window.showMinimized();
+    ticker->SetPaused(false);
+    QVERIFY(!ticker->Moving());
+    const State paused = Read(*ticker, counter);
+    QTest::qWait(100);
+    QVERIFY(Same(Read(*ticker, counter), paused));
+    window.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(counter.Steps() >= paused.counts.steps + 3, WaitMs);
+    const State resumed = Read(*ticker, counter);
+    QCOMPARE(static_cast<long long>(resumed.motion.distance - paused.motion.distance),
+             resumed.counts.steps - paused.counts.steps);
 }
 
 void TestTicker::replacedObserverIsToldNothingMore()
