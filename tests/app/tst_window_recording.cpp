@@ -1,24 +1,30 @@
 // What the window keeps of the feed: every datagram it reads, recorded with its arrival time and sender and
-// replayed byte for byte by the real sender; the recording switched off; a folder it cannot write; the
-// history's cap; the time gutter.
+// replayed byte for byte by the real sender; the recording switched off; a folder it cannot write; a disk
+// that does not answer, at a stop and at the program's end; the system's drops; the history's cap; the
+// time gutter.
 
-#include "core/FeedRecordLines.h"
 #include "app/FeedSession.h"
+#include "core/FeedRecordLines.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/recording/RecorderSupport.h"
 #include "tests/recording/RecordingFiles.h"
+#include "tests/support/UdpSocketTable.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <thread>
 
 using namespace std::string_literals;
 
@@ -31,6 +37,14 @@ std::string AllBytes(int from, int to)
     for (int b = from; b < to; ++b)
         bytes += static_cast<char>(b);
     return bytes;
+}
+
+// The note of `count` drops, `total` so far, as a file holds it.
+std::string DropsLine(long count, long total)
+{
+    return "\\# " + std::to_string(count) + (count == 1 ? " datagram" : " datagrams") +
+           " dropped by the system here: the socket's receive queue was full (" + std::to_string(total) +
+           " so far)";
 }
 
 } // namespace
@@ -46,6 +60,10 @@ private slots:
     void everyStopStatesWhatWasNotKept_data();
     void everyStopStatesWhatWasNotKept();
     void systemDropIsNotedWithTheSystemsCount();
+    void dropsAtTheEndOfABurstAreCountedAsTheSystemCounts();
+    void endingARecordingNeverWaitsForItsDisk_data();
+    void endingARecordingNeverWaitsForItsDisk();
+    void programEndsThoughItsDiskNeverAnswers();
     void noticeIsReadableAtTheDesignSize();
     void historyKeepsItsNewestBulletinsWhole();
     void timesShowInBothViewsOnlyWhenAsked();
@@ -53,6 +71,10 @@ private slots:
 private:
     /// Makes the recordings' folder a file, so nothing can be kept until it goes.
     bool BlockRecordings();
+    /// Ends the recording as `command` says: "stop button" or "record action".
+    static void EndRecording(WindowFixture& window, const QString& command);
+    /// Begins a new one the same way.
+    static bool BeginRecording(WindowFixture& window, const QString& command);
     QString RecordingsFolder() const { return state_->filePath(QStringLiteral("dravik-demo")); }
 
     std::unique_ptr<QTemporaryDir> state_;
@@ -62,6 +84,22 @@ bool WindowRecordingTest::BlockRecordings()
 {
     QFile blocker(RecordingsFolder());
     return blocker.open(QIODevice::WriteOnly);
+}
+
+void WindowRecordingTest::EndRecording(WindowFixture& window, const QString& command)
+{
+    if (command == "stop button")
+        QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    else
+        WindowAction(window.form(), "record")->trigger();
+}
+
+bool WindowRecordingTest::BeginRecording(WindowFixture& window, const QString& command)
+{
+    if (command == "stop button")
+        return window.Start();
+    WindowAction(window.form(), "record")->trigger();
+    return WindowAction(window.form(), "record")->isChecked();
 }
 
 void WindowRecordingTest::init()
@@ -139,6 +177,7 @@ void WindowRecordingTest::recordsNothingWhenSwitchedOff()
     WindowAction(window.form(), "record")->trigger();
     QVERIFY(window.Deliver("kept"));
     QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(window.AwaitRecordingsClosed());
     QCOMPARE(RecordedDatagrams(ReadRecordings(state_->filePath(QStringLiteral("dravik-demo")))),
              std::vector<std::string>{"kept"});
 }
@@ -194,13 +233,12 @@ void WindowRecordingTest::everyStopStatesWhatWasNotKept()
     auto* notice = window->form().findChild<QLabel*>(QStringLiteral("notice"));
     QTRY_VERIFY(notice->isVisible());
     QVERIFY(QFile::remove(RecordingsFolder()));
-    if (stop == "stop button") {
-        QTest::mouseClick(window->ui().stopButton, Qt::LeftButton);
-    } else if (stop == "record action") {
-        WindowAction(window->form(), "record")->trigger();
-    } else {
+    if (stop == "close") {
         window->form().close();
         window.reset();
+    } else {
+        EndRecording(*window, stop);
+        QVERIFY(window->AwaitRecordingsClosed());
     }
 
     const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
@@ -234,6 +272,7 @@ void WindowRecordingTest::systemDropIsNotedWithTheSystemsCount()
     const std::uint32_t drops = window.form().Session().Listener().KernelDrops();
     QVERIFY2(drops > 0, "the queue took every datagram: nothing overflowed");
     QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(window.AwaitRecordingsClosed());
 
     // The note stands where the gap is: after the last datagram queued, before the first after the overflow.
     const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
@@ -249,6 +288,163 @@ void WindowRecordingTest::systemDropIsNotedWithTheSystemsCount()
     QVERIFY(core::ParseArrivalLine(*(note + 1)));
     QCOMPARE(*(note + 2), std::string("after the overflow"));
     QCOMPARE(*(note - 1), queued(kept.size() - 2));
+}
+
+void WindowRecordingTest::dropsAtTheEndOfABurstAreCountedAsTheSystemCounts()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    faults->receiveBufferBytes = 4096;
+    WindowFixture window(faults);
+    QVERIFY(window.Start());
+    // Nothing is read while these go out, and nothing comes after them: no datagram read can tell of the
+    // drops, which all came after the datagrams the queue took.
+    constexpr int kSent = 200;
+    for (int i = 0; i < kSent; ++i)
+        QVERIFY(window.Send("burst " + std::to_string(i) + ' ' + std::string(480, '.')));
+    const long drops = load::UdpSocketOnPort(window.port()).drops;
+    QVERIFY2(drops > 0, "the queue took every datagram: nothing overflowed");
+
+    // The counters say what the system counted, once the queue is read.
+    auto* counters = window.form().findChild<QLabel*>(QStringLiteral("counters"));
+    const QString dropped = QStringLiteral("Dropped ") + QLocale().toString(qulonglong(drops));
+    QTRY_VERIFY2_WITH_TIMEOUT(counters->text().endsWith(dropped), qPrintable(counters->text()), 10000);
+    QCOMPARE(load::UdpSocketOnPort(window.port()).drops, drops);
+    QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(counters->text().endsWith(dropped));
+    QVERIFY(window.AwaitRecordingsClosed());
+
+    // And so does the recording: once, after the last datagram the queue took.
+    const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
+    QCOMPARE(files.size(), std::size_t(1));
+    QCOMPARE(RecordedDatagrams(files).size() + std::size_t(drops), std::size_t(kSent));
+    const std::vector<std::string>& lines = files.front().lines;
+    QVERIFY(lines.size() >= 3);
+    QCOMPARE(lines[lines.size() - 2], DropsLine(drops, drops));
+    QVERIFY(lines[lines.size() - 3].starts_with("burst "));
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.find(" dropped by the system") != std::string::npos;
+                           }),
+             1);
+}
+
+void WindowRecordingTest::endingARecordingNeverWaitsForItsDisk_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("again");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("Stop Listen") << "stop button" << false << "Stop Listen";
+    QTest::newRow("Record Datagrams unticked")
+        << "record action" << false << "Record Datagrams was switched off";
+    QTest::newRow("Start Listen at once after Stop Listen") << "stop button" << true << "Stop Listen";
+    QTest::newRow("Record Datagrams ticked again at once")
+        << "record action" << true << "Record Datagrams was switched off";
+}
+
+void WindowRecordingTest::endingARecordingNeverWaitsForItsDisk()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, again);
+    QFETCH(QString, why);
+
+    // An older recording that two growing ones leave no room for: the next recording's pruning may take
+    // it, but never the file still being closed.
+    QVERIFY(QDir().mkpath(RecordingsFolder()));
+    const QString older =
+        QDir(RecordingsFolder()).filePath(QStringLiteral("2020-01-01T00-00-00.000000Z.feed"));
+    {
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x') +
+                   "\n\\# closed: recording ended (Stop Listen); 0 datagrams kept, 0 not kept\n");
+    }
+
+    const std::thread::id uiThread = std::this_thread::get_id();
+    // The first recording's disk takes nothing until the test lets it; a window that waited for it is let
+    // go in the end, and the disk says so. The next recording's disk takes everything.
+    auto stuck = std::make_shared<Trouble>();
+    stuck->held = true;
+    stuck->holdAtMost = std::chrono::seconds(20);
+    auto free = std::make_shared<Trouble>();
+    WindowFixture window;
+    app::FeedSession& session = window.form().Session();
+    session.SetRecordingCap(std::uint64_t(1) << 20);
+    int disks = 0;
+    session.SetRecordingDisk([&] { return std::make_unique<TroubledDisk>(disks++ == 0 ? stuck : free); });
+    QVERIFY(window.Start());
+    QVERIFY(window.Deliver("before the end"));
+    QTRY_COMPARE(stuck->Waiting(), 1);
+
+    EndRecording(window, command);
+    // The command came back while the recording's write still waits: the window did not wait for it.
+    QCOMPARE(stuck->Waiting(), 1);
+    QVERIFY(!stuck->WaitedOut());
+    QCOMPARE(session.ClosingRecordings(), std::size_t(1));
+    if (again) {
+        QVERIFY(BeginRecording(window, command));
+        QVERIFY(window.Deliver("after the new start"));
+        EndRecording(window, command);
+        // The new recording is written out and closed while the first still waits for its disk.
+        QTRY_COMPARE(session.ClosingRecordings(), std::size_t(1));
+        QCOMPARE(stuck->Waiting(), 1);
+    }
+    stuck->Release();
+    QVERIFY(window.AwaitRecordingsClosed());
+    QVERIFY(!stuck->WaitedOut());
+    QVERIFY(!stuck->CalledBy(uiThread));
+    QVERIFY(!free->CalledBy(uiThread));
+
+    // Each recording whole, with its notes; the first, still being closed, was neither removed nor named
+    // unfinished by the next.
+    QCOMPARE(QFile::exists(older), !again);
+    std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
+    std::erase_if(files,
+                  [](const RecordingFile& file) { return file.name.startsWith(QStringLiteral("2020-")); });
+    QCOMPARE(files.size(), std::size_t(again ? 2 : 1));
+    const QString closed = "closed: recording ended (" + why + "); 1 datagram kept, 0 not kept";
+    const auto header = [](const RecordingFile& file) {
+        return "dravik-demo recording; replay it with: dravik-feed --file " + file.name +
+               " (add --timed to keep the recorded spacing)";
+    };
+    QCOMPARE(RecordedDatagrams({files[0]}), std::vector<std::string>{"before the end"});
+    QCOMPARE(RecordedNotes({files[0]}), (QStringList{header(files[0]), closed}));
+    if (again) {
+        QCOMPARE(RecordedDatagrams({files[1]}), std::vector<std::string>{"after the new start"});
+        QCOMPARE(RecordedNotes({files[1]}), (QStringList{header(files[1]), closed}));
+    }
+}
+
+void WindowRecordingTest::programEndsThoughItsDiskNeverAnswers()
+{
+    // The real window over a disk whose writes never return, closed as the program closes at its end.
+    QProcess program;
+    program.start(QStringLiteral(DRAVIK_HUNG_DISK_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted());
+    // An upper bound only: the program waits a few seconds for the disk.
+    QVERIFY2(program.waitForFinished(60000), "the program waits for a disk that does not answer");
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("a write waits for the disk\n"));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(
+        error.contains(QStringLiteral(": the recordings' disk did not answer within 5 s; what they still "
+                                      "held is not kept\n")),
+        qPrintable(error));
+
+    // Its file has no closing note; the next recording names it.
+    const std::vector<RecordingFile> left = ReadRecordings(RecordingsFolder());
+    QCOMPARE(left.size(), std::size_t(1));
+    QCOMPARE(left.front().size, std::uint64_t(0));
+    WindowFixture window;
+    QVERIFY(window.Start());
+    QVERIFY(window.Deliver("the next run"));
+    QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(window.AwaitRecordingsClosed());
+    const QStringList notes = RecordedNotes(ReadRecordings(RecordingsFolder()));
+    QVERIFY2(notes.size() >= 2 && notes[1].startsWith(left.front().name + " did not end in order: ") &&
+                 notes[1].endsWith(QStringLiteral("; it is empty")),
+             qPrintable(notes.join(u'\n')));
 }
 
 void WindowRecordingTest::noticeIsReadableAtTheDesignSize()
