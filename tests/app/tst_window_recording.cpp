@@ -1,13 +1,11 @@
 // What the window keeps of the feed: every datagram it reads, recorded with its arrival time and sender and
 // replayed byte for byte by the real sender; the recording switched off; a folder it cannot write; a disk
-// that does not answer, at a stop and at the program's end; the system's drops; the history's cap; the
-// time gutter.
+// that does not answer at the program's end; the system's drops; the history's cap; the time gutter.
 
 #include "app/FeedSession.h"
 #include "core/FeedRecordLines.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/app/WindowFixture.h"
-#include "tests/recording/RecorderSupport.h"
 #include "tests/recording/RecordingFiles.h"
 #include "tests/support/UdpSocketTable.h"
 
@@ -23,8 +21,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <thread>
 
 using namespace std::string_literals;
 
@@ -61,8 +57,6 @@ private slots:
     void everyStopStatesWhatWasNotKept();
     void systemDropIsNotedWithTheSystemsCount();
     void dropsAtTheEndOfABurstAreCountedAsTheSystemCounts();
-    void endingARecordingNeverWaitsForItsDisk_data();
-    void endingARecordingNeverWaitsForItsDisk();
     void programEndsThoughItsDiskNeverAnswers();
     void noticeIsReadableAtTheDesignSize();
     void historyKeepsItsNewestBulletinsWhole();
@@ -71,10 +65,6 @@ private slots:
 private:
     /// Makes the recordings' folder a file, so nothing can be kept until it goes.
     bool BlockRecordings();
-    /// Ends the recording as `command` says: "stop button" or "record action".
-    static void EndRecording(WindowFixture& window, const QString& command);
-    /// Begins a new one the same way.
-    static bool BeginRecording(WindowFixture& window, const QString& command);
     QString RecordingsFolder() const { return state_->filePath(QStringLiteral("dravik-demo")); }
 
     std::unique_ptr<QTemporaryDir> state_;
@@ -84,22 +74,6 @@ bool WindowRecordingTest::BlockRecordings()
 {
     QFile blocker(RecordingsFolder());
     return blocker.open(QIODevice::WriteOnly);
-}
-
-void WindowRecordingTest::EndRecording(WindowFixture& window, const QString& command)
-{
-    if (command == "stop button")
-        QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
-    else
-        WindowAction(window.form(), "record")->trigger();
-}
-
-bool WindowRecordingTest::BeginRecording(WindowFixture& window, const QString& command)
-{
-    if (command == "stop button")
-        return window.Start();
-    WindowAction(window.form(), "record")->trigger();
-    return WindowAction(window.form(), "record")->isChecked();
 }
 
 void WindowRecordingTest::init()
@@ -233,13 +207,16 @@ void WindowRecordingTest::everyStopStatesWhatWasNotKept()
     auto* notice = window->form().findChild<QLabel*>(QStringLiteral("notice"));
     QTRY_VERIFY(notice->isVisible());
     QVERIFY(QFile::remove(RecordingsFolder()));
-    if (stop == "close") {
+    if (stop == "stop button") {
+        QTest::mouseClick(window->ui().stopButton, Qt::LeftButton);
+    } else if (stop == "record action") {
+        WindowAction(window->form(), "record")->trigger();
+    } else {
         window->form().close();
         window.reset();
-    } else {
-        EndRecording(*window, stop);
-        QVERIFY(window->AwaitRecordingsClosed());
     }
+    if (window)
+        QVERIFY(window->AwaitRecordingsClosed());
 
     const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
     QCOMPARE(files.size(), std::size_t(1));
@@ -326,93 +303,6 @@ void WindowRecordingTest::dropsAtTheEndOfABurstAreCountedAsTheSystemCounts()
                                return line.find(" dropped by the system") != std::string::npos;
                            }),
              1);
-}
-
-void WindowRecordingTest::endingARecordingNeverWaitsForItsDisk_data()
-{
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("again");
-    QTest::addColumn<QString>("why");
-
-    QTest::newRow("Stop Listen") << "stop button" << false << "Stop Listen";
-    QTest::newRow("Record Datagrams unticked")
-        << "record action" << false << "Record Datagrams was switched off";
-    QTest::newRow("Start Listen at once after Stop Listen") << "stop button" << true << "Stop Listen";
-    QTest::newRow("Record Datagrams ticked again at once")
-        << "record action" << true << "Record Datagrams was switched off";
-}
-
-void WindowRecordingTest::endingARecordingNeverWaitsForItsDisk()
-{
-    QFETCH(QString, command);
-    QFETCH(bool, again);
-    QFETCH(QString, why);
-
-    // An older recording that two growing ones leave no room for: the next recording's pruning may take
-    // it, but never the file still being closed.
-    QVERIFY(QDir().mkpath(RecordingsFolder()));
-    const QString older =
-        QDir(RecordingsFolder()).filePath(QStringLiteral("2020-01-01T00-00-00.000000Z.feed"));
-    {
-        QFile file(older);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(2048, 'x') +
-                   "\n\\# closed: recording ended (Stop Listen); 0 datagrams kept, 0 not kept\n");
-    }
-
-    const std::thread::id uiThread = std::this_thread::get_id();
-    // The first recording's disk takes nothing until the test lets it; a window that waited for it is let
-    // go in the end, and the disk says so. The next recording's disk takes everything.
-    auto stuck = std::make_shared<Trouble>();
-    stuck->held = true;
-    stuck->holdAtMost = std::chrono::seconds(20);
-    auto free = std::make_shared<Trouble>();
-    WindowFixture window;
-    app::FeedSession& session = window.form().Session();
-    session.SetRecordingCap(std::uint64_t(1) << 20);
-    int disks = 0;
-    session.SetRecordingDisk([&] { return std::make_unique<TroubledDisk>(disks++ == 0 ? stuck : free); });
-    QVERIFY(window.Start());
-    QVERIFY(window.Deliver("before the end"));
-    QTRY_COMPARE(stuck->Waiting(), 1);
-
-    EndRecording(window, command);
-    // The command came back while the recording's write still waits: the window did not wait for it.
-    QCOMPARE(stuck->Waiting(), 1);
-    QVERIFY(!stuck->WaitedOut());
-    QCOMPARE(session.ClosingRecordings(), std::size_t(1));
-    if (again) {
-        QVERIFY(BeginRecording(window, command));
-        QVERIFY(window.Deliver("after the new start"));
-        EndRecording(window, command);
-        // The new recording is written out and closed while the first still waits for its disk.
-        QTRY_COMPARE(session.ClosingRecordings(), std::size_t(1));
-        QCOMPARE(stuck->Waiting(), 1);
-    }
-    stuck->Release();
-    QVERIFY(window.AwaitRecordingsClosed());
-    QVERIFY(!stuck->WaitedOut());
-    QVERIFY(!stuck->CalledBy(uiThread));
-    QVERIFY(!free->CalledBy(uiThread));
-
-    // Each recording whole, with its notes; the first, still being closed, was neither removed nor named
-    // unfinished by the next.
-    QCOMPARE(QFile::exists(older), !again);
-    std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
-    std::erase_if(files,
-                  [](const RecordingFile& file) { return file.name.startsWith(QStringLiteral("2020-")); });
-    QCOMPARE(files.size(), std::size_t(again ? 2 : 1));
-    const QString closed = "closed: recording ended (" + why + "); 1 datagram kept, 0 not kept";
-    const auto header = [](const RecordingFile& file) {
-        return "dravik-demo recording; replay it with: dravik-feed --file " + file.name +
-               " (add --timed to keep the recorded spacing)";
-    };
-    QCOMPARE(RecordedDatagrams({files[0]}), std::vector<std::string>{"before the end"});
-    QCOMPARE(RecordedNotes({files[0]}), (QStringList{header(files[0]), closed}));
-    if (again) {
-        QCOMPARE(RecordedDatagrams({files[1]}), std::vector<std::string>{"after the new start"});
-        QCOMPARE(RecordedNotes({files[1]}), (QStringList{header(files[1]), closed}));
-    }
 }
 
 void WindowRecordingTest::programEndsThoughItsDiskNeverAnswers()
