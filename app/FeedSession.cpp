@@ -3,8 +3,13 @@
 #include "app/Settings.h"
 #include "core/FeedRecordLines.h"
 #include "core/WinsockErrors.h"
+#include "recording/ClosingRecorders.h"
 #include "recording/Recorder.h"
 
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace app {
@@ -17,11 +22,25 @@ constexpr std::chrono::milliseconds kCountersTick(1000);
 constexpr const char* kHostNameLabel = "Local Host Name: ";
 constexpr const char* kHostAddressLabel = "Local Host Address: ";
 
+// A recording's thread stuck in a call that its disk never answers cannot be joined: the process ends
+// around it. The kernel ends the thread with the process (once the call lets go, where the disk holds it
+// inside the kernel); the file, without its closing note, is named unfinished by the next run.
+[[noreturn]] void LeaveRecordingsBehind()
+{
+    const std::string line =
+        QCoreApplication::applicationName().toStdString() + ": the recordings' disk did not answer within " +
+        std::to_string(FeedSession::RecordingExitPatience.count()) + " s; what they still held is not kept\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 } // namespace
 
 FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
     : QObject(parent), listener_(std::make_unique<udp::UdpListener>(std::move(api))),
-      hostLookup_(listener_->MakeHostLookup())
+      hostLookup_(listener_->MakeHostLookup()), recordingDisk_(&recording::MakePosixDisk),
+      closing_(std::make_unique<recording::ClosingRecorders>())
 {
     // Asked at once, so the answer has the window's construction to come in before the report needs it.
     reportQuestion_ = hostLookup_->Ask(udp::HostQuery::NameAndAddress);
@@ -35,9 +54,14 @@ FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
 
 FeedSession::~FeedSession()
 {
-    // While every member still stands: closing may report a failure, which is shown.
+    // While every member still stands: closing may report a failure, which is shown. The close takes the
+    // socket's last count of drops, for the recording's end.
+    listener_->Close();
+    TakeKernelDrops();
     listener_.reset();
     StopRecording("the window was closed");
+    if (!closing_->AwaitAll(std::chrono::steady_clock::now() + RecordingExitPatience))
+        LeaveRecordingsBehind();
 }
 
 void FeedSession::WriteStartupReport()
@@ -80,8 +104,6 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
         return result;
     ShowListening(port);
     received_ = receivedAtTick_ = 0;
-    // 0 after an open; a listener still open after a failed close keeps its count.
-    kernelDrops_ = listener_->KernelDrops();
     countersTick_.start();
     EmitCounters();
     if (recording_)
@@ -91,10 +113,11 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
 
 void FeedSession::Stop()
 {
+    // The close takes the socket's last count of drops: the last figures and the recording's end say it.
     listener_->Close();
-    StopRecording("Stop Listen");
     // The last figures stay in view; they just stop changing.
     EmitCounters();
+    StopRecording("Stop Listen");
     countersTick_.stop();
     listeningQuestion_.reset();
     SetStatusText(std::string());
@@ -107,6 +130,16 @@ void FeedSession::SetRecording(bool on)
         StartRecording();
     else if (!on)
         StopRecording("Record Datagrams was switched off");
+}
+
+void FeedSession::SetRecordingDisk(DiskFactory disk)
+{
+    recordingDisk_ = disk ? std::move(disk) : DiskFactory(&recording::MakePosixDisk);
+}
+
+std::size_t FeedSession::ClosingRecordings() const
+{
+    return closing_->Count();
 }
 
 void FeedSession::SetExceptionHandler(udp::UdpListener::ExceptionHandler handler)
@@ -207,15 +240,27 @@ void FeedSession::CompleteHostReport(const udp::LocalHost& host)
 
 void FeedSession::EmitCounters()
 {
+    closing_->ReleaseFinished();
+    // The socket's own count holds also the drops that no datagram read has told: those at a burst's end.
+    listener_->AskKernelDrops();
+    TakeKernelDrops();
     const std::uint64_t perSecond = received_ - receivedAtTick_;
     receivedAtTick_ = received_;
     emit countersChanged(received_, perSecond, kernelDrops_);
+}
+
+void FeedSession::TakeKernelDrops()
+{
+    kernelDrops_ = listener_->KernelDrops();
+    if (recorder_)
+        recorder_->NoteSystemDrops(kernelDrops_);
 }
 
 void FeedSession::StartRecording()
 {
     if (recorder_)
         return;
+    closing_->ReleaseFinished();
     recording::RecorderSettings settings;
     settings.folder = RecordingFolder().toStdString();
     settings.capBytes = recordingCap_;
@@ -225,17 +270,17 @@ void FeedSession::StartRecording()
             this, [this, shown = QString::fromStdString(text)] { emit noticeRaised(shown); },
             Qt::QueuedConnection);
     };
-    recorder_ = std::make_unique<recording::Recorder>(std::move(settings), std::move(notice));
+    recorder_ =
+        std::make_unique<recording::Recorder>(std::move(settings), std::move(notice), recordingDisk_());
     // Where the socket's count of drops stands: only a rise from here is the recording's to note.
     recorder_->NoteSystemDrops(listener_->KernelDrops());
 }
 
 void FeedSession::StopRecording(std::string_view why)
 {
-    // Writes out what the recording still holds, and what it could not keep.
+    // What the recording still holds, and what it could not keep, is written out on its own thread.
     if (recorder_)
-        recorder_->Close(why);
-    recorder_.reset();
+        closing_->Add(std::move(recorder_), why);
 }
 
 void FeedSession::Guarded(const std::function<void()>& step)

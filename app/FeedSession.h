@@ -22,8 +22,10 @@
 #include <vector>
 
 namespace recording {
+class ClosingRecorders;
+class Disk;
 class Recorder;
-}
+} // namespace recording
 
 namespace app {
 
@@ -38,10 +40,17 @@ public:
     static constexpr int HostNameEntry = 0;
     static constexpr int HostAddressEntry = 1;
 
+    /// At the program's end, how long the recordings still being written out may take. A disk that does
+    /// not answer in that time is left behind: the process ends at once, with exit code 1.
+    static constexpr std::chrono::seconds RecordingExitPatience{5};
+
+    using DiskFactory = std::function<std::unique_ptr<recording::Disk>()>;
+
     /// Makes the listener over `api` and starts looking up the local host for the start-up report.
     explicit FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent = nullptr);
-    /// Closes the listener (its failures still reported) and writes out the recording; waits for a lookup
-    /// that the resolver still holds, which the resolver's own timeouts bound.
+    /// Closes the listener (its failures still reported) and ends the recording, then waits for every
+    /// recording to be written out and closed, for RecordingExitPatience at most, and for a lookup that the
+    /// resolver still holds, which the resolver's own timeouts bound.
     ~FeedSession() override;
     FeedSession(const FeedSession&) = delete;
     FeedSession& operator=(const FeedSession&) = delete;
@@ -70,6 +79,10 @@ public:
     void SetRecording(bool on);
     /// What the recordings may take in all, from the next recording on.
     void SetRecordingCap(std::uint64_t bytes) { recordingCap_ = bytes; }
+    /// Where the recordings from the next on write: the real file system unless told.
+    void SetRecordingDisk(DiskFactory disk);
+    /// Recordings that were ended and are still being written out, each on a thread of its own.
+    std::size_t ClosingRecordings() const;
 
     /// Takes an exception that escapes the handling of a datagram or of a late lookup.
     void SetExceptionHandler(udp::UdpListener::ExceptionHandler handler);
@@ -99,8 +112,10 @@ private:
     void TakeLateAnswers();
     void CompleteHostReport(const udp::LocalHost& host);
     void EmitCounters();
+    /// Takes the listener's count of drops, for the counters and the recording.
+    void TakeKernelDrops();
     void StartRecording();
-    /// Ends the recording; its closing note gives `why`.
+    /// Ends the recording, which is written out on its own thread; its closing note gives `why`.
     void StopRecording(std::string_view why);
     /// Runs what a late answer sets off under the exception handler, as a datagram's handling runs.
     void Guarded(const std::function<void()>& step);
@@ -123,7 +138,9 @@ private:
 
     bool recording_ = true;
     std::uint64_t recordingCap_ = std::uint64_t(1) << 30;
+    DiskFactory recordingDisk_;
     std::unique_ptr<recording::Recorder> recorder_;
+    std::unique_ptr<recording::ClosingRecorders> closing_;
 
     QTimer countersTick_;
     std::uint64_t received_ = 0;

@@ -171,6 +171,10 @@ public:
         }
         return error;
     }
+    int ReadQueueState(int socket, udp::QueueState& state) override
+    {
+        return real_->ReadQueueState(socket, state);
+    }
     int TakePendingError(int socket, int& error) override { return real_->TakePendingError(socket, error); }
     int PollReadable(int socket, bool& readable) override { return real_->PollReadable(socket, readable); }
     int Close(int socket) override { return real_->Close(socket); }

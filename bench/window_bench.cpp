@@ -12,6 +12,7 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/FeedSession.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "tests/app/WindowControls.h"
@@ -127,10 +128,13 @@ struct LoadedWindow {
         return record != nullptr && record->isChecked();
     }
 
-    /// Stops listening, which writes out what the recording still holds, and reads the recordings.
+    /// Stops listening, which writes out what the recording still holds on its own thread, and reads the
+    /// recordings once it is done.
     bench::RecordingTally StopAndCountRecordings(const QString& folder)
     {
         ui->stopButton->click();
+        if (!load::RunUntil([this] { return form->Session().ClosingRecordings() == 0; }, 60000))
+            std::fprintf(stderr, "bench_window: the recording was still being written out after 60 s\n");
         const bench::RecordingTally kept = bench::CountRecordings(folder);
         bench::RemoveRecordings(folder);
         return kept;

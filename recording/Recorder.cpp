@@ -79,7 +79,7 @@ void Recorder::NoteSystemDrops(std::uint64_t totalSoFar)
         queue_.AddSystemDrops(totalSoFar - before, totalSoFar);
 }
 
-void Recorder::Close(std::string_view why)
+void Recorder::Finish(std::string_view why)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -89,7 +89,25 @@ void Recorder::Close(std::string_view why)
         why_ = why;
     }
     wake_.notify_one();
-    thread_.join();
+}
+
+bool Recorder::Finished() const
+{
+    const std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+bool Recorder::AwaitFinished(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(mutex_);
+    return finishedChanged_.wait_until(lock, deadline, [this] { return finished_; });
+}
+
+void Recorder::Close(std::string_view why)
+{
+    Finish(why);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void Recorder::Run()
@@ -124,6 +142,11 @@ void Recorder::Run()
         Flush();
         if (stopping) {
             End(why);
+            {
+                const std::lock_guard lock(mutex_);
+                finished_ = true;
+            }
+            finishedChanged_.notify_all();
             return;
         }
         SyncWhenDue();

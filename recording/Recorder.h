@@ -47,7 +47,7 @@ public:
     using Notice = std::function<void(const std::string& text)>;
 
     Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Disk> disk = MakePosixDisk());
-    /// Closes, when Close was not called, saying "the recording was stopped".
+    /// Closes, when Close was not called, saying "the recording was stopped", and waits for the thread.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -59,10 +59,16 @@ public:
     /// after it is noted in the recording before the next datagram.
     void NoteSystemDrops(std::uint64_t totalSoFar);
 
-    /// Ends the recording: writes out what waits, states what could not be kept (opening a file for that
-    /// when a failure closed the last one), ends the file with its closing note, which gives `why`
-    /// ("Stop Listen"), and stops the thread. Datagrams recorded after it are not kept; a second call does
-    /// nothing.
+    /// Ends the recording on the recorder's thread, without waiting for it: the thread writes out what
+    /// waits, states what could not be kept (opening a file for that when a failure closed the last one),
+    /// ends the file with its closing note, which gives `why` ("Stop Listen"), and stops. Datagrams
+    /// recorded after it are not kept; a second call does nothing.
+    void Finish(std::string_view why);
+    /// Whether the thread has ended the recording and is done with the disk.
+    bool Finished() const;
+    /// Waits until Finished, or until `deadline`; says which.
+    bool AwaitFinished(std::chrono::steady_clock::time_point deadline);
+    /// Finish, then waits for the thread.
     void Close(std::string_view why);
 
     /// Datagrams written to a recording so far.
@@ -98,12 +104,15 @@ private:
     const std::unique_ptr<Disk> disk_;
 
     // Shared with the callers' thread, under mutex_.
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     DatagramBatch queue_;
     std::uint64_t refused_ = 0;
     bool stop_ = false;
     std::string why_;
+    /// The thread's last word: set once the recording is closed, and no disk call follows.
+    bool finished_ = false;
+    std::condition_variable finishedChanged_;
 
     // The recorder's thread only.
     LineFormatter lines_;

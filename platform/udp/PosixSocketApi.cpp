@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/sock_diag.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -148,6 +149,20 @@ public:
         // An IPv4 sender heard on a dual-stack socket is shown as the IPv4 address it is.
         received.sender = net::UnmappedIPv4(received.sender);
         ReadControlMessages(message, received);
+        return 0;
+    }
+
+    int ReadQueueState(int socket, QueueState& state) override
+    {
+        std::uint32_t memory[SK_MEMINFO_VARS] = {};
+        socklen_t size = sizeof memory;
+        if (::getsockopt(socket, SOL_SOCKET, SO_MEMINFO, memory, &size) != 0)
+            return errno;
+        // A kernel older than the drops figure answers with fewer.
+        if (size < (SK_MEMINFO_DROPS + 1) * sizeof memory[0])
+            return ENOPROTOOPT;
+        state.drops = memory[SK_MEMINFO_DROPS];
+        state.queuedBytes = memory[SK_MEMINFO_RMEM_ALLOC];
         return 0;
     }
 

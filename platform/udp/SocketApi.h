@@ -34,6 +34,15 @@ struct Received {
     std::optional<std::uint32_t> drops;
 };
 
+/// What the kernel keeps of a socket's receive queue.
+struct QueueState {
+    /// Datagrams dropped for want of queue space since the socket was made: the count Received::drops
+    /// carries, as it stands now.
+    std::uint32_t drops = 0;
+    /// Bytes waiting in the queue; 0 when no datagram waits.
+    std::uint32_t queuedBytes = 0;
+};
+
 class SocketApi {
 public:
     virtual ~SocketApi() = default;
@@ -62,6 +71,8 @@ public:
     /// and what the kernel attached to it; EAGAIN or EWOULDBLOCK when none waits. An oversize datagram is
     /// discarded whole and reports its real length.
     virtual int Receive(int socket, char* buffer, std::size_t capacity, Received& received) = 0;
+    /// The socket's queue as the kernel counts it now (see QueueState).
+    virtual int ReadQueueState(int socket, QueueState& state) = 0;
     /// Reads and clears the error pending on the socket (0 when there is none).
     virtual int TakePendingError(int socket, int& error) = 0;
     /// Whether a datagram (or an error) waits on the socket, without waiting for one.

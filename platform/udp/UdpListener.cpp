@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <utility>
@@ -113,6 +114,8 @@ void UdpListener::Close()
         ReportErrno(error);
         return;
     }
+    // What the drain threw away is no one's to tell: every drop so far came before the end.
+    TakeSocketDrops(true);
     if (const int error = api_->Close(socket_); error != 0) {
         ReportErrno(error);
         return;
@@ -120,6 +123,12 @@ void UdpListener::Close()
     socket_ = -1;
     listeningAddress_.clear();
     state_ = ListenerState::Closed;
+}
+
+void UdpListener::AskKernelDrops()
+{
+    if (state_ == ListenerState::Listening)
+        TakeSocketDrops(false);
 }
 
 std::unique_ptr<HostLookup> UdpListener::MakeHostLookup() const
@@ -198,6 +207,15 @@ int UdpListener::DrainQueue()
     return 0;
 }
 
+void UdpListener::TakeSocketDrops(bool evenWhileQueued)
+{
+    QueueState queue;
+    if (api_->ReadQueueState(socket_, queue) != 0)
+        return;
+    if (evenWhileQueued || queue.queuedBytes == 0)
+        kernelDrops_ = std::max(kernelDrops_, queue.drops);
+}
+
 void UdpListener::ReadPendingDatagrams()
 {
     // One wakeup serves every datagram that waits, within a slice that keeps the window responsive;
@@ -267,7 +285,7 @@ int UdpListener::ReadOne()
     }
     // The count only grows; a datagram without one was queued before the first drop.
     if (received.drops)
-        kernelDrops_ = *received.drops;
+        kernelDrops_ = std::max(kernelDrops_, *received.drops);
     read_.kernelDrops = kernelDrops_;
     if (received.length > BufferSize) {
         read_.sender.clear();

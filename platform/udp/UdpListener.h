@@ -42,7 +42,8 @@ struct Datagram {
     /// kernel did not say.
     std::int64_t arrivalMicros = 0;
     /// How many datagrams the kernel had dropped on the socket for want of queue space, as of this read:
-    /// a drop shows with the first datagram queued after it.
+    /// a drop shows with the first datagram queued after it, or once the listener asked the socket (see
+    /// UdpListener::AskKernelDrops).
     std::uint32_t kernelDrops = 0;
 };
 
@@ -95,8 +96,9 @@ public:
     /// Resolves `port` (a UDP service name first, then an integer, of which the low 16 bits count) and
     /// starts listening; already listening, it does nothing.
     OpenResult Open(const std::string& port);
-    /// Stops reading, throws away queued datagrams and closes the socket. A failure is reported, and the
-    /// listener then goes on Listening with its socket open but no longer read.
+    /// Stops reading, throws away queued datagrams, takes the socket's count of drops (see AskKernelDrops)
+    /// and closes the socket. A failure is reported, and the listener then goes on Listening with its
+    /// socket open but no longer read.
     void Close();
 
     /// A lookup of the local host through this listener's socket layer.
@@ -104,8 +106,14 @@ public:
 
     /// The open socket; -1 when there is none.
     int SocketDescriptor() const { return socket_; }
-    /// As of the latest datagram read; 0 after an open. See Datagram::kernelDrops.
+    /// As of the latest datagram read, or the latest count the socket gave; 0 after an open. See
+    /// Datagram::kernelDrops.
     std::uint32_t KernelDrops() const { return kernelDrops_; }
+    /// Asks the socket for its own count of drops, which holds also those that no datagram read has told:
+    /// the drops at the end of a burst, after which no datagram comes. KernelDrops takes it once no
+    /// datagram waits to be read, as one still queued may have come before them and read as before them.
+    /// A socket that cannot say leaves the count as it was.
+    void AskKernelDrops();
 
     /// Takes an exception that escapes a read or the handling of what it read, so that it never unwinds
     /// through the event loop; the listener then goes on. Without one the exception escapes.
@@ -128,6 +136,8 @@ private:
     int PrepareSocket(const net::Address& address, std::uint16_t port);
     /// Reads and discards queued datagrams until none waits; 0 or the errno of a failed read.
     int DrainQueue();
+    /// Takes the socket's count of drops; `evenWhileQueued` when nothing more is to be read.
+    void TakeSocketDrops(bool evenWhileQueued);
     void ReadPendingDatagrams();
     /// The notifier's rest after the queue ran dry is over.
     void EndRest();

@@ -1,5 +1,6 @@
 #include "tests/app/WindowFixture.h"
 
+#include "app/FeedSession.h"
 #include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 
@@ -43,6 +44,11 @@ bool WindowFixture::Deliver(std::string_view datagram)
         return false;
     return QTest::qWaitFor([this] { return ui_.echoEdit->text() != QStringLiteral("\u2014pending\u2014"); },
                            5000);
+}
+
+bool WindowFixture::AwaitRecordingsClosed()
+{
+    return QTest::qWaitFor([this] { return form_->Session().ClosingRecordings() == 0; }, 10000);
 }
 
 QString WindowFixture::LogAfter(int skipLines) const

@@ -35,6 +35,8 @@ public:
     bool Deliver(std::string_view datagram);
     /// Sends without waiting.
     bool Send(std::string_view datagram);
+    /// Waits until every recording that was ended has been written out and closed on its thread.
+    bool AwaitRecordingsClosed();
 
     /// The traffic log's text without its first `skipLines` lines (the design line and the report).
     QString LogAfter(int skipLines) const;

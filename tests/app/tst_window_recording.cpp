@@ -1,18 +1,20 @@
 // What the window keeps of the feed: every datagram it reads, recorded with its arrival time and sender and
-// replayed byte for byte by the real sender; the recording switched off; a folder it cannot write; the
-// history's cap; the time gutter.
+// replayed byte for byte by the real sender; the recording switched off; a folder it cannot write; a disk
+// that does not answer at the program's end; the system's drops; the history's cap; the time gutter.
 
-#include "core/FeedRecordLines.h"
 #include "app/FeedSession.h"
+#include "core/FeedRecordLines.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/recording/RecordingFiles.h"
+#include "tests/support/UdpSocketTable.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -33,6 +35,14 @@ std::string AllBytes(int from, int to)
     return bytes;
 }
 
+// The note of `count` drops, `total` so far, as a file holds it.
+std::string DropsLine(long count, long total)
+{
+    return "\\# " + std::to_string(count) + (count == 1 ? " datagram" : " datagrams") +
+           " dropped by the system here: the socket's receive queue was full (" + std::to_string(total) +
+           " so far)";
+}
+
 } // namespace
 
 class WindowRecordingTest : public QObject {
@@ -46,6 +56,8 @@ private slots:
     void everyStopStatesWhatWasNotKept_data();
     void everyStopStatesWhatWasNotKept();
     void systemDropIsNotedWithTheSystemsCount();
+    void dropsAtTheEndOfABurstAreCountedAsTheSystemCounts();
+    void programEndsThoughItsDiskNeverAnswers();
     void noticeIsReadableAtTheDesignSize();
     void historyKeepsItsNewestBulletinsWhole();
     void timesShowInBothViewsOnlyWhenAsked();
@@ -139,6 +151,7 @@ void WindowRecordingTest::recordsNothingWhenSwitchedOff()
     WindowAction(window.form(), "record")->trigger();
     QVERIFY(window.Deliver("kept"));
     QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(window.AwaitRecordingsClosed());
     QCOMPARE(RecordedDatagrams(ReadRecordings(state_->filePath(QStringLiteral("dravik-demo")))),
              std::vector<std::string>{"kept"});
 }
@@ -202,6 +215,8 @@ void WindowRecordingTest::everyStopStatesWhatWasNotKept()
         window->form().close();
         window.reset();
     }
+    if (window)
+        QVERIFY(window->AwaitRecordingsClosed());
 
     const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
     QCOMPARE(files.size(), std::size_t(1));
@@ -234,6 +249,7 @@ void WindowRecordingTest::systemDropIsNotedWithTheSystemsCount()
     const std::uint32_t drops = window.form().Session().Listener().KernelDrops();
     QVERIFY2(drops > 0, "the queue took every datagram: nothing overflowed");
     QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(window.AwaitRecordingsClosed());
 
     // The note stands where the gap is: after the last datagram queued, before the first after the overflow.
     const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
@@ -249,6 +265,76 @@ void WindowRecordingTest::systemDropIsNotedWithTheSystemsCount()
     QVERIFY(core::ParseArrivalLine(*(note + 1)));
     QCOMPARE(*(note + 2), std::string("after the overflow"));
     QCOMPARE(*(note - 1), queued(kept.size() - 2));
+}
+
+void WindowRecordingTest::dropsAtTheEndOfABurstAreCountedAsTheSystemCounts()
+{
+    auto faults = std::make_shared<udptest::Faults>();
+    faults->receiveBufferBytes = 4096;
+    WindowFixture window(faults);
+    QVERIFY(window.Start());
+    // Nothing is read while these go out, and nothing comes after them: no datagram read can tell of the
+    // drops, which all came after the datagrams the queue took.
+    constexpr int kSent = 200;
+    for (int i = 0; i < kSent; ++i)
+        QVERIFY(window.Send("burst " + std::to_string(i) + ' ' + std::string(480, '.')));
+    const long drops = load::UdpSocketOnPort(window.port()).drops;
+    QVERIFY2(drops > 0, "the queue took every datagram: nothing overflowed");
+
+    // The counters say what the system counted, once the queue is read.
+    auto* counters = window.form().findChild<QLabel*>(QStringLiteral("counters"));
+    const QString dropped = QStringLiteral("Dropped ") + QLocale().toString(qulonglong(drops));
+    QTRY_VERIFY2_WITH_TIMEOUT(counters->text().endsWith(dropped), qPrintable(counters->text()), 10000);
+    QCOMPARE(load::UdpSocketOnPort(window.port()).drops, drops);
+    QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(counters->text().endsWith(dropped));
+    QVERIFY(window.AwaitRecordingsClosed());
+
+    // And so does the recording: once, after the last datagram the queue took.
+    const std::vector<RecordingFile> files = ReadRecordings(RecordingsFolder());
+    QCOMPARE(files.size(), std::size_t(1));
+    QCOMPARE(RecordedDatagrams(files).size() + std::size_t(drops), std::size_t(kSent));
+    const std::vector<std::string>& lines = files.front().lines;
+    QVERIFY(lines.size() >= 3);
+    QCOMPARE(lines[lines.size() - 2], DropsLine(drops, drops));
+    QVERIFY(lines[lines.size() - 3].starts_with("burst "));
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.find(" dropped by the system") != std::string::npos;
+                           }),
+             1);
+}
+
+void WindowRecordingTest::programEndsThoughItsDiskNeverAnswers()
+{
+    // The real window over a disk whose writes never return, closed as the program closes at its end.
+    QProcess program;
+    program.start(QStringLiteral(DRAVIK_HUNG_DISK_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted());
+    // An upper bound only: the program waits a few seconds for the disk.
+    QVERIFY2(program.waitForFinished(60000), "the program waits for a disk that does not answer");
+    QCOMPARE(program.readAllStandardOutput(), QByteArray("a write waits for the disk\n"));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(
+        error.contains(QStringLiteral(": the recordings' disk did not answer within 5 s; what they still "
+                                      "held is not kept\n")),
+        qPrintable(error));
+
+    // Its file has no closing note; the next recording names it.
+    const std::vector<RecordingFile> left = ReadRecordings(RecordingsFolder());
+    QCOMPARE(left.size(), std::size_t(1));
+    QCOMPARE(left.front().size, std::uint64_t(0));
+    WindowFixture window;
+    QVERIFY(window.Start());
+    QVERIFY(window.Deliver("the next run"));
+    QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(window.AwaitRecordingsClosed());
+    const QStringList notes = RecordedNotes(ReadRecordings(RecordingsFolder()));
+    QVERIFY2(notes.size() >= 2 && notes[1].startsWith(left.front().name + " did not end in order: ") &&
+                 notes[1].endsWith(QStringLiteral("; it is empty")),
+             qPrintable(notes.join(u'\n')));
 }
 
 void WindowRecordingTest::noticeIsReadableAtTheDesignSize()

@@ -32,18 +32,53 @@ RecorderSettings Settings(const QString& folder)
     return settings;
 }
 
+void Trouble::Release()
+{
+    {
+        const std::lock_guard lock(mutex);
+        held = false;
+    }
+    released.notify_all();
+}
+
+int Trouble::Waiting()
+{
+    const std::lock_guard lock(mutex);
+    return waiting;
+}
+
+bool Trouble::WaitedOut()
+{
+    const std::lock_guard lock(mutex);
+    return waitedOut;
+}
+
+bool Trouble::CalledBy(std::thread::id thread)
+{
+    const std::lock_guard lock(mutex);
+    return callers.contains(thread);
+}
+
 TroubledDisk::TroubledDisk(std::shared_ptr<Trouble> trouble)
     : real_(MakePosixDisk()), trouble_(std::move(trouble))
 {
 }
 
+void TroubledDisk::Called()
+{
+    const std::lock_guard lock(trouble_->mutex);
+    trouble_->callers.insert(std::this_thread::get_id());
+}
+
 int TroubledDisk::MakeFolder(const std::string& path)
 {
+    Called();
     return real_->MakeFolder(path);
 }
 
 int TroubledDisk::Create(const std::string& path, int& file)
 {
+    Called();
     const std::lock_guard lock(trouble_->mutex);
     const int error = real_->Create(path, file);
     if (error == 0) {
@@ -55,8 +90,12 @@ int TroubledDisk::Create(const std::string& path, int& file)
 
 int TroubledDisk::Write(int file, std::string_view bytes)
 {
+    Called();
     std::unique_lock lock(trouble_->mutex);
-    trouble_->released.wait(lock, [this] { return !trouble_->held; });
+    ++trouble_->waiting;
+    if (!trouble_->released.wait_for(lock, trouble_->holdAtMost, [this] { return !trouble_->held; }))
+        trouble_->waitedOut = true;
+    --trouble_->waiting;
     if (!trouble_->full)
         return real_->Write(file, bytes);
     static_cast<void>(real_->Write(file, bytes.substr(0, bytes.size() / 2)));
@@ -65,11 +104,13 @@ int TroubledDisk::Write(int file, std::string_view bytes)
 
 int TroubledDisk::Truncate(int file, std::uint64_t size)
 {
+    Called();
     return real_->Truncate(file, size);
 }
 
 int TroubledDisk::Sync(int file)
 {
+    Called();
     {
         const std::lock_guard lock(trouble_->mutex);
         trouble_->syncs.push_back(std::chrono::steady_clock::now());
@@ -79,6 +120,7 @@ int TroubledDisk::Sync(int file)
 
 int TroubledDisk::Close(int file)
 {
+    Called();
     const std::lock_guard lock(trouble_->mutex);
     trouble_->open.erase(file);
     return real_->Close(file);
@@ -86,16 +128,19 @@ int TroubledDisk::Close(int file)
 
 int TroubledDisk::List(const std::string& folder, std::vector<FileEntry>& files)
 {
+    Called();
     return real_->List(folder, files);
 }
 
 int TroubledDisk::Held(const std::string& path, bool& held)
 {
+    Called();
     return real_->Held(path, held);
 }
 
 int TroubledDisk::Remove(const std::string& path)
 {
+    Called();
     // Under the lock, so no file opens or closes between the removal and the look at what is open.
     const std::lock_guard lock(trouble_->mutex);
     const int error = real_->Remove(path);
@@ -108,5 +153,6 @@ int TroubledDisk::Remove(const std::string& path)
 
 int TroubledDisk::ReadEnds(const std::string& path, std::size_t head, std::size_t tail, FileEnds& ends)
 {
+    Called();
     return real_->ReadEnds(path, head, tail, ends);
 }

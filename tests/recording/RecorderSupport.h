@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 /// 2025-12-15T12:00:00Z.
@@ -44,12 +45,24 @@ struct Trouble {
     std::mutex mutex;
     std::condition_variable released;
     bool full = false; ///< writes put down half their bytes, then fail with ENOSPC
-    bool held = false; ///< writes wait until released
+    bool held = false; ///< writes wait until released, or until they have waited `holdAtMost`
+    std::chrono::milliseconds holdAtMost = std::chrono::hours(1);
+    /// Writes waiting now, and whether one waited out `holdAtMost`: nobody released it meanwhile.
+    int waiting = 0;
+    bool waitedOut = false;
+    /// Every thread that called the disk.
+    std::set<std::thread::id> callers;
     std::vector<std::chrono::steady_clock::time_point> syncs;
     /// Files open for writing, by path, and files removed while one was.
     std::map<int, std::string> open;
     std::vector<std::string> removedWhileOpen;
     std::set<std::string> created;
+
+    /// Lets the held writes go on, and those after them.
+    void Release();
+    int Waiting();
+    bool WaitedOut();
+    bool CalledBy(std::thread::id thread);
 };
 
 /// The real file system, with the trouble asked for.
@@ -70,6 +83,8 @@ public:
                  recording::FileEnds& ends) override;
 
 private:
+    void Called();
+
     std::unique_ptr<recording::Disk> real_;
     std::shared_ptr<Trouble> trouble_;
 };

@@ -1,7 +1,9 @@
 // The recorder on a real folder: rotation by size and by day within the cap, a folder it cannot write,
-// a disk that fills up and frees again, a disk too slow for the feed, and the flush of a quiet feed.
+// a disk that fills up and frees again, a disk too slow for the feed, the flush of a quiet feed, and
+// recordings ended while their disk does not answer.
 
 #include "core/FeedRecordLines.h"
+#include "recording/ClosingRecorders.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingNotes.h"
 #include "tests/recording/RecorderSupport.h"
@@ -24,6 +26,7 @@ private slots:
     void fullDiskLosesNoLineAndStatesWhatItCouldNotKeep();
     void slowDiskNeverHoldsUpTheCaller();
     void quietFeedIsWrittenWithinASecond();
+    void endedRecordingsAreWrittenOutOnTheirOwnThreads();
 };
 
 void RecorderTest::rotatesAndKeepsWithinTheCap_data()
@@ -209,6 +212,41 @@ void RecorderTest::quietFeedIsWrittenWithinASecond()
     QTRY_VERIFY_WITH_TIMEOUT(RecordedDatagrams(ReadRecordings(folder.path())) ==
                                  std::vector<std::string>{"one quiet datagram"},
                              2500);
+}
+
+void RecorderTest::endedRecordingsAreWrittenOutOnTheirOwnThreads()
+{
+    QTemporaryDir folder;
+    Notices notices;
+    auto stuck = std::make_shared<Trouble>();
+    stuck->held = true;
+    ClosingRecorders closing;
+    auto first = std::make_unique<Recorder>(Settings(folder.path()), notices.Sink(),
+                                            std::make_unique<TroubledDisk>(stuck));
+    first->Record(kNoon, "127.0.0.1:4", Datagram(1));
+    QTRY_COMPARE(stuck->Waiting(), 1);
+    // Neither waits for a disk: the first's does not answer, the second begins and ends meanwhile.
+    closing.Add(std::move(first), "Stop Listen");
+    auto second = std::make_unique<Recorder>(Settings(folder.path()), notices.Sink());
+    second->Record(kNoon + kSecond, "127.0.0.1:4", Datagram(2));
+    closing.Add(std::move(second), "Stop Listen");
+    QTRY_COMPARE(closing.Count(), std::size_t(1));
+    QCOMPARE(stuck->Waiting(), 1);
+
+    // A bound passes with the first still writing; once its disk answers, it closes whole.
+    QVERIFY(!closing.AwaitAll(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    QCOMPARE(closing.Count(), std::size_t(1));
+    stuck->Release();
+    QVERIFY(closing.AwaitAll(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    QCOMPARE(closing.Count(), std::size_t(0));
+    const std::vector<RecordingFile> files = ReadRecordings(folder.path());
+    QCOMPARE(files.size(), std::size_t(2));
+    QCOMPARE(RecordedDatagrams(files), (std::vector<std::string>{Datagram(1), Datagram(2)}));
+    const QString closed = QString::fromStdString(EndNote("Stop Listen", 1, 0));
+    QCOMPARE(RecordedNotes(files),
+             (QStringList{QString::fromStdString(HeaderNote(files[0].name.toStdString())), closed,
+                          QString::fromStdString(HeaderNote(files[1].name.toStdString())), closed}));
+    QVERIFY(notices.Texts().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RecorderTest)

@@ -122,6 +122,16 @@ public:
             return *error;
         return real_->Receive(socket, buffer, capacity, received);
     }
+    int ReadQueueState(int socket, udp::QueueState& state) override
+    {
+        if (const auto error = Injected(Call::ReadQueueState))
+            return *error;
+        if (faults_->queueState) {
+            state = *faults_->queueState;
+            return 0;
+        }
+        return real_->ReadQueueState(socket, state);
+    }
     int TakePendingError(int socket, int& error) override
     {
         if (const auto injected = Injected(Call::TakePendingError))

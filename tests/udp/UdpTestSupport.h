@@ -103,6 +103,7 @@ enum class Call {
     Bind,
     JoinGroup,
     Receive,
+    ReadQueueState,
     TakePendingError,
     Close,
     HostName,
@@ -143,6 +144,8 @@ struct Faults {
     std::vector<net::Group> joinedGroups;
     /// The receive queue size asked of the system instead of the listener's.
     std::optional<int> receiveBufferBytes;
+    /// What the socket's queue is said to be instead of what the system says.
+    std::optional<udp::QueueState> queueState;
 
     /// Makes `times` calls of `call` fail with `error`, without reaching the system, once `passes` more
     /// have succeeded.

@@ -344,6 +344,9 @@ void TestUdpServer::kernelDropsCountWhatTheFullQueueRefused()
     QVERIFY2(received < sent, "the queue took every datagram: nothing overflowed");
     // Every datagram that was queued was queued before the first drop.
     QCOMPARE(listener.server->KernelDrops(), 0u);
+    // The socket itself tells of them once its queue is read.
+    listener.server->AskKernelDrops();
+    QCOMPARE(listener.server->KernelDrops(), std::uint32_t(sent - received));
 
     QVERIFY(sender.Send(listener.port, "after the overflow"));
     QTRY_COMPARE(recorder.datagrams.size(), std::size_t(received + 1));

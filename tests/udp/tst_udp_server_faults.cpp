@@ -84,6 +84,7 @@ private slots:
     void refusedOptionalStepStillListens_data();
     void refusedOptionalStepStillListens();
     void datagramsNobodyHearsAreDiscarded();
+    void socketsOwnDropCountIsTakenOnceNoDatagramWaits();
     void failedReadIsReportedAndLaterDatagramsStillArrive_data();
     void failedReadIsReportedAndLaterDatagramsStillArrive();
     void failedCloseKeepsListeningUntilAClosingRetry_data();
@@ -364,6 +365,36 @@ void TestUdpServerFaults::datagramsNobodyHearsAreDiscarded()
     rig.recorder.Attach(*rig.server);
     QVERIFY(sender.Send(port, "heard"));
     QTRY_COMPARE(rig.recorder.datagrams, std::vector<std::string>{"heard"});
+}
+
+void TestUdpServerFaults::socketsOwnDropCountIsTakenOnceNoDatagramWaits()
+{
+    Rig rig;
+    QCOMPARE(rig.Open(), ListenerState::Listening);
+    UdpListener& server = *rig.server;
+    // A datagram still queued may have come before the drops: it tells of them itself, or it does not.
+    rig.faults->queueState = udp::QueueState{7, 1200};
+    server.AskKernelDrops();
+    QCOMPARE(server.KernelDrops(), 0u);
+    rig.faults->queueState = udp::QueueState{7, 0};
+    server.AskKernelDrops();
+    QCOMPARE(server.KernelDrops(), 7u);
+    // The count never goes back, and a socket that cannot say leaves it as it was.
+    rig.faults->queueState = udp::QueueState{3, 0};
+    server.AskKernelDrops();
+    QCOMPARE(server.KernelDrops(), 7u);
+    rig.faults->queueState = udp::QueueState{9, 0};
+    rig.faults->Fail(Call::ReadQueueState, ENOPROTOOPT);
+    server.AskKernelDrops();
+    QCOMPARE(server.KernelDrops(), 7u);
+    // The close takes it whatever waits: nothing more is read.
+    rig.faults->queueState = udp::QueueState{12, 5000};
+    server.Close();
+    QCOMPARE(server.State(), ListenerState::Closed);
+    QCOMPARE(server.KernelDrops(), 12u);
+    server.AskKernelDrops();
+    QCOMPARE(server.KernelDrops(), 12u);
+    QVERIFY(rig.recorder.errors.empty());
 }
 
 void TestUdpServerFaults::failedReadIsReportedAndLaterDatagramsStillArrive_data()
