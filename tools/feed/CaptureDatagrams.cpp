@@ -18,6 +18,7 @@ std::string SkipText(const SkipCounts& skipped)
         text += ' ';
         text += what;
     };
+    add(skipped.notChosen, "not taken by the filter");
     add(skipped.notUdp, "not UDP");
     add(skipped.truncated, "cut short by the snap length");
     add(skipped.malformed, "malformed");
@@ -31,17 +32,21 @@ CaptureDatagrams::CaptureDatagrams(LinkType link, ReassemblyLimits limits) : lin
 }
 
 std::optional<std::string> CaptureDatagrams::Add(std::string_view captured, std::uint32_t wireLength,
-                                                 std::int64_t timeMicros)
+                                                 std::int64_t timeMicros, bool chosen)
 {
     const FrameContent content = ParseFrame(link_, captured, wireLength);
-    if (const auto* datagram = std::get_if<UdpDatagram>(&content))
-        return Take(*datagram);
     if (const auto* fragment = std::get_if<Fragment>(&content)) {
-        const std::optional<std::string> whole = reassembly_.Add(*fragment, timeMicros);
+        const std::optional<std::string> whole = reassembly_.Add(*fragment, timeMicros, chosen);
         if (!whole)
             return std::nullopt;
         return Take(ParseReassembled(fragment->key, *whole));
     }
+    if (!chosen) {
+        ++skipped_.notChosen;
+        return std::nullopt;
+    }
+    if (const auto* datagram = std::get_if<UdpDatagram>(&content))
+        return Take(*datagram);
     switch (std::get<Skip>(content)) {
     case Skip::NotUdp:
         ++skipped_.notUdp;
@@ -63,10 +68,12 @@ void CaptureDatagrams::Finish()
 
 SkipCounts CaptureDatagrams::Skipped() const
 {
+    const ReassemblyLosses& losses = reassembly_.Losses();
     SkipCounts skipped = skipped_;
-    skipped.truncated += reassembly_.Truncated();
-    skipped.malformed += reassembly_.Malformed();
-    skipped.incomplete += reassembly_.Incomplete();
+    skipped.notChosen += losses.notChosen;
+    skipped.truncated += losses.truncated;
+    skipped.malformed += losses.malformed;
+    skipped.incomplete += losses.incomplete;
     return skipped;
 }
 
@@ -79,7 +86,11 @@ std::optional<std::string> CaptureDatagrams::Take(std::variant<UdpDatagram, Skip
         }
         return std::string(datagram->payload);
     }
-    ++(std::get<Skip>(parsed) == Skip::NotUdp ? skipped_.notUdp : skipped_.malformed);
+    // A datagram made whole is never cut: whatever else is wrong with it is in its headers.
+    if (std::get<Skip>(parsed) == Skip::NotUdp)
+        ++skipped_.notUdp;
+    else
+        ++skipped_.malformed;
     return std::nullopt;
 }
 

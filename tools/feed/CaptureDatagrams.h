@@ -16,6 +16,7 @@ namespace feed {
 /// What a capture held besides the datagrams sent, by reason. Each count is of datagrams (or of other
 /// packets, for notUdp): the fragments of one datagram count once.
 struct SkipCounts {
+    std::uint64_t notChosen = 0; ///< not taken by the filter
     std::uint64_t notUdp = 0;
     std::uint64_t truncated = 0;
     std::uint64_t malformed = 0;
@@ -33,9 +34,10 @@ public:
     explicit CaptureDatagrams(LinkType link, ReassemblyLimits limits = {});
 
     /// The payload that the frame `captured` (`wireLength` bytes on the wire, captured at `timeMicros`)
-    /// completes, if any.
+    /// completes, if any. `chosen` is whether the filter took the frame; a fragmented datagram is taken
+    /// when its first fragment is, since only that one holds the UDP header.
     std::optional<std::string> Add(std::string_view captured, std::uint32_t wireLength,
-                                   std::int64_t timeMicros);
+                                   std::int64_t timeMicros, bool chosen = true);
     /// The capture has ended: datagrams still missing fragments count as incomplete.
     void Finish();
 

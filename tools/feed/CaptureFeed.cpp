@@ -11,8 +11,9 @@ std::variant<CaptureFeed, CaptureError> ReadCapture(const std::string& path,
     const std::string name = path == "-" ? "standard input" : path;
     std::string error;
     const std::unique_ptr<CaptureFile> file = CaptureFile::Open(path, error);
+    // libpcap names the file itself when it cannot open it, not when it cannot read it.
     if (!file)
-        return CaptureError{name + ": " + error};
+        return CaptureError{error.starts_with(path + ": ") ? error : name + ": " + error};
     const std::optional<LinkType> link = file->Link();
     if (!link)
         return CaptureError{name + ": its frames are of link type " + file->LinkName() +
@@ -34,7 +35,7 @@ std::variant<CaptureFeed, CaptureError> ReadCapture(const std::string& path,
         }
         ++capture.frames;
         if (std::optional<std::string> payload =
-                datagrams.Add(frame.bytes, frame.wireLength, frame.timeMicros)) {
+                datagrams.Add(frame.bytes, frame.wireLength, frame.timeMicros, frame.chosen)) {
             capture.feed.datagrams.push_back(std::move(*payload));
             capture.feed.arrivals.push_back(frame.timeMicros);
         }

@@ -17,7 +17,7 @@ struct CaptureFeed {
     /// Every datagram with its arrival, the capture time of the frame that completed it; a warning when
     /// the file broke off.
     DecodedFeed feed;
-    std::uint64_t frames = 0; ///< frames read, after the filter
+    std::uint64_t frames = 0; ///< frames read, the filter's or not
     SkipCounts skipped;
 };
 
@@ -26,8 +26,8 @@ struct CaptureError {
     bool badFilter = false; ///< a usage error rather than a file failure
 };
 
-/// Reads the capture at `path` ("-" for standard input), with `filter` (a BPF expression) applied by
-/// libpcap when given. A file that breaks off partway gives what came before it, with a warning.
+/// Reads the capture at `path` ("-" for standard input), keeping only the datagrams that `filter` (a BPF
+/// expression) takes when given. A file that breaks off partway gives what came before it, with a warning.
 std::variant<CaptureFeed, CaptureError> ReadCapture(const std::string& path,
                                                     const std::optional<std::string>& filter);
 

@@ -4,6 +4,12 @@
 
 namespace feed {
 
+// A compiled filter, freed with the file.
+struct CaptureFile::Filter {
+    bpf_program program{};
+    ~Filter() { pcap_freecode(&program); }
+};
+
 std::unique_ptr<CaptureFile> CaptureFile::Open(const std::string& path, std::string& error)
 {
     char message[PCAP_ERRBUF_SIZE] = {};
@@ -17,23 +23,23 @@ std::unique_ptr<CaptureFile> CaptureFile::Open(const std::string& path, std::str
     return std::unique_ptr<CaptureFile>(new CaptureFile(handle));
 }
 
+CaptureFile::CaptureFile(pcap* handle) : handle_(handle) {}
+
 CaptureFile::~CaptureFile()
 {
+    filter_.reset();
     pcap_close(handle_);
 }
 
 bool CaptureFile::SetFilter(const std::string& expression, std::string& error)
 {
-    bpf_program program{};
-    if (pcap_compile(handle_, &program, expression.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
+    auto filter = std::make_unique<Filter>();
+    if (pcap_compile(handle_, &filter->program, expression.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0) {
         error = pcap_geterr(handle_);
         return false;
     }
-    const bool set = pcap_setfilter(handle_, &program) == 0;
-    if (!set)
-        error = pcap_geterr(handle_);
-    pcap_freecode(&program);
-    return set;
+    filter_ = std::move(filter);
+    return true;
 }
 
 std::optional<LinkType> CaptureFile::Link() const
@@ -73,6 +79,7 @@ CaptureFile::Read CaptureFile::Next(Frame& frame, std::string& error)
         frame.bytes = std::string_view(reinterpret_cast<const char*>(data), header->caplen);
         frame.wireLength = header->len;
         frame.timeMicros = std::int64_t(header->ts.tv_sec) * 1'000'000 + header->ts.tv_usec;
+        frame.chosen = !filter_ || pcap_offline_filter(&filter_->program, header, data) != 0;
         return Read::Frame;
     case PCAP_ERROR_BREAK:
         return Read::End;

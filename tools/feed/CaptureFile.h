@@ -23,8 +23,9 @@ public:
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
-    /// Passes on only the frames that the BPF `expression` takes ("udp dst port 5555"); false and what
-    /// is wrong with it in `error` when libpcap cannot compile it for this capture's link type.
+    /// Tells, for each frame, whether the BPF `expression` ("udp dst port 5555") takes it; false and what
+    /// is wrong with it in `error` when libpcap cannot compile it for this capture's link type. Frames
+    /// are still all read: a fragmented datagram's later fragments hold no ports for the filter to see.
     bool SetFilter(const std::string& expression, std::string& error);
 
     /// The frames' link layer; nothing for one the sender does not read.
@@ -36,16 +37,19 @@ public:
         std::string_view bytes; ///< valid until the next call of Next
         std::uint32_t wireLength = 0;
         std::int64_t timeMicros = 0; ///< since 1970 in UTC
+        bool chosen = true;          ///< taken by the filter, or no filter was set
     };
     enum class Read { Frame, End, Failed };
-    /// The next frame the filter passes; Failed with the reason in `error` when the file is damaged or
-    /// cut off.
+    /// The next frame; Failed with the reason in `error` when the file is damaged or cut off.
     Read Next(Frame& frame, std::string& error);
 
 private:
-    explicit CaptureFile(pcap* handle) : handle_(handle) {}
+    struct Filter;
+
+    explicit CaptureFile(pcap* handle);
 
     pcap* handle_;
+    std::unique_ptr<Filter> filter_;
 };
 
 } // namespace feed

@@ -84,9 +84,8 @@ std::variant<Feed, NoFeed> ReadCaptureFile(const FeedOptions& options)
     CaptureFeed& capture = std::get<CaptureFeed>(read);
     for (const std::string& warning : capture.feed.warnings)
         std::cerr << kProgram << warning << '\n';
-    std::string note = "; " + name + ": " + std::to_string(capture.frames) + " frames" +
-                       (options.filter ? " through the filter" : "") + ", skipped " +
-                       SkipText(capture.skipped);
+    std::string note =
+        "; " + name + ": " + std::to_string(capture.frames) + " frames, skipped " + SkipText(capture.skipped);
     if (capture.feed.datagrams.empty()) {
         std::cerr << kProgram << name << ": holds no UDP datagram to send" << note << '\n';
         return NoFeed{};

@@ -7,45 +7,53 @@ namespace feed {
 namespace {
 
 // The fragmentable part of a datagram ends within 65535 bytes: IP's length fields reach no further.
-constexpr std::uint32_t kLargestEnd = 65535;
+constexpr std::uint64_t kLargestEnd = 65535;
 
 } // namespace
 
 FragmentReassembly::FragmentReassembly(ReassemblyLimits limits) : limits_(limits) {}
 
-std::optional<std::string> FragmentReassembly::Add(const Fragment& fragment, std::int64_t timeMicros)
+std::optional<std::string> FragmentReassembly::Add(const Fragment& fragment, std::int64_t timeMicros,
+                                                   bool chosen)
 {
     ExpireBefore(timeMicros);
     auto found = std::find_if(pending_.begin(), pending_.end(),
                               [&fragment](const Pending& pending) { return pending.key == fragment.key; });
     if (found == pending_.end()) {
         if (pending_.size() >= std::max<std::size_t>(limits_.datagrams, 1)) {
-            if (!pending_.front().spoilt)
-                ++incomplete_;
+            GiveUp(pending_.front());
             pending_.pop_front();
         }
-        pending_.push_back({fragment.key, timeMicros, {}, 0, std::nullopt, false});
+        pending_.push_back({});
         found = std::prev(pending_.end());
+        found->key = fragment.key;
+        found->firstSeen = timeMicros;
     }
     Pending& pending = *found;
-    if (pending.spoilt)
+    if (fragment.offset == 0)
+        pending.chosen = chosen;
+    if (pending.fault != Fault::None)
         return std::nullopt;
-    if (fragment.truncated) {
-        Spoil(pending, truncated_);
-        return std::nullopt;
-    }
-    if (!Insert(pending, fragment)) {
-        Spoil(pending, malformed_);
+    if (fragment.truncated || !Insert(pending, fragment)) {
+        pending.fault = fragment.truncated ? Fault::Truncated : Fault::Malformed;
+        pending.pieces.clear();
+        pending.held = 0;
         return std::nullopt;
     }
     if (!pending.length || pending.held != *pending.length)
         return std::nullopt;
 
-    // Nothing overlaps and nothing lies beyond the end, so as many bytes as the length leave no gap.
-    std::string whole;
-    whole.reserve(pending.held);
-    for (const auto& [offset, bytes] : pending.pieces)
-        whole += bytes;
+    // Nothing overlaps and nothing lies beyond the end, so as many bytes as the length leave no gap,
+    // and the first fragment is in.
+    std::optional<std::string> whole;
+    if (pending.chosen.value_or(false)) {
+        whole.emplace();
+        whole->reserve(pending.held);
+        for (const auto& [offset, bytes] : pending.pieces)
+            *whole += bytes;
+    } else {
+        ++losses_.notChosen;
+    }
     pending_.erase(found);
     return whole;
 }
@@ -53,8 +61,7 @@ std::optional<std::string> FragmentReassembly::Add(const Fragment& fragment, std
 void FragmentReassembly::GiveUpWaiting()
 {
     for (const Pending& pending : pending_)
-        if (!pending.spoilt)
-            ++incomplete_;
+        GiveUp(pending);
     pending_.clear();
 }
 
@@ -62,18 +69,21 @@ void FragmentReassembly::ExpireBefore(std::int64_t timeMicros)
 {
     // A capture's times may step back (files merged, the clock set back): then nothing expires early.
     while (!pending_.empty() && timeMicros - pending_.front().firstSeen > limits_.timeoutMicros) {
-        if (!pending_.front().spoilt)
-            ++incomplete_;
+        GiveUp(pending_.front());
         pending_.pop_front();
     }
 }
 
-void FragmentReassembly::Spoil(Pending& pending, std::uint64_t& count)
+void FragmentReassembly::GiveUp(const Pending& pending)
 {
-    ++count;
-    pending.spoilt = true;
-    pending.pieces.clear();
-    pending.held = 0;
+    if (pending.chosen == false)
+        ++losses_.notChosen;
+    else if (pending.fault == Fault::Truncated)
+        ++losses_.truncated;
+    else if (pending.fault == Fault::Malformed)
+        ++losses_.malformed;
+    else
+        ++losses_.incomplete;
 }
 
 bool FragmentReassembly::Insert(Pending& pending, const Fragment& fragment)
@@ -87,13 +97,14 @@ bool FragmentReassembly::Insert(Pending& pending, const Fragment& fragment)
             return false;
         pending.length = static_cast<std::uint32_t>(end);
     }
-    if (pending.length &&
-        (end > *pending.length ||
-         (!pending.pieces.empty() &&
-          pending.pieces.rbegin()->first + pending.pieces.rbegin()->second.size() > *pending.length)))
-        return false;
+    if (pending.length) {
+        const auto last = pending.pieces.rbegin();
+        if (end > *pending.length ||
+            (last != pending.pieces.rend() && last->first + last->second.size() > *pending.length))
+            return false;
+    }
 
-    auto next = pending.pieces.lower_bound(fragment.offset);
+    const auto next = pending.pieces.lower_bound(fragment.offset);
     if (next != pending.pieces.end() && next->first == fragment.offset && next->second == fragment.bytes)
         return true; // the same fragment captured twice
     if (next != pending.pieces.end() && next->first < end)

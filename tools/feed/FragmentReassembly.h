@@ -16,29 +16,35 @@ namespace feed {
 struct ReassemblyLimits {
     /// Datagrams waiting for fragments at once; one more gives up on the oldest.
     std::size_t datagrams = 64;
-    /// How long after its first fragment a datagram may still be completed; Linux's own default.
+    /// How long after its first fragment came a datagram may still be completed; Linux's own default.
     std::int64_t timeoutMicros = 30'000'000;
+};
+
+/// How the datagrams given up on are counted: each once, by the first reason that holds.
+struct ReassemblyLosses {
+    std::uint64_t notChosen = 0;  ///< the filter did not take its first fragment
+    std::uint64_t truncated = 0;  ///< the snap length cut one of its fragments
+    std::uint64_t malformed = 0;  ///< fragments that overlap with other bytes or do not fit together
+    std::uint64_t incomplete = 0; ///< fragments that never came, came too late or were crowded out
 };
 
 class FragmentReassembly {
 public:
     explicit FragmentReassembly(ReassemblyLimits limits = {});
 
-    /// Takes one fragment captured at `timeMicros`; once the fragments of its datagram are all in, the
-    /// datagram's fragmentable part, whole (for ParseReassembled).
-    std::optional<std::string> Add(const Fragment& fragment, std::int64_t timeMicros);
+    /// Takes one fragment captured at `timeMicros`. `chosen` says whether the filter took it; that of
+    /// the first fragment (offset 0, which holds the UDP header) speaks for the datagram. Once the
+    /// fragments of a chosen datagram are all in, its fragmentable part, whole (for ParseReassembled).
+    std::optional<std::string> Add(const Fragment& fragment, std::int64_t timeMicros, bool chosen = true);
     /// Gives up on every datagram still waiting, as at the end of a capture.
     void GiveUpWaiting();
 
-    /// Datagrams given up for fragments that never came (or not in time, or crowded out).
-    std::uint64_t Incomplete() const { return incomplete_; }
-    /// Datagrams one of whose fragments the snap length cut.
-    std::uint64_t Truncated() const { return truncated_; }
-    /// Datagrams whose fragments overlap or do not fit together.
-    std::uint64_t Malformed() const { return malformed_; }
+    const ReassemblyLosses& Losses() const { return losses_; }
     std::size_t Waiting() const { return pending_.size(); }
 
 private:
+    enum class Fault { None, Truncated, Malformed };
+
     struct Pending {
         FragmentKey key;
         std::int64_t firstSeen = 0;
@@ -46,21 +52,20 @@ private:
         std::map<std::uint32_t, std::string> pieces;
         std::size_t held = 0;
         std::optional<std::uint32_t> length; ///< known once the last fragment came
-        /// Spoilt: the rest of its fragments are only swallowed, so the datagram counts once.
-        bool spoilt = false;
+        std::optional<bool> chosen;          ///< known once the first fragment came
+        /// Once spoilt, the datagram's other fragments are only swallowed, so it counts once.
+        Fault fault = Fault::None;
     };
 
     void ExpireBefore(std::int64_t timeMicros);
-    void Spoil(Pending& pending, std::uint64_t& count);
+    void GiveUp(const Pending& pending);
     /// False when the fragment overlaps one already held with other bytes, or the datagram's end.
-    bool Insert(Pending& pending, const Fragment& fragment);
+    static bool Insert(Pending& pending, const Fragment& fragment);
 
     ReassemblyLimits limits_;
     /// Oldest first.
     std::list<Pending> pending_;
-    std::uint64_t incomplete_ = 0;
-    std::uint64_t truncated_ = 0;
-    std::uint64_t malformed_ = 0;
+    ReassemblyLosses losses_;
 };
 
 } // namespace feed
