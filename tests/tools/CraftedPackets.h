@@ -1,12 +1,13 @@
 #pragma once
 
 // Frames built byte by byte for the capture reader's tests: IPv4 and IPv6 packets, UDP, IPv6 extension
-// headers and fragments, and the link headers captures put in front. Checksums are left 0: the reader
-// does not look at them.
+// headers and fragments, the link headers captures put in front, and classic pcap files of them.
+// Checksums are left 0: the reader does not look at them.
 
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace crafted {
@@ -150,6 +151,40 @@ inline QByteArray Loopback(const QByteArray& packet, std::uint32_t family, bool 
     if (littleEndian)
         std::reverse(header.begin(), header.end());
     return header + packet;
+}
+
+} // namespace crafted
+
+namespace crafted {
+
+inline QByteArray Little32(std::uint32_t value)
+{
+    QByteArray bytes = Big32(value);
+    std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+struct PcapFrame {
+    QByteArray bytes;
+    qint64 micros = 0;   ///< since 1970
+    qsizetype snap = -1; ///< where the frame is cut; -1: not cut
+};
+
+/// A classic pcap file of `frames` with the link type `linkType`, as tcpdump -w writes one; `nano`
+/// gives its times in nanoseconds.
+inline QByteArray PcapFile(std::uint32_t linkType, const QList<PcapFrame>& frames, bool nano = false)
+{
+    QByteArray file = Little32(nano ? 0xA1B23C4D : 0xA1B2C3D4);
+    file += QByteArray("\x02\x00\x04\x00", 4); // version 2.4
+    file += Little32(0) + Little32(0) + Little32(262144) + Little32(linkType);
+    for (const PcapFrame& frame : frames) {
+        const QByteArray kept = frame.snap < 0 ? frame.bytes : frame.bytes.left(frame.snap);
+        const qint64 fraction = frame.micros % 1'000'000;
+        file += Little32(std::uint32_t(frame.micros / 1'000'000)) +
+                Little32(std::uint32_t(nano ? fraction * 1000 : fraction)) +
+                Little32(std::uint32_t(kept.size())) + Little32(std::uint32_t(frame.bytes.size())) + kept;
+    }
+    return file;
 }
 
 } // namespace crafted

@@ -77,6 +77,8 @@ private slots:
     void reassemblesDatagrams_data();
     void reassemblesDatagrams();
     void waitingDatagramsStayWithinTheLimit();
+    void unfragmentedFrameHoldsTheWholeDatagram_data();
+    void unfragmentedFrameHoldsTheWholeDatagram();
 };
 
 void TestCapturePackets::parsesFrames_data()
@@ -333,12 +335,16 @@ void TestCapturePackets::reassemblesDatagrams_data()
         << QList<QByteArray>{IPv4(Udp(Pattern(500))), whole} << QList<int>{100} << QList<int>()
         << QList<bool>() << 64 << QByteArrayList{"whole"} << "1 cut short by the snap length";
 
-    QTest::newRow("the filter took only the first fragment")
-        << a4 << QList<int>() << QList<int>() << QList<bool>{true, false, false} << 64 << QByteArrayList{a}
+    // The filter's word on the fragments themselves does not count: only that on the datagram made whole.
+    QTest::newRow("the filter takes a fragmented datagram by its port")
+        << a4 << QList<int>() << QList<int>() << QList<bool>{false, false, false} << 64 << QByteArrayList{a}
         << "nothing";
-    QTest::newRow("the filter passed over the first fragment")
-        << Reversed(a4) << QList<int>() << QList<int>() << QList<bool>{true, true, false} << 64
-        << QByteArrayList() << "1 not taken by the filter";
+    QTest::newRow("the filter passes over a fragmented datagram by its port")
+        << Fragments(Udp(a, 40000, 6000), 1256, false) << QList<int>() << QList<int>()
+        << QList<bool>{true, true, true} << 64 << QByteArrayList() << "1 not taken by the filter";
+    QTest::newRow("the filter passes over an IPv6 fragmented datagram by its port")
+        << Fragments(ExtensionHeader(17) + Udp(a, 40000, 6000), 1232, true, 7, 60) << QList<int>()
+        << QList<int>() << QList<bool>() << 64 << QByteArrayList() << "1 not taken by the filter";
     QTest::newRow("the filter passed over whole datagrams")
         << QList<QByteArray>{whole, IPv4(Udp("other")), whole} << QList<int>() << QList<int>()
         << QList<bool>{false, true, false} << 64 << QByteArrayList{"other"} << "2 not taken by the filter";
@@ -364,7 +370,13 @@ void TestCapturePackets::reassemblesDatagrams()
     QFETCH(QByteArrayList, payloads);
     QFETCH(QString, skipped);
 
-    CaptureDatagrams datagrams(LinkType::RawIp, {std::size_t(waitingLimit), 30'000'000});
+    // As a filter "not udp dst port 6000" would, shown each datagram made whole as one frame.
+    const auto notToPort6000 = [](std::string_view frame) {
+        const FrameContent content = ParseFrame(LinkType::RawIp, frame, std::uint32_t(frame.size()));
+        const auto* datagram = std::get_if<UdpDatagram>(&content);
+        return !datagram || datagram->destinationPort != 6000;
+    };
+    CaptureDatagrams datagrams(LinkType::RawIp, {std::size_t(waitingLimit), 30'000'000}, notToPort6000);
     QByteArrayList got;
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const QByteArray& frame = frames[i];
@@ -386,13 +398,78 @@ void TestCapturePackets::waitingDatagramsStayWithinTheLimit()
     for (std::uint32_t id = 0; id < 1000; ++id) {
         const QByteArray first = IPv4(Pattern(1024), {17, std::uint16_t(id), 0, true});
         const auto content = ParseFrame(LinkType::RawIp, AsView(first), std::uint32_t(first.size()));
-        QVERIFY(!reassembly.Add(std::get<Fragment>(content), kStart));
+        QVERIFY(!reassembly.Add(std::get<Fragment>(content), kStart).has_value());
         QVERIFY(reassembly.Waiting() <= 16);
     }
     QCOMPARE(reassembly.Losses().incomplete, std::uint64_t(1000 - 16));
     reassembly.GiveUpWaiting();
     QCOMPARE(reassembly.Waiting(), std::size_t(0));
     QCOMPARE(reassembly.Losses().incomplete, std::uint64_t(1000));
+}
+
+void TestCapturePackets::unfragmentedFrameHoldsTheWholeDatagram_data()
+{
+    QTest::addColumn<LinkType>("link");
+    QTest::addColumn<QList<QByteArray>>("fragments");
+    QTest::addColumn<QByteArray>("payload");
+
+    const QByteArray payload = Pattern(2500);
+    const QList<QByteArray> v4 = Fragments(Udp(payload), 1256, false);
+    const QList<QByteArray> v6 = Fragments(Udp(payload), 1232, true);
+    const auto framed = [](const QList<QByteArray>& packets, const auto& frame) {
+        QList<QByteArray> frames;
+        for (const QByteArray& packet : packets)
+            frames << frame(packet);
+        return frames;
+    };
+
+    QTest::newRow("raw IPv4") << LinkType::RawIp << Reversed(v4) << payload;
+    QTest::newRow("raw IPv6") << LinkType::RawIp << v6 << payload;
+    QTest::newRow("Ethernet with a VLAN tag, IPv4")
+        << LinkType::Ethernet << framed(v4, [](const QByteArray& p) { return Ethernet(p, 0x0800, {0x8100}); })
+        << payload;
+    QTest::newRow("Linux cooked, IPv6")
+        << LinkType::LinuxCooked << framed(v6, [](const QByteArray& p) { return Cooked(p, 0x86DD); })
+        << payload;
+
+    QList<QByteArray> options;
+    for (qsizetype at = 0; at < 2504; at += 1256)
+        options << IPv4(Udp(payload).mid(at, 1256), {17, 7, std::uint32_t(at), at + 1256 < 2508, 2});
+    QTest::newRow("IPv4 with options") << LinkType::RawIp << options << payload;
+
+    // Hop-by-hop before the fragment header, destination options after it, inside the fragments.
+    QList<QByteArray> chain;
+    const QByteArray whole = ExtensionHeader(17, 2) + Udp(payload);
+    for (qsizetype at = 0; at < whole.size(); at += 1232)
+        chain << IPv6(ExtensionHeader(44) +
+                          FragmentHeader(60, std::uint32_t(at), at + 1232 < whole.size(), 9) +
+                          whole.mid(at, 1232),
+                      0);
+    QTest::newRow("IPv6 with headers before and after the fragment header")
+        << LinkType::RawIp << chain << payload;
+}
+
+void TestCapturePackets::unfragmentedFrameHoldsTheWholeDatagram()
+{
+    QFETCH(LinkType, link);
+    QFETCH(QList<QByteArray>, fragments);
+    QFETCH(QByteArray, payload);
+
+    FragmentReassembly reassembly;
+    std::optional<Reassembled> datagram;
+    FragmentKey key;
+    for (const QByteArray& frame : fragments) {
+        const FrameContent content = ParseFrame(link, AsView(frame), std::uint32_t(frame.size()));
+        QVERIFY2(std::holds_alternative<Fragment>(content), qPrintable(Describe(content)));
+        key = std::get<Fragment>(content).key;
+        datagram = reassembly.Add(std::get<Fragment>(content), kStart);
+    }
+    QVERIFY(datagram.has_value());
+    const std::string frame =
+        UnfragmentedFrame(key, datagram->headers, datagram->ipAt, datagram->nextHeaderAt, datagram->whole);
+    const FrameContent content = ParseFrame(link, frame, std::uint32_t(frame.size()));
+    QCOMPARE(Describe(content), QString("datagram 40000>5555"));
+    QVERIFY(BytesOf(content) == payload);
 }
 
 QTEST_APPLESS_MAIN(TestCapturePackets)

@@ -27,7 +27,8 @@ std::string SkipText(const SkipCounts& skipped)
     return text.empty() ? "nothing" : text;
 }
 
-CaptureDatagrams::CaptureDatagrams(LinkType link, ReassemblyLimits limits) : link_(link), reassembly_(limits)
+CaptureDatagrams::CaptureDatagrams(LinkType link, ReassemblyLimits limits, Chooser choosesWhole)
+    : link_(link), reassembly_(limits), choosesWhole_(std::move(choosesWhole))
 {
 }
 
@@ -36,10 +37,16 @@ std::optional<std::string> CaptureDatagrams::Add(std::string_view captured, std:
 {
     const FrameContent content = ParseFrame(link_, captured, wireLength);
     if (const auto* fragment = std::get_if<Fragment>(&content)) {
-        const std::optional<std::string> whole = reassembly_.Add(*fragment, timeMicros, chosen);
-        if (!whole)
+        const std::optional<Reassembled> datagram = reassembly_.Add(*fragment, timeMicros);
+        if (!datagram)
             return std::nullopt;
-        return Take(ParseReassembled(fragment->key, *whole));
+        if (choosesWhole_ &&
+            !choosesWhole_(UnfragmentedFrame(fragment->key, datagram->headers, datagram->ipAt,
+                                             datagram->nextHeaderAt, datagram->whole))) {
+            ++skipped_.notChosen;
+            return std::nullopt;
+        }
+        return Take(ParseReassembled(fragment->key, datagram->whole));
     }
     if (!chosen) {
         ++skipped_.notChosen;
@@ -70,7 +77,6 @@ SkipCounts CaptureDatagrams::Skipped() const
 {
     const ReassemblyLosses& losses = reassembly_.Losses();
     SkipCounts skipped = skipped_;
-    skipped.notChosen += losses.notChosen;
     skipped.truncated += losses.truncated;
     skipped.malformed += losses.malformed;
     skipped.incomplete += losses.incomplete;

@@ -7,6 +7,7 @@
 #include "tools/feed/PacketLayers.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,11 +32,15 @@ std::string SkipText(const SkipCounts& skipped);
 
 class CaptureDatagrams {
 public:
-    explicit CaptureDatagrams(LinkType link, ReassemblyLimits limits = {});
+    /// Whether the filter takes a frame.
+    using Chooser = std::function<bool(std::string_view frame)>;
+
+    /// `choosesWhole`, when given, decides for each datagram made whole from fragments, shown it as the
+    /// frame that would have carried it unfragmented.
+    explicit CaptureDatagrams(LinkType link, ReassemblyLimits limits = {}, Chooser choosesWhole = {});
 
     /// The payload that the frame `captured` (`wireLength` bytes on the wire, captured at `timeMicros`)
-    /// completes, if any. `chosen` is whether the filter took the frame; a fragmented datagram is taken
-    /// when its first fragment is, since only that one holds the UDP header.
+    /// completes, if any. `chosen` is whether the filter took the frame, unless it is a fragment.
     std::optional<std::string> Add(std::string_view captured, std::uint32_t wireLength,
                                    std::int64_t timeMicros, bool chosen = true);
     /// The capture has ended: datagrams still missing fragments count as incomplete.
@@ -48,6 +53,7 @@ private:
 
     LinkType link_;
     FragmentReassembly reassembly_;
+    Chooser choosesWhole_;
     SkipCounts skipped_;
 };
 

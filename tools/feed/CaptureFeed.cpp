@@ -23,7 +23,7 @@ std::variant<CaptureFeed, CaptureError> ReadCapture(const std::string& path,
         return CaptureError{"--filter " + core::Quoted(*filter) + ": " + error, true};
 
     CaptureFeed capture;
-    CaptureDatagrams datagrams(*link);
+    CaptureDatagrams datagrams(*link, {}, [&file](std::string_view frame) { return file->Chooses(frame); });
     CaptureFile::Frame frame;
     for (;;) {
         const CaptureFile::Read read = file->Next(frame, error);

@@ -42,6 +42,17 @@ bool CaptureFile::SetFilter(const std::string& expression, std::string& error)
     return true;
 }
 
+bool CaptureFile::Chooses(std::string_view frame) const
+{
+    if (!filter_)
+        return true;
+    pcap_pkthdr header{};
+    header.caplen = static_cast<bpf_u_int32>(frame.size());
+    header.len = header.caplen;
+    return pcap_offline_filter(&filter_->program, &header,
+                               reinterpret_cast<const unsigned char*>(frame.data())) != 0;
+}
+
 std::optional<LinkType> CaptureFile::Link() const
 {
     switch (pcap_datalink(handle_)) {

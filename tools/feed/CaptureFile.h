@@ -27,6 +27,9 @@ public:
     /// is wrong with it in `error` when libpcap cannot compile it for this capture's link type. Frames
     /// are still all read: a fragmented datagram's later fragments hold no ports for the filter to see.
     bool SetFilter(const std::string& expression, std::string& error);
+    /// Whether the filter takes `frame`, one the capture does not hold (a datagram made whole); true
+    /// without a filter.
+    bool Chooses(std::string_view frame) const;
 
     /// The frames' link layer; nothing for one the sender does not read.
     std::optional<LinkType> Link() const;

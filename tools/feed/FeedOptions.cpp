@@ -302,7 +302,8 @@ What to send (the built-in sample feed unless one of these is given):
                          BSD loopback and raw IP frames, IPv4 and IPv6; fragmented datagrams are
                          put back together; datagrams the snap length cut, and other traffic,
                          are skipped and counted in the summary line
-    --filter EXPRESSION  only the packets a tcpdump filter takes, such as "udp dst port 5555"
+    --filter EXPRESSION  only the datagrams a tcpdump filter takes, such as "udp dst port 5555";
+                         a fragmented datagram is shown to it whole
   --random               random bytes with bulletin markers, feed codes, "!" at 47, NUL, CR, LF and
                          markup mixed in; lengths 0 to 65507, half of them 1100 or less
     --size N             every datagram N bytes long instead

@@ -13,8 +13,7 @@ constexpr std::uint64_t kLargestEnd = 65535;
 
 FragmentReassembly::FragmentReassembly(ReassemblyLimits limits) : limits_(limits) {}
 
-std::optional<std::string> FragmentReassembly::Add(const Fragment& fragment, std::int64_t timeMicros,
-                                                   bool chosen)
+std::optional<Reassembled> FragmentReassembly::Add(const Fragment& fragment, std::int64_t timeMicros)
 {
     ExpireBefore(timeMicros);
     auto found = std::find_if(pending_.begin(), pending_.end(),
@@ -30,8 +29,6 @@ std::optional<std::string> FragmentReassembly::Add(const Fragment& fragment, std
         found->firstSeen = timeMicros;
     }
     Pending& pending = *found;
-    if (fragment.offset == 0)
-        pending.chosen = chosen;
     if (pending.fault != Fault::None)
         return std::nullopt;
     if (fragment.truncated || !Insert(pending, fragment)) {
@@ -40,22 +37,22 @@ std::optional<std::string> FragmentReassembly::Add(const Fragment& fragment, std
         pending.held = 0;
         return std::nullopt;
     }
+    if (fragment.offset == 0) {
+        pending.headers = fragment.headers.bytes;
+        pending.ipAt = fragment.headers.ipAt;
+        pending.nextHeaderAt = fragment.headers.nextHeaderAt;
+    }
     if (!pending.length || pending.held != *pending.length)
         return std::nullopt;
 
-    // Nothing overlaps and nothing lies beyond the end, so as many bytes as the length leave no gap,
-    // and the first fragment is in.
-    std::optional<std::string> whole;
-    if (pending.chosen.value_or(false)) {
-        whole.emplace();
-        whole->reserve(pending.held);
-        for (const auto& [offset, bytes] : pending.pieces)
-            *whole += bytes;
-    } else {
-        ++losses_.notChosen;
-    }
+    // Nothing overlaps and nothing lies beyond the end, so as many bytes as the length leave no gap, and
+    // the first fragment is in.
+    Reassembled datagram{{}, std::move(pending.headers), pending.ipAt, pending.nextHeaderAt};
+    datagram.whole.reserve(pending.held);
+    for (const auto& [offset, bytes] : pending.pieces)
+        datagram.whole += bytes;
     pending_.erase(found);
-    return whole;
+    return datagram;
 }
 
 void FragmentReassembly::GiveUpWaiting()
@@ -76,9 +73,7 @@ void FragmentReassembly::ExpireBefore(std::int64_t timeMicros)
 
 void FragmentReassembly::GiveUp(const Pending& pending)
 {
-    if (pending.chosen == false)
-        ++losses_.notChosen;
-    else if (pending.fault == Fault::Truncated)
+    if (pending.fault == Fault::Truncated)
         ++losses_.truncated;
     else if (pending.fault == Fault::Malformed)
         ++losses_.malformed;

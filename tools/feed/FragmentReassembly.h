@@ -20,22 +20,29 @@ struct ReassemblyLimits {
     std::int64_t timeoutMicros = 30'000'000;
 };
 
-/// How the datagrams given up on are counted: each once, by the first reason that holds.
+/// The datagrams given up on, each counted once.
 struct ReassemblyLosses {
-    std::uint64_t notChosen = 0;  ///< the filter did not take its first fragment
     std::uint64_t truncated = 0;  ///< the snap length cut one of its fragments
     std::uint64_t malformed = 0;  ///< fragments that overlap with other bytes or do not fit together
     std::uint64_t incomplete = 0; ///< fragments that never came, came too late or were crowded out
+};
+
+/// A datagram whose fragments are all in.
+struct Reassembled {
+    /// Its fragmentable part, for ParseReassembled.
+    std::string whole;
+    /// Those of its first fragment, for UnfragmentedFrame.
+    std::string headers;
+    std::size_t ipAt = 0;
+    std::size_t nextHeaderAt = 0;
 };
 
 class FragmentReassembly {
 public:
     explicit FragmentReassembly(ReassemblyLimits limits = {});
 
-    /// Takes one fragment captured at `timeMicros`. `chosen` says whether the filter took it; that of
-    /// the first fragment (offset 0, which holds the UDP header) speaks for the datagram. Once the
-    /// fragments of a chosen datagram are all in, its fragmentable part, whole (for ParseReassembled).
-    std::optional<std::string> Add(const Fragment& fragment, std::int64_t timeMicros, bool chosen = true);
+    /// Takes one fragment captured at `timeMicros`; the datagram, once its fragments are all in.
+    std::optional<Reassembled> Add(const Fragment& fragment, std::int64_t timeMicros);
     /// Gives up on every datagram still waiting, as at the end of a capture.
     void GiveUpWaiting();
 
@@ -52,7 +59,10 @@ private:
         std::map<std::uint32_t, std::string> pieces;
         std::size_t held = 0;
         std::optional<std::uint32_t> length; ///< known once the last fragment came
-        std::optional<bool> chosen;          ///< known once the first fragment came
+        /// The first fragment's headers, once it came.
+        std::string headers;
+        std::size_t ipAt = 0;
+        std::size_t nextHeaderAt = 0;
         /// Once spoilt, the datagram's other fragments are only swallowed, so it counts once.
         Fault fault = Fault::None;
     };

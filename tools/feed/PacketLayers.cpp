@@ -182,7 +182,7 @@ FrameContent ParseIPv4(std::string_view packet, bool cut)
     const bool more = (fragmentField & kMoreFragments) != 0;
     const std::uint32_t offset = std::uint32_t(fragmentField & kIPv4OffsetMask) * 8;
     if (more || offset != 0) {
-        Fragment fragment{{}, offset, more, content.bytes, content.truncated};
+        Fragment fragment{{}, offset, more, content.bytes, content.truncated, {}};
         fragment.key.identification = Big16(packet, 4);
         fragment.key.protocol = protocol;
         std::copy_n(packet.begin() + 12, 4, fragment.key.source.begin());
@@ -205,6 +205,8 @@ FrameContent WalkIPv6(FragmentKey key, std::uint8_t next, const Body& body, bool
 {
     const std::string_view bytes = body.bytes;
     std::size_t at = 0;
+    // The byte that names the header at `at`, counted from the IPv6 header's start.
+    std::size_t namedAt = 6;
     for (;;) {
         const auto need = [&](std::size_t size) { return bytes.size() - at >= size; };
         switch (next) {
@@ -223,6 +225,7 @@ FrameContent WalkIPv6(FragmentKey key, std::uint8_t next, const Body& body, bool
             if (!need(size))
                 return Missing(body.truncated);
             next = Byte(bytes, at);
+            namedAt = kIPv6HeaderSize + at;
             at += size;
             break;
         }
@@ -238,6 +241,7 @@ FrameContent WalkIPv6(FragmentKey key, std::uint8_t next, const Body& body, bool
             // An atomic fragment (RFC 6946) is a whole datagram.
             if (offset == 0 && !more) {
                 next = inner;
+                namedAt = kIPv6HeaderSize + at;
                 at += kFragmentHeaderSize;
                 break;
             }
@@ -245,7 +249,10 @@ FrameContent WalkIPv6(FragmentKey key, std::uint8_t next, const Body& body, bool
                 return Skip::NotUdp;
             key.identification = Big32(bytes, at + 4);
             key.protocol = inner;
-            return Fragment{key, offset, more, bytes.substr(at + kFragmentHeaderSize), body.truncated};
+            FrameHeaders headers;
+            headers.nextHeaderAt = namedAt;
+            return Fragment{key,    offset, more, bytes.substr(at + kFragmentHeaderSize), body.truncated,
+                            headers};
         }
         default:
             return Skip::NotUdp;
@@ -280,12 +287,22 @@ FrameContent ParseFrame(LinkType link, std::string_view captured, std::uint32_t 
         return Missing(cut);
     const int version = Byte(packet, 0) >> 4;
     const bool raw = kind == Network::Any;
+    FrameContent content;
     if (version == 4 && (raw || kind == Network::IPv4))
-        return ParseIPv4(packet, cut);
-    if (version == 6 && (raw || kind == Network::IPv6))
-        return ParseIPv6(packet, cut);
-    // What the link layer called IP must be IP; raw links may carry other things.
-    return raw ? Skip::NotUdp : Skip::Malformed;
+        content = ParseIPv4(packet, cut);
+    else if (version == 6 && (raw || kind == Network::IPv6))
+        content = ParseIPv6(packet, cut);
+    else // what the link layer called IP must be IP; raw links may carry other things
+        return raw ? Skip::NotUdp : Skip::Malformed;
+
+    if (auto* fragment = std::get_if<Fragment>(&content)) {
+        FrameHeaders& headers = fragment->headers;
+        headers.ipAt = static_cast<std::size_t>(packet.data() - captured.data());
+        headers.bytes =
+            captured.substr(0, static_cast<std::size_t>(fragment->bytes.data() - captured.data()));
+        headers.nextHeaderAt += headers.ipAt;
+    }
+    return content;
 }
 
 std::variant<UdpDatagram, Skip> ParseReassembled(const FragmentKey& key, std::string_view bytes)
@@ -298,6 +315,30 @@ std::variant<UdpDatagram, Skip> ParseReassembled(const FragmentKey& key, std::st
     if (const Skip* skip = std::get_if<Skip>(&content))
         return *skip;
     return Skip::Malformed;
+}
+
+std::string UnfragmentedFrame(const FragmentKey& key, std::string_view headers, std::size_t ipAt,
+                              std::size_t nextHeaderAt, std::string_view whole)
+{
+    std::string frame(headers);
+    if (key.ipv6) {
+        frame.resize(frame.size() - kFragmentHeaderSize);
+        frame[nextHeaderAt] = static_cast<char>(key.protocol);
+    }
+    const std::size_t headerSize = frame.size() - ipAt;
+    // A datagram made whole may not fit the length field once more: the filter sees it as long as fits.
+    const std::size_t length = std::min<std::size_t>(
+        key.ipv6 ? headerSize - kIPv6HeaderSize + whole.size() : headerSize + whole.size(), 0xFFFF);
+    const std::size_t lengthAt = ipAt + (key.ipv6 ? 4 : 2);
+    frame[lengthAt] = static_cast<char>(length >> 8);
+    frame[lengthAt + 1] = static_cast<char>(length & 0xFF);
+    if (!key.ipv6) {
+        // Keep "don't fragment", clear "more fragments" and the offset.
+        frame[ipAt + 6] = static_cast<char>(frame[ipAt + 6] & 0x40);
+        frame[ipAt + 7] = 0;
+    }
+    frame += whole;
+    return frame;
 }
 
 } // namespace feed

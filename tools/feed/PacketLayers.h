@@ -4,7 +4,9 @@
 // UDP header. Pure functions of the bytes, so they are tested and fuzzed without libpcap.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -44,6 +46,16 @@ struct FragmentKey {
     friend bool operator==(const FragmentKey&, const FragmentKey&) = default;
 };
 
+/// The headers in front of a fragment's bytes: what the datagram's frame would have begun with, but for
+/// the fragmenting.
+struct FrameHeaders {
+    /// The link header, the IP header and, for IPv6, the extension headers up to the fragment header and
+    /// that header.
+    std::string_view bytes;
+    std::size_t ipAt = 0;         ///< where the IP header starts
+    std::size_t nextHeaderAt = 0; ///< IPv6: the byte that names the fragment header
+};
+
 /// One fragment of a datagram the IP layer split.
 struct Fragment {
     FragmentKey key;
@@ -53,6 +65,7 @@ struct Fragment {
     std::string_view bytes;
     /// The snap length cut it: the datagram cannot be made whole.
     bool truncated = false;
+    FrameHeaders headers;
 };
 
 using FrameContent = std::variant<UdpDatagram, Fragment, Skip>;
@@ -63,5 +76,11 @@ FrameContent ParseFrame(LinkType link, std::string_view captured, std::uint32_t 
 
 /// The UDP datagram in the fragmentable part that the fragments of `key` made whole.
 std::variant<UdpDatagram, Skip> ParseReassembled(const FragmentKey& key, std::string_view bytes);
+
+/// The frame that would have carried a datagram unfragmented: the `headers` of its first fragment, rid of
+/// the fragmenting, in front of the fragmentable part `whole`. What a filter looks at, since the later
+/// fragments hold no UDP header and libpcap's filters do not look past IPv6's fragment header.
+std::string UnfragmentedFrame(const FragmentKey& key, std::string_view headers, std::size_t ipAt,
+                              std::size_t nextHeaderAt, std::string_view whole);
 
 } // namespace feed
