@@ -294,9 +294,6 @@ What to send (the built-in sample feed unless one of these is given):
                          at LF or CR LF; escapes: \r \n \t \0 \\ and \xHH for any byte; the
                          monitor's recordings replay as they are: their arrival lines ("\@ ...")
                          and notes ("\# ...") are skipped
-  --generate SIZE        generated feed lines of SIZE bytes, 0 to 65507 (0 sends empty datagrams)
-    --log-marker         put "!" at character 47 so each one reaches the traffic log (SIZE 47 or more)
-    --bulletin-every N   make one datagram in N a bulletin, "/M80" and "/M81" in turn
   --pcap PATH            the UDP payloads of a pcap or pcapng capture (tcpdump -w, Wireshark,
                          dumpcap; "-" reads standard input), in order; Ethernet, Linux cooked,
                          BSD loopback and raw IP frames, IPv4 and IPv6; fragmented datagrams are
@@ -304,6 +301,9 @@ What to send (the built-in sample feed unless one of these is given):
                          are skipped and counted in the summary line
     --filter EXPRESSION  only the datagrams a tcpdump filter takes, such as "udp dst port 5555";
                          a fragmented datagram is shown to it whole
+  --generate SIZE        generated feed lines of SIZE bytes, 0 to 65507 (0 sends empty datagrams)
+    --log-marker         put "!" at character 47 so each one reaches the traffic log (SIZE 47 or more)
+    --bulletin-every N   make one datagram in N a bulletin, "/M80" and "/M81" in turn
   --random               random bytes with bulletin markers, feed codes, "!" at 47, NUL, CR, LF and
                          markup mixed in; lengths 0 to 65507, half of them 1100 or less
     --size N             every datagram N bytes long instead
