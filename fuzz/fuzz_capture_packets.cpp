@@ -1,7 +1,8 @@
 // The capture reader's packet layers, for any bytes: a frame of any link type, whole or cut, parses
-// without reading beyond it, into views that lie inside it; fragments, however they come, keep the reassembly within its
-// limit, and a datagram made whole reads the same as the frame that would have carried it unfragmented.
-// And what the pcapng writer builds, whole or cut into fragments, reads back as the payload it carried.
+// without reading beyond it, into views that lie inside it; fragments, however they come, keep the
+// reassembly within its limit, and a datagram made whole reads the same as the frame that would have
+// carried it unfragmented. And what the pcapng writer builds, whole or cut into fragments, reads back as
+// the payload it carried.
 //
 // Input: byte 0 picks the link type, byte 1 how much longer the frames were on the wire (and the piece
 // size for fragments); the rest is the frames, separated by "FRAG", and the payload of the round trip.
