@@ -18,8 +18,10 @@ public:
     explicit LoopbackReceiver(int family = AF_INET)
     {
         socket_ = ::socket(family, SOCK_DGRAM, 0);
+        // As root, past the system's cap, so a burst of the largest datagrams waits whole to be read.
         const int buffer = 4 * 1024 * 1024;
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+        if (::setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+            ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         sockaddr_storage address{};
         socklen_t length = 0;
         if (family == AF_INET6) {
