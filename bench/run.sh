@@ -20,6 +20,7 @@ find_repeats=${BENCH_FIND_REPEATS:-21}
 # The window again with this many watch entries (0: not at all), up to 20,000/s, to compare.
 watch_entries=${BENCH_WATCH_ENTRIES:-50}
 watch_rates=${BENCH_WATCH_RATES:-10000,15000,20000}
+pcapng_gib=${BENCH_PCAPNG_GIB:-1}
 
 bash scripts/install-deps.sh
 build="build-bench"
@@ -37,7 +38,7 @@ changed=$(git status --porcelain --untracked-files=no -- app core widgets record
 [ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
-    bench_find bench_memory bench_cpu >/dev/null
+    bench_find bench_memory bench_cpu bench_pcapng >/dev/null
 
 scratch=$(mktemp -d)
 # The window's recordings and settings stay in the scratch folder, not the home folder.
@@ -95,6 +96,7 @@ for ((repeat = 1; repeat <= repeats; ++repeat)); do
     fi
     run "$repeat" bench_memory
     run "$repeat" bench_cpu --seconds "$cpu_seconds"
+    run "$repeat" bench_pcapng --gib "$pcapng_gib" --folder "$scratch/pcapng"
     loads+=("$load_before-$(cut -d' ' -f1 /proc/loadavg)")
 
     window=$(figure "$repeat" window.zero_loss_rate)
@@ -171,6 +173,12 @@ rows+=(
     "CPU: 100 datagrams/s, datagrams lost|cpu.low_load_lost|%.0f|-"
     "CPU: 1,000 datagrams/s, log at cap (% of a core)|cpu.load_percent|%.2f|< 10"
     "CPU: 1,000 datagrams/s, datagrams lost|cpu.load_lost|%.0f|-"
+    "pcapng writer, 600-byte datagrams (s/GiB)|pcapng.writer_s_per_gib|%.2f|-"
+    "editcap copying that capture (s/GiB)|pcapng.editcap_s_per_gib|%.2f|-"
+    "pcapng writer / editcap, wall time|pcapng.writer_vs_editcap|%.2f|-"
+    "pcapng writer / editcap, CPU time|pcapng.writer_vs_editcap_cpu|%.2f|-"
+    "pcapng writer: resident at a tenth (KiB)|pcapng.writer_tenth_rss_kib|%.0f|-"
+    "pcapng writer: resident at the end (KiB)|pcapng.writer_end_rss_kib|%.0f|-"
 )
 
 cores=$(nproc)

@@ -12,7 +12,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 # target and its -max_len: datagrams reach 1024 bytes, so a little beyond; port texts are short; the
-# log's inputs are runs of appends and edits.
+# log's inputs are runs of appends and edits; captured frames and their fragments fit in a few KiB.
 targets=(
     "fuzz_replace_all 1100"
     "fuzz_rewrite_bulletin 1100"
@@ -23,6 +23,7 @@ targets=(
     "fuzz_feed_lines 1100"
     "fuzz_feed_reader 4000"
     "fuzz_line_search 4000"
+    "fuzz_capture_packets 4000"
 )
 
 bash scripts/install-deps.sh

@@ -13,6 +13,7 @@ packages=(
     dpkg-dev file desktop-file-utils appstream
     clang libclang-rt-14-dev
     iproute2
+    libpcap-dev tcpdump tshark wireshark-common
 )
 
 missing=()
@@ -26,5 +27,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# wireshark-common asks whether users outside root may capture; the tests read files only: no.
+echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

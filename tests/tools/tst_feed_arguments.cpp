@@ -28,6 +28,9 @@ QString Changes(const FeedOptions& options)
     case FeedKind::File:
         words << "file=" + QString::fromStdString(options.file);
         break;
+    case FeedKind::Capture:
+        words << "pcap=" + QString::fromStdString(options.file);
+        break;
     case FeedKind::Generate:
         words << "generate";
         break;
@@ -35,6 +38,8 @@ QString Changes(const FeedOptions& options)
         words << "random";
         break;
     }
+    if (options.filter)
+        words << "filter=" + QString::fromStdString(*options.filter);
     if (options.size)
         words << "size=" + QString::number(*options.size);
     if (options.maxSize != defaults.maxSize)
@@ -145,6 +150,17 @@ void TestFeedArguments::readsOptions_data()
                                  << "file=- count=7 timed";
     QTest::newRow("timed to IPv6") << QStringList{"--file", "r.feed", "--timed", "--host", "::1"}
                                    << "host=::1 file=r.feed timed";
+    QTest::newRow("capture") << QStringList{"--pcap", "c.pcapng"} << "pcap=c.pcapng";
+    QTest::newRow("capture on standard input") << QStringList{"--pcap", "-"} << "pcap=-";
+    QTest::newRow("capture filtered") << QStringList{"--pcap", "c.pcap", "--filter", "udp dst port 5555"}
+                                      << "pcap=c.pcap filter=udp dst port 5555";
+    QTest::newRow("filter before the capture")
+        << QStringList{"--filter=ip6", "--pcap=c.pcap"} << "pcap=c.pcap filter=ip6";
+    QTest::newRow("timed capture") << QStringList{"--pcap", "c.pcap", "--timed", "--loop"}
+                                   << "pcap=c.pcap loop timed";
+    QTest::newRow("capture at a rate")
+        << QStringList{"--pcap", "c.pcap", "--rate", "0"} << "pcap=c.pcap rate=0";
+    QTest::newRow("capture listed") << QStringList{"--pcap", "c.pcap", "--list"} << "list pcap=c.pcap";
     QTest::newRow("help wins over what follows") << QStringList{"--help", "--bogus"} << "help";
     QTest::newRow("short help") << QStringList{"-h"} << "help";
 }
@@ -198,6 +214,20 @@ void TestFeedArguments::refusesBadArguments_data()
     QTest::newRow("file and generate") << QStringList{"--file", "a", "--generate", "5"} << "choose one of";
     QTest::newRow("generate and random") << QStringList{"--generate", "5", "--random"} << "choose one of";
     QTest::newRow("size with a file") << QStringList{"--file", "a", "--size", "5"} << "--size goes with";
+    QTest::newRow("file and capture") << QStringList{"--file", "a", "--pcap", "b"} << "choose one of";
+    QTest::newRow("capture and random") << QStringList{"--pcap", "b", "--random"} << "choose one of";
+    QTest::newRow("size with a capture") << QStringList{"--pcap", "b", "--size", "5"} << "--size goes with";
+    QTest::newRow("empty capture name") << QStringList{"--pcap="} << "--pcap needs a path";
+    QTest::newRow("filter without a capture")
+        << QStringList{"--filter", "udp"} << "--filter goes with --pcap";
+    QTest::newRow("filter on a file")
+        << QStringList{"--file", "a", "--filter", "udp"} << "--filter goes with --pcap";
+    QTest::newRow("empty filter") << QStringList{"--pcap", "b", "--filter", ""}
+                                  << "--filter needs a packet filter";
+    QTest::newRow("missing filter") << QStringList{"--pcap", "b", "--filter"}
+                                    << "--filter needs a packet filter";
+    QTest::newRow("timed capture with a rate")
+        << QStringList{"--pcap", "b", "--timed", "--rate", "5"} << "--timed and --rate exclude";
     QTest::newRow("log marker on the sample") << QStringList{"--log-marker"} << "--log-marker goes with";
     QTest::newRow("log marker on random")
         << QStringList{"--random", "--log-marker"} << "--log-marker goes with";
@@ -271,6 +301,8 @@ void TestFeedArguments::usageTextNamesEveryOption_data()
     QTest::newRow("--count") << "--count" << QStringList{"--count", "1"};
     QTest::newRow("--rate") << "--rate" << QStringList{"--rate", "1"};
     QTest::newRow("--timed") << "--timed" << QStringList{"--file", "-", "--timed"};
+    QTest::newRow("--pcap") << "--pcap" << QStringList{"--pcap", "-"};
+    QTest::newRow("--filter") << "--filter" << QStringList{"--pcap", "-", "--filter", "udp"};
 }
 
 void TestFeedArguments::usageTextNamesEveryOption()

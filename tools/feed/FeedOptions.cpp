@@ -94,11 +94,15 @@ bool IsIPv6Address(std::string_view host)
 std::optional<ArgumentError> CheckCombination(FeedOptions& options, const Given& given)
 {
     if (given.feedChoices > 1)
-        return ArgumentError{"choose one of --file, --generate and --random"};
+        return ArgumentError{"choose one of --file, --pcap, --generate and --random"};
     if (given.size && options.kind == FeedKind::Sample)
         options.kind = FeedKind::Generate;
     if (given.size && options.kind == FeedKind::File)
         return ArgumentError{"--size goes with --generate or --random, not --file"};
+    if (given.size && options.kind == FeedKind::Capture)
+        return ArgumentError{"--size goes with --generate or --random, not --pcap"};
+    if (options.filter && options.kind != FeedKind::Capture)
+        return ArgumentError{"--filter goes with --pcap: it chooses a capture's packets"};
     if (options.kind != FeedKind::Generate && options.logMarker)
         return ArgumentError{"--log-marker goes with --generate"};
     if (options.kind != FeedKind::Generate && options.bulletinEvery != 0)
@@ -111,8 +115,9 @@ std::optional<ArgumentError> CheckCombination(FeedOptions& options, const Given&
         return ArgumentError{"--size and --max-size exclude each other"};
     if (options.loop && options.count)
         return ArgumentError{"--loop and --count exclude each other"};
-    if (options.timed && options.kind != FeedKind::File)
-        return ArgumentError{"--timed goes with --file: it replays a recording's spacing"};
+    if (options.timed && options.kind != FeedKind::File && options.kind != FeedKind::Capture)
+        return ArgumentError{
+            "--timed goes with --file or --pcap: it replays a recording's or a capture's spacing"};
     if (options.timed && given.rate)
         return ArgumentError{"--timed and --rate exclude each other"};
     if (options.timed && options.list)
@@ -215,6 +220,13 @@ std::variant<FeedOptions, ArgumentError> ParseArguments(const std::vector<std::s
         } else if (name == "--file") {
             error = nonEmpty(options.file, "a path (\"-\" for standard input)");
             choose(FeedKind::File);
+        } else if (name == "--pcap") {
+            error = nonEmpty(options.file, "a path to a pcap or pcapng capture (\"-\" for standard input)");
+            choose(FeedKind::Capture);
+        } else if (name == "--filter") {
+            std::string expression;
+            error = nonEmpty(expression, "a packet filter expression, such as \"udp dst port 5555\"");
+            options.filter = std::move(expression);
         } else if (name == "--port") {
             parsed = number(1, 65535, "a port (1 to 65535)");
             if (const auto* port = std::get_if<std::uint64_t>(&parsed))
@@ -282,6 +294,13 @@ What to send (the built-in sample feed unless one of these is given):
                          at LF or CR LF; escapes: \r \n \t \0 \\ and \xHH for any byte; the
                          monitor's recordings replay as they are: their arrival lines ("\@ ...")
                          and notes ("\# ...") are skipped
+  --pcap PATH            the UDP payloads of a pcap or pcapng capture (tcpdump -w, Wireshark,
+                         dumpcap; "-" reads standard input), in order; Ethernet, Linux cooked,
+                         BSD loopback and raw IP frames, IPv4 and IPv6; fragmented datagrams are
+                         put back together; datagrams the snap length cut, and other traffic,
+                         are skipped and counted in the summary line
+    --filter EXPRESSION  only the datagrams a tcpdump filter takes, such as "udp dst port 5555";
+                         a fragmented datagram is shown to it whole
   --generate SIZE        generated feed lines of SIZE bytes, 0 to 65507 (0 sends empty datagrams)
     --log-marker         put "!" at character 47 so each one reaches the traffic log (SIZE 47 or more)
     --bulletin-every N   make one datagram in N a bulletin, "/M80" and "/M81" in turn
@@ -306,15 +325,16 @@ How much and how fast:
   --loop                 go round until interrupted (Ctrl-C)
   --rate N               datagrams per second, evenly spaced (default 10; 0 = as fast as possible;
                          fractions such as 0.5 allowed)
-  --timed                with --file, instead of --rate: send a recording's datagrams as far apart
-                         as they arrived; one without an arrival line goes right after the one
-                         before; with --loop or --count each round starts after the recording's
-                         mean spacing (one second if all came at once)
+  --timed                with --file or --pcap, instead of --rate: send a recording's or a
+                         capture's datagrams as far apart as they arrived; one without an arrival
+                         line goes right after the one before; with --loop or --count each round
+                         starts after the mean spacing (one second if all came at once)
   --list                 print the datagrams as escaped lines on standard output and send nothing
   --help                 show this text
 
-A summary line with the datagrams sent and failed goes to standard error at the end.
-Exit status: 0 all sent, 1 a send or file failure, 2 a usage error.
+A summary line with the datagrams sent and failed (and, with --pcap, skipped) goes to standard
+error at the end.
+Exit status: 0 all sent, 1 a send or file failure, 2 a usage error (a --filter too).
 
 Examples:
   dravik-feed                                   the sample feed once to 127.0.0.1:5555
@@ -323,6 +343,7 @@ Examples:
   dravik-feed --random --seed 7 --count 1000 --rate 500
   dravik-feed --list > feed.txt && dravik-feed --file feed.txt --port 6000
   dravik-feed --file recording.feed --timed --loop
+  dravik-feed --pcap capture.pcapng --filter "udp dst port 5555" --timed
   dravik-feed --host ::1 --port 6000
 )";
 }

@@ -16,6 +16,7 @@ namespace feed {
 enum class FeedKind {
     Sample,   ///< the built-in sample feed
     File,     ///< datagrams read from a file, one per line
+    Capture,  ///< the UDP payloads of a pcap or pcapng capture
     Generate, ///< synthetic feed lines of one size
     Random,   ///< random bytes with the feed's markers mixed in
 };
@@ -29,7 +30,8 @@ struct FeedOptions {
     bool broadcast = false;
 
     FeedKind kind = FeedKind::Sample;
-    std::string file;
+    std::string file;                  ///< File: the feed file; Capture: the capture
+    std::optional<std::string> filter; ///< Capture: a BPF expression that chooses the packets
     std::optional<std::size_t> size; ///< Generate: always set; Random: a fixed length instead of random ones
     std::size_t maxSize = kMaxDatagramSize; ///< Random: the longest random length
     bool logMarker = false;                 ///< Generate: "!" at character 47
@@ -39,7 +41,7 @@ struct FeedOptions {
     bool loop = false;                  ///< repeat until interrupted
     std::optional<std::uint64_t> count; ///< send this many datagrams in all
     double rate = 10.0;                 ///< datagrams per second; 0 sends as fast as possible
-    bool timed = false;                 ///< File: the recorded spacing instead of `rate`
+    bool timed = false;                 ///< File, Capture: the recorded spacing instead of `rate`
 };
 
 struct ArgumentError {

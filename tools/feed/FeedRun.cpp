@@ -1,6 +1,7 @@
 #include "tools/feed/FeedRun.h"
 
 #include "core/FeedEscapes.h"
+#include "tools/feed/CaptureFeed.h"
 #include "tools/feed/FeedFile.h"
 #include "tools/feed/FeedSource.h"
 #include "tools/feed/Pacer.h"
@@ -27,10 +28,20 @@ struct Tally {
     std::uint64_t failed = 0;
 };
 
+// The exit status of a usage error found only once the input is open.
+constexpr int kUsageError = 2;
+
 // What to send and, for --timed, when.
 struct Feed {
     FeedSource source;
     std::optional<RecordedSpacing> spacing;
+    /// What the summary line adds: a capture's frames and what of them was skipped.
+    std::string note;
+};
+
+// Why there is no feed to send: the exit status and its message, already written.
+struct NoFeed {
+    int status = 1;
 };
 
 std::optional<Feed> ReadFile(const FeedOptions& options)
@@ -59,23 +70,51 @@ std::optional<Feed> ReadFile(const FeedOptions& options)
             return std::nullopt;
         }
     }
-    return Feed{FeedSource::FromList(std::move(decoded.datagrams)), std::move(spacing)};
+    return Feed{FeedSource::FromList(std::move(decoded.datagrams)), std::move(spacing), {}};
 }
 
-std::optional<Feed> MakeFeed(const FeedOptions& options, std::uint64_t seed)
+std::variant<Feed, NoFeed> ReadCaptureFile(const FeedOptions& options)
+{
+    const std::string name = options.file == "-" ? "standard input" : options.file;
+    auto read = ReadCapture(options.file, options.filter);
+    if (const auto* error = std::get_if<CaptureError>(&read)) {
+        std::cerr << kProgram << error->message << '\n';
+        return NoFeed{error->badFilter ? kUsageError : 1};
+    }
+    CaptureFeed& capture = std::get<CaptureFeed>(read);
+    for (const std::string& warning : capture.feed.warnings)
+        std::cerr << kProgram << warning << '\n';
+    std::string note =
+        "; " + name + ": " + std::to_string(capture.frames) + " frames, skipped " + SkipText(capture.skipped);
+    if (capture.feed.datagrams.empty()) {
+        std::cerr << kProgram << name << ": holds no UDP datagram to send" << note << '\n';
+        return NoFeed{};
+    }
+    // Every datagram of a capture has its time.
+    std::optional<RecordedSpacing> spacing =
+        options.timed ? SpacingOfArrivals(capture.feed.arrivals) : std::nullopt;
+    return Feed{FeedSource::FromList(std::move(capture.feed.datagrams)), std::move(spacing), std::move(note)};
+}
+
+std::variant<Feed, NoFeed> MakeFeed(const FeedOptions& options, std::uint64_t seed)
 {
     switch (options.kind) {
     case FeedKind::Sample:
-        return Feed{FeedSource::FromList(SampleFeed()), std::nullopt};
+        return Feed{FeedSource::FromList(SampleFeed()), std::nullopt, {}};
     case FeedKind::File:
-        return ReadFile(options);
+        if (std::optional<Feed> feed = ReadFile(options))
+            return std::move(*feed);
+        return NoFeed{};
+    case FeedKind::Capture:
+        return ReadCaptureFile(options);
     case FeedKind::Generate:
         return Feed{FeedSource::Generated({*options.size, options.logMarker, options.bulletinEvery}),
-                    std::nullopt};
+                    std::nullopt,
+                    {}};
     case FeedKind::Random:
         break;
     }
-    return Feed{FeedSource::Random({options.size, options.maxSize}, seed), std::nullopt};
+    return Feed{FeedSource::Random({options.size, options.maxSize}, seed), std::nullopt, {}};
 }
 
 std::uint64_t Total(const FeedOptions& options, const FeedSource& source)
@@ -92,14 +131,13 @@ std::string SeedNote(const FeedOptions& options, std::uint64_t seed)
     return options.kind == FeedKind::Random ? ", seed " + std::to_string(seed) : "";
 }
 
-int ListFeed(FeedSource& source, std::uint64_t total, const std::atomic<bool>& stop,
-             const std::string& seedNote)
+int ListFeed(FeedSource& source, std::uint64_t total, const std::atomic<bool>& stop, const std::string& note)
 {
     std::uint64_t listed = 0;
     for (; listed < total && !stop; ++listed)
         std::cout << core::EncodeEscapes(source.Next()) << '\n';
     std::cout.flush();
-    std::cerr << kProgram << listed << " datagrams listed" << seedNote << '\n';
+    std::cerr << kProgram << listed << " datagrams listed" << note << '\n';
     return std::cout ? 0 : 1;
 }
 
@@ -135,13 +173,14 @@ Tally SendFeed(FeedSource& source, std::uint64_t total, Pacer& pacer, UdpSender&
 int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
 {
     const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
-    std::optional<Feed> feed = MakeFeed(options, seed);
-    if (!feed)
-        return 1;
-    FeedSource& source = feed->source;
+    auto made = MakeFeed(options, seed);
+    if (const auto* none = std::get_if<NoFeed>(&made))
+        return none->status;
+    Feed& feed = std::get<Feed>(made);
+    FeedSource& source = feed.source;
     const std::uint64_t total = Total(options, source);
     if (options.list)
-        return ListFeed(source, total, stop, SeedNote(options, seed));
+        return ListFeed(source, total, stop, SeedNote(options, seed) + feed.note);
 
     std::string error;
     const std::unique_ptr<UdpSender> sender =
@@ -152,7 +191,7 @@ int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
     }
 
     const auto start = std::chrono::steady_clock::now();
-    Pacer pacer = feed->spacing ? Pacer(*feed->spacing) : Pacer(options.rate);
+    Pacer pacer = feed.spacing ? Pacer(*feed.spacing) : Pacer(options.rate);
     const Tally tally = SendFeed(source, total, pacer, *sender, stop);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
@@ -160,7 +199,7 @@ int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
     std::snprintf(seconds, sizeof seconds, "%.2f", elapsed.count());
     std::cerr << kProgram << tally.sent << " datagrams sent (" << tally.bytes << " bytes), " << tally.failed
               << " failed, to " << sender->Destination() << " in " << seconds << " s"
-              << SeedNote(options, seed) << (stop ? ", interrupted" : "") << '\n';
+              << SeedNote(options, seed) << (stop ? ", interrupted" : "") << feed.note << '\n';
     return tally.failed == 0 ? 0 : 1;
 }
 
