@@ -8,6 +8,7 @@
 #include "search/BulletinFilter.h"
 #include "search/LiteralFinder.h"
 #include "search/TextMatcher.h"
+#include "tests/core/WholeWordCases.h"
 
 #include <QTest>
 
@@ -51,6 +52,8 @@ private slots:
     void literalFinderAsAPlainSearch();
     void matcher_data();
     void matcher();
+    void wholeWords_data();
+    void wholeWords();
 };
 
 void SearchMatchingTest::bulletinFilterNeverMissesABulletin()
@@ -163,6 +166,25 @@ void SearchMatchingTest::matcher()
     const search::TextMatcher matcher(query.toStdString(), matchCase, wholeWord);
     const std::optional<search::TextMatch> match = matcher.Find(text.toStdString());
     QCOMPARE(match ? int(match->at) : -1, at);
+}
+
+void SearchMatchingTest::wholeWords_data()
+{
+    AddWholeWordRows();
+}
+
+void SearchMatchingTest::wholeWords()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, starts);
+    const search::TextMatcher matcher(word.toStdString(), false, true);
+    const std::string haystack = text.toStdString();
+    QList<int> found;
+    for (std::optional<search::TextMatch> match = matcher.Find(haystack); match;
+         match = matcher.Find(haystack, match->at + match->length))
+        found << int(match->at);
+    QCOMPARE(found, starts);
 }
 
 QTEST_GUILESS_MAIN(SearchMatchingTest)
