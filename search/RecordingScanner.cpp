@@ -2,6 +2,8 @@
 
 #include "core/FeedEscapes.h"
 #include "core/TextRules.h"
+#include "search/FileHandle.h"
+#include "search/LineEnds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,22 +18,6 @@ namespace {
 // Large enough to read at memory speed and to hold the longest line a datagram makes (65,507 bytes,
 // each escaped as four); a longer line is no datagram and is passed over.
 constexpr std::size_t kBufferSize = std::size_t(256) << 10;
-
-class FileHandle {
-public:
-    explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string_view WithoutCarriageReturn(std::string_view line)
 {
@@ -182,9 +168,10 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
     ::posix_fadvise(handle.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     buffer_.resize(kBufferSize);
     std::vector<Candidate> found;
-    std::uint64_t base = 0; // the file offset of buffer_[0]
-    std::size_t held = 0;   // bytes in buffer_ from earlier reads: the start of a line
-    bool overlong = false;  // passing over a line too long to be a datagram's
+    std::uint64_t base = 0;     // the file offset of buffer_[0]
+    std::uint64_t lineEnds = 0; // before base
+    std::size_t held = 0;       // bytes in buffer_ from earlier reads: the start of a line
+    bool overlong = false;      // passing over a line too long to be a datagram's
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
             return false;
@@ -205,6 +192,7 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
             const std::size_t next = std::size_t(static_cast<const char*>(newline) - buffer_.data()) + 1;
             std::memmove(buffer_.data(), buffer_.data() + next, size - next);
             base += next;
+            ++lineEnds;
             size -= next;
             overlong = false;
         }
@@ -227,10 +215,17 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
         std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
             return a.offset != b.offset ? a.offset < b.offset : unsigned(a.kind) < unsigned(b.kind);
         });
+        // Lines are counted up to each hit, then to the region's end.
+        std::size_t counted = 0;
         for (Candidate& candidate : found) {
+            const std::size_t start = std::size_t(candidate.offset - base);
+            lineEnds += CountLineEnds(region.substr(counted, start - counted));
+            counted = start;
+            candidate.hit.line = lineEnds + 1;
             if (!sink(std::move(candidate.hit)))
                 return false;
         }
+        lineEnds += CountLineEnds(region.substr(counted));
         const std::size_t lastStart = LineStart(region, region.size() - 1);
         arrivalBefore_.assign(WithoutCarriageReturn(region.substr(lastStart, region.size() - 1 - lastStart)));
         held = size - (lastNewline + 1);
