@@ -250,9 +250,14 @@ void SearchEngineTest::hitsCarryTheirLine()
     };
     scanner.Scan(path, 0, keep, cancel, scanned);
     QCOMPARE(hits.size(), std::size_t(1'200));
+    // Hits come in the file's order.
+    std::uint64_t line = 1;
+    std::size_t counted = 0;
     for (const search::Hit& hit : hits) {
-        const auto before = std::count(file.begin(), file.begin() + std::ptrdiff_t(hit.offset), '\n');
-        QCOMPARE(hit.line, std::uint64_t(before) + 1);
+        line += std::uint64_t(std::count(file.begin() + std::ptrdiff_t(counted),
+                                         file.begin() + std::ptrdiff_t(hit.offset), '\n'));
+        counted = hit.offset;
+        QCOMPARE(hit.line, line);
     }
 }
 
