@@ -1,7 +1,7 @@
 #pragma once
 
-// One entry that matched: which datagram (its file and where its line starts), when and from where
-// it came, which of its texts matched, and that text or the part of it around the match.
+// One entry that matched: which datagram (its file, where its line starts and which line it is), when
+// and from where it came, which of its texts matched, and that text or the part of it around the match.
 
 #include "search/Query.h"
 
@@ -15,6 +15,8 @@ struct Hit {
     std::size_t file = 0;
     /// Where the datagram's line starts in its file.
     std::uint64_t offset = 0;
+    /// 1-based number of the datagram's line in its file.
+    std::uint64_t line = 0;
     /// Unknown when no arrival line stands before the datagram.
     std::optional<std::int64_t> utcMicros;
     std::string sender;

@@ -2,6 +2,8 @@
 
 #include "core/FeedEscapes.h"
 #include "core/TextRules.h"
+#include "search/FileHandle.h"
+#include "search/LineEnds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,22 +18,7 @@ namespace {
 // Large enough to read at memory speed and to hold the longest line a datagram makes (65,507 bytes,
 // each escaped as four); a longer line is no datagram and is passed over.
 constexpr std::size_t kBufferSize = std::size_t(256) << 10;
-
-class FileHandle {
-public:
-    explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+constexpr std::size_t kPageSize = 4096;
 
 std::string_view WithoutCarriageReturn(std::string_view line)
 {
@@ -180,15 +167,29 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
     if (handle.Fd() < 0)
         return true;
     ::posix_fadvise(handle.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    buffer_.resize(kBufferSize);
+    buffer_.resize(kBufferSize + kPageSize);
+    // Each read lands at the place within a page that it has within the file's pages: the kernel
+    // copies several times slower to a place a few bytes past that.
+    const auto placeOf = [this](std::uint64_t offset) {
+        return std::size_t((offset - reinterpret_cast<std::uintptr_t>(buffer_.data())) % kPageSize);
+    };
     std::vector<Candidate> found;
-    std::uint64_t base = 0; // the file offset of buffer_[0]
-    std::size_t held = 0;   // bytes in buffer_ from earlier reads: the start of a line
-    bool overlong = false;  // passing over a line too long to be a datagram's
+    std::uint64_t base = 0;         // the file offset of the bytes at `start`
+    std::size_t start = placeOf(0); // where they are in buffer_
+    std::uint64_t lineEnds = 0;     // before base
+    std::size_t held = 0;           // bytes from earlier reads: the start of a line
+    bool overlong = false;          // passing over a line too long to be a datagram's
+    const auto keepFrom = [&](std::size_t from, std::size_t size) {
+        base += from;
+        held = size - from;
+        const std::size_t next = placeOf(base);
+        std::memmove(buffer_.data() + next, buffer_.data() + start + from, held);
+        start = next;
+    };
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
             return false;
-        const ssize_t got = ::read(handle.Fd(), buffer_.data() + held, buffer_.size() - held);
+        const ssize_t got = ::read(handle.Fd(), buffer_.data() + start + held, kBufferSize - held);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -196,26 +197,23 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
         scanned.fetch_add(std::uint64_t(got), std::memory_order_relaxed);
         std::size_t size = held + std::size_t(got);
         if (overlong) {
-            const void* newline = std::memchr(buffer_.data(), '\n', size);
+            const void* newline = std::memchr(buffer_.data() + start, '\n', size);
             if (!newline) {
-                base += size;
-                held = 0;
+                keepFrom(size, size);
                 continue;
             }
-            const std::size_t next = std::size_t(static_cast<const char*>(newline) - buffer_.data()) + 1;
-            std::memmove(buffer_.data(), buffer_.data() + next, size - next);
-            base += next;
-            size -= next;
+            keepFrom(std::size_t(static_cast<const char*>(newline) - (buffer_.data() + start)) + 1, size);
+            ++lineEnds;
+            size = held;
             overlong = false;
         }
-        const std::string_view bytes(buffer_.data(), size);
+        const std::string_view bytes(buffer_.data() + start, size);
         const std::size_t lastNewline = bytes.rfind('\n');
         if (lastNewline == std::string_view::npos) {
-            if (size == buffer_.size()) {
+            if (size == kBufferSize) {
                 overlong = true;
                 arrivalBefore_.clear();
-                base += size;
-                held = 0;
+                keepFrom(size, size);
             } else {
                 held = size;
             }
@@ -227,15 +225,20 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
         std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
             return a.offset != b.offset ? a.offset < b.offset : unsigned(a.kind) < unsigned(b.kind);
         });
+        // Lines are counted up to each hit, then to the region's end.
+        std::size_t counted = 0;
         for (Candidate& candidate : found) {
+            const std::size_t at = std::size_t(candidate.offset - base);
+            lineEnds += CountLineEnds(region.substr(counted, at - counted));
+            counted = at;
+            candidate.hit.line = lineEnds + 1;
             if (!sink(std::move(candidate.hit)))
                 return false;
         }
+        lineEnds += CountLineEnds(region.substr(counted));
         const std::size_t lastStart = LineStart(region, region.size() - 1);
         arrivalBefore_.assign(WithoutCarriageReturn(region.substr(lastStart, region.size() - 1 - lastStart)));
-        held = size - (lastNewline + 1);
-        std::memmove(buffer_.data(), buffer_.data() + lastNewline + 1, held);
-        base += lastNewline + 1;
+        keepFrom(lastNewline + 1, size);
     }
 }
 

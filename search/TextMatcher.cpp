@@ -1,38 +1,11 @@
 #include "search/TextMatcher.h"
 
 #include "core/LineSearch.h"
+#include "core/WholeWords.h"
 
 #include <algorithm>
-#include <array>
 
 namespace search {
-
-namespace {
-
-std::array<bool, 256> MakeWordBytes()
-{
-    std::array<bool, 256> word{};
-    for (int byte = 0; byte < 256; ++byte) {
-        // A letter has a case of its own, or is the lower case of another byte.
-        const unsigned char lower = core::FoldCase(static_cast<unsigned char>(byte));
-        if (lower != byte)
-            word[std::size_t(byte)] = word[lower] = true;
-    }
-    for (int byte = '0'; byte <= '9'; ++byte)
-        word[std::size_t(byte)] = true;
-    // The underscore, and the letters without a case: f with hook, the ordinals, micro, sharp s.
-    for (const int byte : {int('_'), 0x83, 0xAA, 0xB5, 0xBA, 0xDF})
-        word[std::size_t(byte)] = true;
-    return word;
-}
-
-} // namespace
-
-bool IsWordByte(unsigned char byte)
-{
-    static const std::array<bool, 256> word = MakeWordBytes();
-    return word[byte];
-}
 
 TextMatcher::TextMatcher(std::string_view query, bool matchCase, bool wholeWord)
     : needle_(query), matchCase_(matchCase), wholeWord_(wholeWord)
@@ -41,13 +14,6 @@ TextMatcher::TextMatcher(std::string_view query, bool matchCase, bool wholeWord)
         for (char& c : needle_)
             c = static_cast<char>(core::FoldCase(static_cast<unsigned char>(c)));
     }
-}
-
-bool TextMatcher::IsWholeWord(std::string_view text, std::size_t at) const
-{
-    const std::size_t end = at + needle_.size();
-    return (at == 0 || !IsWordByte(static_cast<unsigned char>(text[at - 1]))) &&
-           (end == text.size() || !IsWordByte(static_cast<unsigned char>(text[end])));
 }
 
 std::optional<TextMatch> TextMatcher::Find(std::string_view text, std::size_t from) const
@@ -64,7 +30,7 @@ std::optional<TextMatch> TextMatcher::Find(std::string_view text, std::size_t fr
         if (at == text.end())
             return std::nullopt;
         const std::size_t position = std::size_t(at - text.begin());
-        if (!wholeWord_ || IsWholeWord(text, position))
+        if (!wholeWord_ || core::IsWholeWord(text, position, needle_.size()))
             return TextMatch{position, needle_.size()};
     }
     return std::nullopt;

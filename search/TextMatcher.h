@@ -1,7 +1,8 @@
 #pragma once
 
 // Finds a query in one decoded text, as the operator reads it: bytes compared one for one, or with
-// Windows-1252 letters folded to lower case; optionally only where the match is a whole word.
+// Windows-1252 letters folded to lower case; optionally only where the match stands as whole words
+// (core/WholeWords.h).
 
 #include <cstddef>
 #include <optional>
@@ -9,9 +10,6 @@
 #include <string_view>
 
 namespace search {
-
-/// Letters (Windows-1252's included), digits and the underscore.
-bool IsWordByte(unsigned char byte);
 
 struct TextMatch {
     std::size_t at = 0;
@@ -31,8 +29,6 @@ public:
     bool MatchCase() const { return matchCase_; }
 
 private:
-    bool IsWholeWord(std::string_view text, std::size_t at) const;
-
     std::string needle_;
     bool matchCase_;
     bool wholeWord_;

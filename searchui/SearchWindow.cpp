@@ -31,8 +31,9 @@ constexpr int kProgressMs = 100;
 
 } // namespace
 
-SearchWindow::SearchWindow(QString folder, QWidget* parent)
-    : QWidget(parent, Qt::Window), folder_(std::move(folder))
+SearchWindow::SearchWindow(QString folder, QWidget* parent, search::RecordingOpener open)
+    : QWidget(parent, Qt::Window), folder_(std::move(folder)),
+      open_(open ? std::move(open) : search::RecordingOpener(&search::OpenRecordingBytes))
 {
     setWindowTitle(tr("Search Recordings"));
     setObjectName(QStringLiteral("searchWindow"));

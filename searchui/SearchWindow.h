@@ -3,6 +3,7 @@
 // Search Recordings: a window of its own over the main one, where the operator asks every recording
 // for a text and watches the results come in while the search reads on a thread of its own.
 
+#include "search/RecordingBytes.h"
 #include "searchui/FindRequest.h"
 
 #include <QWidget>
@@ -30,8 +31,9 @@ class SearchWindow : public QWidget {
     Q_OBJECT
 
 public:
-    /// `folder`: where the recordings are.
-    explicit SearchWindow(QString folder, QWidget* parent = nullptr);
+    /// `folder`: where the recordings are. `open` opens a recording to read an opened result's
+    /// neighbours, off the UI thread; empty means the real file.
+    explicit SearchWindow(QString folder, QWidget* parent = nullptr, search::RecordingOpener open = {});
     ~SearchWindow() override;
 
     /// Starts a search for what the controls say, stopping the one running.
@@ -44,7 +46,7 @@ public:
     /// What the status line says: the count, and whether the search stopped early.
     QString StatusText() const;
 
-    /// Opens the row's datagram with its neighbours.
+    /// Opens the row's datagram with its neighbours, which its dialog reads on a thread of its own.
     void OpenResult(int row);
     void CopySelection();
     void SaveResults();
@@ -68,6 +70,7 @@ private:
     void Finish();
 
     const QString folder_;
+    const search::RecordingOpener open_;
     QLineEdit* queryEdit_ = nullptr;
     QCheckBox* caseBox_ = nullptr;
     QCheckBox* wordBox_ = nullptr;

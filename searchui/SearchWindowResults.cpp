@@ -29,9 +29,13 @@ void SearchWindow::OpenResult(int row)
     if (row < 0 || row >= model_->rowCount())
         return;
     const search::Hit& hit = model_->HitAt(row);
-    const QString path = QString::fromStdString(model_->FileOf(hit).path);
+    const std::string& file = model_->FileOf(hit).path;
     auto* dialog = new DatagramDialog(
-        path, search::ReadNeighbours(model_->FileOf(hit).path, hit.offset, kNeighbours), this);
+        QString::fromStdString(file),
+        [open = open_, file, offset = hit.offset, line = hit.line] {
+            return search::ReadNeighbours(open, file, offset, line, kNeighbours);
+        },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

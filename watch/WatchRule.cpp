@@ -1,5 +1,8 @@
 #include "watch/WatchRule.h"
 
+#include "core/WholeWords.h"
+#include "widgets/FeedText.h"
+
 #include <QCoreApplication>
 
 #include <utility>
@@ -13,17 +16,32 @@ QString Tr(const char* text)
     return QCoreApplication::translate("watch::WatchRule", text);
 }
 
+// The characters of the word bytes, as a class: the bounds are tried inside the expression, so that
+// it can still take another way through the pattern when one way ends inside a word.
+QString WordCharacters()
+{
+    QString characters;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (core::IsWordByte(static_cast<unsigned char>(byte)))
+            characters += QStringLiteral("\\x{%1}").arg(
+                widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte)).unicode(), 0, 16);
+    }
+    return QLatin1Char('[') + characters + QLatin1Char(']');
+}
+
 QString Pattern(const WatchEntry& entry)
 {
     QString pattern = entry.regularExpression ? entry.text : QRegularExpression::escape(entry.text);
-    if (entry.wholeWord)
-        pattern = QStringLiteral("(?<![\\w])(?:%1)(?![\\w])").arg(pattern);
+    if (entry.wholeWord) {
+        const QString word = WordCharacters();
+        pattern = QStringLiteral("(?<!%2)(?:%1)(?!%2)").arg(pattern, word);
+    }
     return pattern;
 }
 
 QRegularExpression::PatternOptions Options(const WatchEntry& entry)
 {
-    // \w counts every letter and digit, not only ASCII ones: feed text is Windows-1252.
+    // An operator's \w counts every letter and digit, not only ASCII ones: feed text is Windows-1252.
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     if (!entry.regularExpression)
         options |= QRegularExpression::CaseInsensitiveOption;

@@ -2,7 +2,8 @@
 
 // What an operator watches for, and whether a text holds it. An entry is words or a phrase, found
 // whatever their case, or a regular expression, as written; either may be asked to stand as whole
-// words. Texts are the decoded text a view shows, one character per feed byte.
+// words, as Search Recordings means them. Texts are the decoded text a view shows, one character per
+// feed byte.
 
 #include <QList>
 #include <QMetaType>
@@ -16,7 +17,7 @@ namespace watch {
 struct WatchEntry {
     QString text;
     bool regularExpression = false;
-    /// Only where no letter, digit or underscore touches it on either side.
+    /// Only where it stands as whole words (core/WholeWords.h).
     bool wholeWord = false;
     /// Log entries are watched as well as bulletins.
     bool logEntries = false;

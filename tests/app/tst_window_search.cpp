@@ -73,10 +73,11 @@ void WindowSearchTest::searchesWhatTheWindowRecordsWhileItRecords()
              QStringLiteral("KivoNews0: Ferry +++ late"));
     QVERIFY(!results.index(1, searchui::ResultModel::SenderColumn).data().toString().isEmpty());
 
-    // Opened: the datagram whole, raw and rewritten, with the file it came from.
+    // Opened: the datagram whole, raw and rewritten, with the file it came from, once it is read.
     search->OpenResult(1);
     auto* dialog = search->findChild<searchui::DatagramDialog*>();
     QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->Reading(), 10000);
     const QString shown = dialog->Text();
     QVERIFY2(shown.contains(QStringLiteral("\u25B6 ")), qPrintable(shown));
     QVERIFY(shown.contains(QStringLiteral("/M80 Ferry/Q04late")));

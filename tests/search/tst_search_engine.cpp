@@ -54,6 +54,7 @@ private slots:
     void finds();
     void logEntriesAreTheWindowsOwn();
     void neighboursAroundAHit();
+    void hitsCarryTheirLine();
     void cancelStopsAtOnce();
     void capStopsTheSearch();
     void searchesAFileBeingWritten();
@@ -208,8 +209,9 @@ void SearchEngineTest::neighboursAroundAHit()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::vector<search::Hit> hits = run.TakeHits();
     QCOMPARE(hits.size(), std::size_t(1));
-    const search::Neighbourhood around =
-        search::ReadNeighbours(run.Files()[hits[0].file].path, hits[0].offset, 2);
+    QCOMPARE(hits[0].line, std::uint64_t(11));
+    const search::Neighbourhood around = search::ReadNeighbours(
+        &search::OpenRecordingBytes, run.Files()[hits[0].file].path, hits[0].offset, hits[0].line, 2);
     QVERIFY(around.chosen.has_value());
     QCOMPARE(around.datagrams.size(), std::size_t(4)); // two before, the damaged line passed over
     const search::RecordedDatagram& chosen = around.datagrams[*around.chosen];
@@ -218,6 +220,45 @@ void SearchEngineTest::neighboursAroundAHit()
     QCOMPARE(chosen.line, std::uint64_t(11));
     QCOMPARE(chosen.utcMicros, std::optional<std::int64_t>(kDay1 + 5'000'000));
     QVERIFY(!around.datagrams.back().utcMicros.has_value());
+}
+
+void SearchEngineTest::hitsCarryTheirLine()
+{
+    // Several reads long, with CR LF ends, notes, a line too long to be a datagram's, and hits in it.
+    QTemporaryDir dir;
+    std::string file;
+    for (int i = 0; i < 6'000; ++i) {
+        file +=
+            Line(kDay1 + i, (i % 5 == 0 ? "harbour " : "ferry ") + std::string(std::size_t(i % 300), '.'));
+        if (i % 7 == 0)
+            file += core::NoteLine("harbour closed") + "\r\n";
+        if (i == 3'000)
+            file += "harbour " + std::string(std::size_t(300) << 10, 'x') + " harbour\n";
+    }
+    const std::string path = dir.filePath("2026-12-11T14-40-00.000000Z.feed").toStdString();
+    Write(QString::fromStdString(path), file);
+    search::Query query;
+    query.text = "harbour";
+    query.kinds = unsigned(search::Kind::Raw);
+    search::RecordingScanner scanner(query);
+    std::vector<search::Hit> hits;
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> scanned{0};
+    const auto keep = [&hits](search::Hit&& hit) {
+        hits.push_back(std::move(hit));
+        return true;
+    };
+    scanner.Scan(path, 0, keep, cancel, scanned);
+    QCOMPARE(hits.size(), std::size_t(1'200));
+    // Hits come in the file's order.
+    std::uint64_t line = 1;
+    std::size_t counted = 0;
+    for (const search::Hit& hit : hits) {
+        line += std::uint64_t(std::count(file.begin() + std::ptrdiff_t(counted),
+                                         file.begin() + std::ptrdiff_t(hit.offset), '\n'));
+        counted = hit.offset;
+        QCOMPARE(hit.line, line);
+    }
 }
 
 void SearchEngineTest::cancelStopsAtOnce()

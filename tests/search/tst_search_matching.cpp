@@ -1,13 +1,16 @@
 // The pieces the scan trusts to pass nothing over: the bulletin filter never rules out a bulletin
 // that holds the query, the fast decoder reads escapes as the feed files define them, the literal
-// finder finds what a plain search finds; and how a query matches a text.
+// finder finds what a plain search finds, the line count counts what a plain count does; and how a
+// query matches a text.
 
 #include "core/FeedEscapes.h"
 #include "core/LineSearch.h"
 #include "core/TextRules.h"
 #include "search/BulletinFilter.h"
+#include "search/LineEnds.h"
 #include "search/LiteralFinder.h"
 #include "search/TextMatcher.h"
+#include "tests/core/WholeWordCases.h"
 
 #include <QTest>
 
@@ -49,8 +52,11 @@ private slots:
     void bulletinFilterRulesOut_data();
     void bulletinFilterRulesOut();
     void literalFinderAsAPlainSearch();
+    void lineEndsAsAPlainCount();
     void matcher_data();
     void matcher();
+    void wholeWords_data();
+    void wholeWords();
 };
 
 void SearchMatchingTest::bulletinFilterNeverMissesABulletin()
@@ -133,6 +139,29 @@ void SearchMatchingTest::literalFinderAsAPlainSearch()
     }
 }
 
+void SearchMatchingTest::lineEndsAsAPlainCount()
+{
+    // Every start and length over a text of line ends at random, and texts of nothing but line ends
+    // long enough to fill the counters many times over.
+    std::mt19937_64 random(7);
+    std::string text(4'000, 'x');
+    for (char& c : text) {
+        if (random() % 9 == 0)
+            c = '\n';
+    }
+    for (std::size_t start = 0; start < 70; ++start) {
+        for (std::size_t size = 0; start + size <= text.size(); size += 1 + random() % 61) {
+            const std::string_view piece = std::string_view(text).substr(start, size);
+            QCOMPARE(search::CountLineEnds(piece),
+                     std::uint64_t(std::count(piece.begin(), piece.end(), '\n')));
+        }
+    }
+    for (const std::size_t size :
+         {std::size_t(255 * 64), std::size_t(255 * 64 * 3 + 37), std::size_t(1) << 20}) {
+        QCOMPARE(search::CountLineEnds(std::string(size, '\n')), std::uint64_t(size));
+    }
+}
+
 void SearchMatchingTest::matcher_data()
 {
     QTest::addColumn<QByteArray>("query");
@@ -163,6 +192,25 @@ void SearchMatchingTest::matcher()
     const search::TextMatcher matcher(query.toStdString(), matchCase, wholeWord);
     const std::optional<search::TextMatch> match = matcher.Find(text.toStdString());
     QCOMPARE(match ? int(match->at) : -1, at);
+}
+
+void SearchMatchingTest::wholeWords_data()
+{
+    AddWholeWordRows();
+}
+
+void SearchMatchingTest::wholeWords()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, starts);
+    const search::TextMatcher matcher(word.toStdString(), false, true);
+    const std::string haystack = text.toStdString();
+    QList<int> found;
+    for (std::optional<search::TextMatch> match = matcher.Find(haystack); match;
+         match = matcher.Find(haystack, match->at + match->length))
+        found << int(match->at);
+    QCOMPARE(found, starts);
 }
 
 QTEST_GUILESS_MAIN(SearchMatchingTest)

@@ -1,6 +1,8 @@
 // The entries an operator watches for against bulletins as the history shows them: decoded from the
 // feed's 8-bit text.
 
+#include "core/WholeWords.h"
+#include "tests/core/WholeWordCases.h"
 #include "watch/LiteralFilter.h"
 #include "watch/WatchRule.h"
 #include "widgets/FeedText.h"
@@ -35,6 +37,9 @@ private slots:
     void spans();
     void refused_data();
     void refused();
+    void wholeWords_data();
+    void wholeWords();
+    void wordBytesAreUnicodesLettersAndNumbers();
 };
 
 void TestWatchRule::spans_data()
@@ -83,6 +88,8 @@ void TestWatchRule::spans_data()
         << Regex("ra(in|te)", true) << QByteArray("rain rates rate") << QList<MatchSpan>{{0, 4}, {11, 4}};
     QTest::newRow("regex alternatives stay inside the word bounds")
         << Regex("a|b", true) << QByteArray("ab a b") << QList<MatchSpan>{{3, 1}, {5, 1}};
+    QTest::newRow("regex takes the way that ends on a word's bound")
+        << Regex("cat|category", true) << QByteArray("category cat") << QList<MatchSpan>{{0, 8}, {9, 3}};
 }
 
 void TestWatchRule::spans()
@@ -135,6 +142,40 @@ void TestWatchRule::refused()
     QVERIFY(!WatchRule::Make(entry, &why));
     QCOMPARE(why, error);
     QCOMPARE(watch::EntryError(entry), error);
+}
+
+void TestWatchRule::wholeWords_data()
+{
+    AddWholeWordRows();
+}
+
+void TestWatchRule::wholeWords()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, starts);
+    const auto decoded = [](const QByteArray& bytes) {
+        return widgets::DecodeWindows1252(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    };
+    // A phrase, and the same as a regular expression that ignores case.
+    for (const WatchEntry& entry :
+         {Phrase(decoded(word), true),
+          Regex(QStringLiteral("(?i)") + QRegularExpression::escape(decoded(word)), true)}) {
+        const std::optional<WatchRule> rule = WatchRule::Make(entry);
+        QVERIFY(rule);
+        QList<int> found;
+        for (const MatchSpan& span : rule->Spans(decoded(text)))
+            found << span.start;
+        QCOMPARE(found, starts);
+    }
+}
+
+void TestWatchRule::wordBytesAreUnicodesLettersAndNumbers()
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const QChar c = widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte));
+        QCOMPARE(core::IsWordByte(static_cast<unsigned char>(byte)), c.isLetterOrNumber() || c == u'_');
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWatchRule)
