@@ -72,8 +72,9 @@ void FeedSession::WriteStartupReport()
     emit logEntryArrived("Description: " + info.description, now);
     emit logEntryArrived("SystemStatus: " + info.systemStatus, now);
     emit logEntryArrived(std::string(), now);
-    if (!hostLookup_->Wait(reportQuestion_, HostLookupPatience)) {
-        // A slow resolver: the lines take their places now, the values when the answer comes.
+    if (!hostLookup_->Answered(reportQuestion_)) {
+        // The UI thread never waits for a resolver: the lines take their places now, the values when the
+        // answer comes.
         emit logEntryBegun(HostNameEntry, kHostNameLabel, now);
         emit logEntryBegun(HostAddressEntry, kHostAddressLabel, now);
         emit logEntryArrived(std::string(), now);
@@ -199,14 +200,14 @@ void FeedSession::ShowListening(const std::string& port)
         return;
     }
     const udp::HostTicket question = hostLookup_->Ask(udp::HostQuery::Address);
-    if (hostLookup_->Wait(question, HostLookupPatience)) {
+    if (hostLookup_->Answered(question)) {
         const udp::LocalHost host = hostLookup_->Answer(question);
         ReportHostError(host.addressError);
         SetStatusText(host.address + listening);
         return;
     }
-    // A slow resolver: the text goes up without the address, which fills it in if the text still stands
-    // when it comes.
+    // Until the resolver answers, the text goes up without the address, which fills it in if the text
+    // still stands when it comes.
     SetStatusText(listening);
     listeningQuestion_ = question;
     listeningText_ = listening;

@@ -33,9 +33,6 @@ class FeedSession : public QObject {
     Q_OBJECT
 
 public:
-    /// How long the UI thread waits for the local host's lookup; a slower answer fills in what it belongs
-    /// to when it comes.
-    static constexpr std::chrono::milliseconds HostLookupPatience{50};
     /// The start-up report's host lines, as logEntryBegun names them.
     static constexpr int HostNameEntry = 0;
     static constexpr int HostAddressEntry = 1;
