@@ -120,7 +120,7 @@ version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 upstream=${version%%+*}
 recipe=$(
     echo "qt6-base source $version"
-    echo "compiler $(x86_64-w64-mingw32-g++-posix --version | head -n 1)"
+    echo "compiler $(dpkg-query -W -f='${Package} ${Version}, ' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)"
     echo "toolchain $(sha256sum <"$toolchain" | cut -c1-64)"
     for patch in "${patches[@]}"; do echo "patch $(basename "$patch") $(sha256sum <"$patch" | cut -c1-64)"; done
     printf 'option %s\n' "${options[@]}"
@@ -180,8 +180,10 @@ run "$build/build.log" cmake --build "$build/b" --parallel "$jobs"
 run "$build/install.log" cmake --install "$build/b" --strip
 
 printf '%s\n' "$recipe" >"$stamp"
-# CPU time of everything this script waited for (bash's times: user and system of its children).
-cpu=$(times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f", s }')
+# CPU time of everything this script waited for: bash's times, user and system of its children (run in
+# this shell, not in a $(...) subshell, which has no children of its own).
+times >"$build/times.txt"
+cpu=$(tail -n 1 "$build/times.txt" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] } printf "%.0f", s }')
 say "built in $((SECONDS - start)) s ($cpu CPU-seconds), $(du -sh "$prefix" | cut -f1) installed"
 [ "${DRAVIK_QT_KEEP_BUILD:-0}" = 1 ] || rm -rf "$build"
 echo "$prefix"

@@ -12,9 +12,9 @@
 # Pitfalls this deals with:
 # - Wine hides every variable whose name begins with QT_ (and VK_) from the Windows side and hands the
 #   Windows program WINEQT_X as QT_X instead; wine_env QPA_PLATFORM=... exports WINEQT_QPA_PLATFORM.
-# - A Qt Test suite run without a console window logs through OutputDebugString, which Wine drops:
-#   QT_FORCE_STDERR_LOGGING=1 (set by wine_prepare) sends qDebug and friends to stderr. Qt Test's own
-#   results go to stdout either way, and to a file with -o FILE,txt.
+# - Run without a console window, Qt logs through OutputDebugString, which Wine drops, and a Qt Test
+#   suite prints nothing at all, not even its results. QT_FORCE_STDERR_LOGGING=1 (set by wine_prepare)
+#   brings the results back on stdout and qDebug and friends on stderr; -o FILE,txt writes either way.
 # - Without a window manager each hide of a window Wine manages waits 2 s for an answer that never
 #   comes: HKCU\Software\Wine\X11 Driver Managed=N stops Wine from asking.
 # - The first start of a prefix offers to install Mono and Gecko in a dialog: WINEDLLOVERRIDES below
