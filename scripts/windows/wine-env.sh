@@ -6,6 +6,8 @@
 #   wine_prepare build-windows/wine          # a prefix of our own, made once
 #   wine_path_add "$qt/bin" build-windows/bin  # where DLLs are looked for, besides the exe's folder
 #   wine_env QPA_PLATFORM=offscreen           # QT_QPA_PLATFORM=offscreen for the Windows side
+#   wine_start_display                        # the display there is, or an Xvfb of our own
+#   wine_keep_server                          # optional: one wineserver for all the runs that follow
 #   wine_run build-windows/tests/foo.exe -o out.txt,txt   # its exit code is wine_run's
 #   wine_stop                                 # the prefix's wineserver and our Xvfb end
 #
@@ -90,24 +92,37 @@ wine_env() {
     done
 }
 
-# wine_run PROGRAM [ARGS...]: runs a Windows program on the display there is, or on an Xvfb started here
-# (kept for the next runs, ended by wine_stop_display or wine_stop). Returns the program's exit code.
+# wine_start_display: keeps the display there is, or starts an Xvfb (ended by wine_stop_display or
+# wine_stop). Call it in the shell that will end it, not in a pipeline or $(...): a subshell would start
+# a server nobody stops.
+wine_start_display() {
+    [ -z "${DISPLAY:-}" ] || return 0
+    # shellcheck source=scripts/xvfb.sh
+    source "$_wine_env_dir/../xvfb.sh"
+    local status=0
+    _wine_xvfb_dir=$(mktemp -d)
+    start_xvfb wine-env "$_wine_xvfb_dir" || status=$?
+    _wine_xvfb_pid=$XVFB_PID
+    ((status == 0)) || wine_stop_display
+    return "$status"
+}
+
+# wine_keep_server: keeps the prefix's wineserver and Wine's own services running between programs, until
+# wine_stop: each program then starts in a fraction of a second instead of one to three.
+wine_keep_server() {
+    wineserver -p && wine wineboot >/dev/null 2>&1
+}
+
+# wine_run PROGRAM [ARGS...]: runs a Windows program on the display. Returns the program's exit code.
 wine_run() {
     if [ -z "${DISPLAY:-}" ]; then
-        # shellcheck source=scripts/xvfb.sh
-        source "$_wine_env_dir/../xvfb.sh"
-        _wine_xvfb_dir=$(mktemp -d)
-        start_xvfb wine-env "$_wine_xvfb_dir" || {
-            _wine_xvfb_pid=$XVFB_PID
-            wine_stop_display
-            return 1
-        }
-        _wine_xvfb_pid=$XVFB_PID
+        echo "wine-env: no display; call wine_start_display first" >&2
+        return 125
     fi
     wine "$@"
 }
 
-# wine_stop_display: ends the Xvfb wine_run started, if it did.
+# wine_stop_display: ends the Xvfb wine_start_display started, if it did.
 wine_stop_display() {
     if [ -n "${_wine_xvfb_pid:-}" ]; then
         kill "$_wine_xvfb_pid" 2>/dev/null

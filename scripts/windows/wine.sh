@@ -12,6 +12,7 @@ wine_prepare "${WINEPREFIX:-$PWD/wine}" || exit 125
 while IFS= read -r name; do
     export "WINE$name=${!name}"
 done < <(compgen -e | grep '^QT_')
+wine_start_display || exit 125
 wine_run "$@"
 status=$?
 wine_stop_display
