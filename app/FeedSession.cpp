@@ -1,8 +1,8 @@
 #include "app/FeedSession.h"
 
 #include "app/Settings.h"
-#include "core/FeedRecordLines.h"
-#include "core/WinsockErrors.h"
+#include "feed/FeedRecordLines.h"
+#include "feed/WinsockErrors.h"
 #include "recording/ClosingRecorders.h"
 #include "recording/Recorder.h"
 
@@ -66,7 +66,7 @@ FeedSession::~FeedSession()
 
 void FeedSession::WriteStartupReport()
 {
-    const std::int64_t now = core::NowUtcMicros();
+    const std::int64_t now = feed::NowUtcMicros();
     const udp::StartupInfo& info = listener_->Startup();
     emit logEntryArrived("WinSocket Version: " + info.version, now);
     emit logEntryArrived("Description: " + info.description, now);
@@ -162,7 +162,7 @@ void FeedSession::Take(const udp::Datagram& datagram)
             recorder_->Record(datagram.arrivalMicros, datagram.sender, datagram.bytes);
         }
     }
-    const core::DatagramOutcome outcome = core::HandleDatagram(datagram.bytes, options_);
+    const feed::DatagramOutcome outcome = feed::HandleDatagram(datagram.bytes, options_);
     if (!outcome.bulletin.empty())
         emit bulletinArrived(outcome.bulletin, datagram.arrivalMicros);
     emit echoChanged(datagram.bytes);
@@ -182,7 +182,7 @@ void FeedSession::SetStatusText(std::string text)
 void FeedSession::ReportHostError(int code)
 {
     if (code != 0)
-        SetStatusText(std::string(core::WinsockErrorText(code)));
+        SetStatusText(std::string(feed::WinsockErrorText(code)));
 }
 
 void FeedSession::ReportHostErrors(const udp::LocalHost& host)

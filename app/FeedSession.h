@@ -1,10 +1,10 @@
 #pragma once
 
 // The feed behind the window, without a widget: the listener, the recording of what it reads and the
-// counters; what each datagram comes to (core::HandleDatagram, with the log options it was last told);
+// counters; what each datagram comes to (feed::HandleDatagram, with the log options it was last told);
 // the start-up report and the status line's texts. The window shows what it emits.
 
-#include "core/DatagramOutcome.h"
+#include "feed/DatagramOutcome.h"
 #include "net/Address.h"
 #include "platform/udp/UdpListener.h"
 
@@ -119,7 +119,7 @@ private:
 
     std::unique_ptr<udp::UdpListener> listener_;
     udp::UdpListener::ExceptionHandler exceptionHandler_;
-    core::LogOptions options_;
+    feed::LogOptions options_;
     std::string statusText_;
     /// Counts the changes of the status line, so a late answer can tell whether anything was shown since.
     std::uint64_t statusChanges_ = 0;

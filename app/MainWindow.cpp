@@ -3,17 +3,17 @@
 #include "app/Application.h"
 #include "app/FeedSession.h"
 #include "app/StatusSection.h"
+#include "console/ConsoleView.h"
+#include "console/HistoryDocument.h"
+#include "console/TrafficLogDocument.h"
+#include "platform/x11/OuterSize.h"
 #include "sound/Bell.h"
 #include "sound/Canberra.h"
 #include "ticker/Ticker.h"
-#include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Handler.h"
-#include "widgets/HistoryDocument.h"
-#include "widgets/OuterSize.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
-#include "widgets/TrafficLogDocument.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,8 +27,8 @@
 
 namespace app {
 
+using console::ConsoleView;
 using widgets::Align;
-using widgets::ConsoleView;
 using widgets::DesignLayout;
 using widgets::Panel;
 using widgets::SplitterHandle;
@@ -95,7 +95,7 @@ void MainWindow::CreateControls()
     setWindowTitle(QStringLiteral("Dravik Demo"));
     setFont(design.Font(kWindowFace, 14, false));
     resize(kDesignClientSize);
-    widgets::FitBeforeShowing(*this, kOuterSize);
+    x11::FitBeforeShowing(*this, kOuterSize);
 
     // Created in the window's control order, which is also the stacking order, back to front.
     statusBar_ = new QStatusBar(this);
@@ -139,7 +139,7 @@ void MainWindow::CreateControls()
 
     // The texts are the window's, made after the panel that holds their views so that they outlive them.
     // Any sender could grow the history without end; the oldest bulletins go first.
-    historyText_ = new widgets::HistoryDocument(core::LogLines::TrimThreshold, this);
+    historyText_ = new console::HistoryDocument(logmodel::LogLines::TrimThreshold, this);
     history_ = new ConsoleView(historyText_, bottomPanel_);
     history_->setFont(design.Font(kConsoleFace, 20, false));
     history_->SetWordWrap(true);
@@ -159,7 +159,7 @@ void MainWindow::CreateControls()
     hiddenMemo_->setFocusPolicy(Qt::NoFocus);
     hiddenMemo_->hide();
 
-    trafficLogText_ = new widgets::TrafficLogDocument(this);
+    trafficLogText_ = new console::TrafficLogDocument(this);
     trafficLog_ = new ConsoleView(trafficLogText_, bottomPanel_);
     trafficLog_->setFont(design.Font(kConsoleFace, 17, false));
     SetColours(trafficLog_, Qt::green, Qt::black);
@@ -255,7 +255,7 @@ void MainWindow::FitOuterSize()
 {
     // The outer size is fixed; the frame the desktop draws takes its share from the client area, once
     // the desktop has framed the window and again whenever it frames it anew, until the operator resizes.
-    new widgets::OuterSize(*this, kOuterSize);
+    new x11::OuterSize(*this, kOuterSize);
 }
 
 } // namespace app

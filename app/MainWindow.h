@@ -33,13 +33,15 @@ class SocketApi;
 namespace watch {
 class WatchDesk;
 }
-namespace widgets {
-class Announcer;
+namespace console {
 class ConsoleView;
 class HistoryDocument;
+class TrafficLogDocument;
+} // namespace console
+namespace widgets {
+class Announcer;
 class Panel;
 class SplitterHandle;
-class TrafficLogDocument;
 } // namespace widgets
 
 namespace app {
@@ -127,14 +129,14 @@ private:
     ticker::Ticker* ticker_ = nullptr;
     QCheckBox* pauseBox_ = nullptr;
     widgets::Panel* bottomPanel_ = nullptr;
-    widgets::ConsoleView* history_ = nullptr;
+    console::ConsoleView* history_ = nullptr;
     QPlainTextEdit* hiddenMemo_ = nullptr;
     widgets::SplitterHandle* splitter_ = nullptr;
-    widgets::ConsoleView* trafficLog_ = nullptr;
+    console::ConsoleView* trafficLog_ = nullptr;
 
     // The texts the history and the log show.
-    widgets::HistoryDocument* historyText_ = nullptr;
-    widgets::TrafficLogDocument* trafficLogText_ = nullptr;
+    console::HistoryDocument* historyText_ = nullptr;
+    console::TrafficLogDocument* trafficLogText_ = nullptr;
 
     // Beyond the design: the status bar's own section, the actions of the context menus and keys.
     StatusSection* statusSection_ = nullptr;

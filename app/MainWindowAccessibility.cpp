@@ -3,10 +3,10 @@
 
 #include "app/MainWindow.h"
 
+#include "console/ConsoleView.h"
 #include "ticker/Ticker.h"
 #include "watch/WatchDesk.h"
 #include "widgets/Announcer.h"
-#include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 #include "widgets/Handler.h"
 #include "widgets/MenuItemAccessibility.h"

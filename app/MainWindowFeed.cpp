@@ -7,16 +7,16 @@
 #include "app/FeedSession.h"
 #include "app/ListenAddress.h"
 #include "app/StatusSection.h"
+#include "console/ConsoleView.h"
+#include "console/HistoryDocument.h"
+#include "console/TrafficLogDocument.h"
 #include "ticker/Ticker.h"
-#include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/FeedText.h"
 #include "widgets/Handler.h"
-#include "widgets/HistoryDocument.h"
 #include "widgets/Mnemonics.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
-#include "widgets/TrafficLogDocument.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -74,7 +74,7 @@ void MainWindow::WireSession()
                 AnnounceLogEntry(text);
             });
     connect(session, &FeedSession::logEntryCompleted, trafficLogText_,
-            &widgets::TrafficLogDocument::Complete);
+            &console::TrafficLogDocument::Complete);
     connect(session, &FeedSession::statusTextChanged, this, &MainWindow::SetStatusText);
     connect(session, &FeedSession::countersChanged, statusSection_, &StatusSection::ShowCounters);
     connect(session, &FeedSession::noticeRaised, statusSection_, &StatusSection::ShowNotice);

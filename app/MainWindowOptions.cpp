@@ -7,9 +7,9 @@
 #include "app/FeedSession.h"
 #include "app/ListenDialog.h"
 #include "app/StatusSection.h"
+#include "console/ConsoleView.h"
 #include "searchui/SearchWindow.h"
 #include "watch/WatchDesk.h"
-#include "widgets/ConsoleView.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/Handler.h"
 #include "widgets/Panel.h"
@@ -71,7 +71,7 @@ void MainWindow::CreateActions()
     ConnectHandler(searchAction_, &QAction::triggered, this, &MainWindow::ShowSearch);
     addAction(searchAction_);
 
-    for (widgets::ConsoleView* view : {trafficLog_, history_})
+    for (console::ConsoleView* view : {trafficLog_, history_})
         view->AddContextActions(
             {timesAction_, recordAction_, searchAction_, watch_->DialogAction(), aboutAction_});
 

@@ -33,8 +33,8 @@ int RunProgram(int argc, char** argv)
         return searchui::RunFindCommand(*options.find, RecordingFolder(), stdout);
 
     // Qt's own failure to find a display is an abort; this says what is missing, in one line.
-    const PlatformChoice choice =
-        ChoosePlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")), options.platform, ProbeDisplays());
+    const PlatformChoice choice = ChoosePlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")),
+                                                 options.platform, x11::ProbeDisplays());
     if (!choice.problem.isEmpty()) {
         const QString line =
             QStringLiteral("%1: %2\n").arg(QCoreApplication::applicationName(), choice.problem);

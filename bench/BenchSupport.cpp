@@ -3,11 +3,11 @@
 #include "app/FeedSession.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "core/FeedReader.h"
+#include "console/ConsoleView.h"
+#include "feed/FeedReader.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/UdpSocketTable.h"
-#include "widgets/ConsoleView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -220,7 +220,7 @@ QString FeedProgram()
 {
     if (const char* path = std::getenv("DRAVIK_FEED"); path != nullptr && *path != '\0')
         return QString::fromLocal8Bit(path);
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/feed/dravik-feed"));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/sender/dravik-feed"));
 }
 
 FeedRun RunFeed(const QStringList& arguments, const std::function<void()>& started)
@@ -316,19 +316,19 @@ RecordingTally CountRecordings(const QString& folder)
         ++tally.files;
         tally.bytes += std::uint64_t(QFileInfo(path).size());
         // Read as every reader of recordings reads them.
-        core::FeedReader reader(file);
-        while (const std::optional<core::FeedRecord> record = reader.Next()) {
+        feed::FeedReader reader(file);
+        while (const std::optional<feed::FeedRecord> record = reader.Next()) {
             switch (record->kind) {
-            case core::FeedRecord::Kind::Datagram:
+            case feed::FeedRecord::Kind::Datagram:
                 tally.arrivals += record->arrival ? 1 : 0;
                 break;
-            case core::FeedRecord::Kind::Note:
+            case feed::FeedRecord::Kind::Note:
                 // "12 datagrams could not be kept: reason"
                 if (record->bytes.find(notKept) != std::string::npos)
                     tally.notKept += std::strtoull(record->bytes.c_str(), nullptr, 10);
                 break;
-            case core::FeedRecord::Kind::Damaged:
-            case core::FeedRecord::Kind::Torn:
+            case feed::FeedRecord::Kind::Damaged:
+            case feed::FeedRecord::Kind::Torn:
                 std::fprintf(stderr, "bench: %s: %s\n", qPrintable(path), record->bytes.c_str());
                 break;
             }
@@ -353,7 +353,7 @@ void ShowAndSettle(MainWindow& form)
 void FillLogToCap(MainWindow& form)
 {
     const WindowControls ui(form);
-    constexpr int kLines = core::LogLines::TrimThreshold + 1;
+    constexpr int kLines = logmodel::LogLines::TrimThreshold + 1;
     constexpr int kWidth = 512;
     const QString filler =
         QStringLiteral("A12 km 14 traffic steady, 80 km/h; harbour tunnel open; ").repeated(kWidth / 50 + 1);

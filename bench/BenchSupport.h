@@ -71,7 +71,7 @@ std::function<std::unique_ptr<udp::SocketApi>()> CountingSocketApi(ReceiveTally&
 /// Runs the event loop until `count` has not changed for `quietMs`, or at most `timeoutMs`.
 void RunUntilQuiet(const std::uint64_t& count, int quietMs, int timeoutMs);
 
-/// The sender next to this program's build: ../tools/feed/dravik-feed, or $DRAVIK_FEED.
+/// The sender next to this program's build: ../tools/sender/dravik-feed, or $DRAVIK_FEED.
 QString FeedProgram();
 
 struct FeedRun {

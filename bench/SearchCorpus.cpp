@@ -1,9 +1,9 @@
 #include "bench/SearchCorpus.h"
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "recording/RecordingFolder.h"
-#include "tools/feed/Generators.h"
+#include "tools/sender/Generators.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +28,7 @@ std::uint64_t FolderBytes(const std::string& folder)
 
 std::string Datagram(std::uint64_t index, const SearchCorpus& corpus)
 {
-    std::string datagram = feed::GeneratedDatagram(index, {600, true, 10});
+    std::string datagram = sender::GeneratedDatagram(index, {600, true, 10});
     // Operators' text: accented words, a euro sign and line breaks, which the recording escapes.
     if (index % 7 == 3)
         datagram.replace(70, 24,
@@ -62,9 +62,9 @@ std::uint64_t WriteSearchCorpus(const std::string& folder, const SearchCorpus& c
                 return index;
             fileBytes = 0;
         }
-        lines = core::ArrivalLine({arrival, "10.1.2.3:40000"});
+        lines = feed::ArrivalLine({arrival, "10.1.2.3:40000"});
         lines += '\n';
-        lines += core::EncodeEscapes(Datagram(index, corpus));
+        lines += feed::EncodeEscapes(Datagram(index, corpus));
         lines += '\n';
         std::fwrite(lines.data(), 1, lines.size(), file.get());
         fileBytes += lines.size();

@@ -10,10 +10,10 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "console/ConsoleView.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/TickerCounter.h"
 #include "ticker/Ticker.h"
-#include "widgets/ConsoleView.h"
 
 #include <QApplication>
 

@@ -9,13 +9,13 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "core/DatagramOutcome.h"
-#include "core/FeedRecordLines.h"
+#include "console/ConsoleView.h"
+#include "console/HistoryDocument.h"
+#include "feed/DatagramOutcome.h"
+#include "feed/FeedRecordLines.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/PaintCounter.h"
-#include "tools/feed/Generators.h"
-#include "widgets/ConsoleView.h"
-#include "widgets/HistoryDocument.h"
+#include "tools/sender/Generators.h"
 
 #include <QApplication>
 
@@ -40,14 +40,14 @@ constexpr int kWarmUps = 2;
 
 /// Fills the history to its cap with the bulletins of a generated feed, each put there as the window puts
 /// a bulletin: its text after the text rules, then an empty line.
-void FillHistoryToCap(widgets::HistoryDocument& history)
+void FillHistoryToCap(console::HistoryDocument& history)
 {
-    const feed::GenerateSettings generate{600, true, 1};
-    const std::int64_t now = core::NowUtcMicros();
+    const sender::GenerateSettings generate{600, true, 1};
+    const std::int64_t now = feed::NowUtcMicros();
     // One line or more each: enough to reach the cap whatever the text rules make of them.
-    for (int index = 0; index < core::LogLines::TrimThreshold; ++index) {
-        const core::DatagramOutcome outcome =
-            core::HandleDatagram(feed::GeneratedDatagram(std::uint64_t(index), generate), {});
+    for (int index = 0; index < logmodel::LogLines::TrimThreshold; ++index) {
+        const feed::DatagramOutcome outcome =
+            feed::HandleDatagram(sender::GeneratedDatagram(std::uint64_t(index), generate), {});
         history.InsertAtTop(outcome.bulletin + "\r\n\r\n", now + index);
     }
     bench::RunFor(200);
@@ -63,7 +63,7 @@ struct Timing {
 
 /// Milliseconds from SetFindPattern to the end of the repaint that follows it, over `repeats` rounds; each
 /// round starts from no pattern, so the whole text is searched every time.
-Timing TimeFind(widgets::ConsoleView& view, const QString& pattern, int repeats)
+Timing TimeFind(console::ConsoleView& view, const QString& pattern, int repeats)
 {
     const load::PaintCounter paints(*view.viewport());
     std::vector<double> times;
@@ -94,7 +94,7 @@ Timing TimeFind(widgets::ConsoleView& view, const QString& pattern, int repeats)
     return timing;
 }
 
-void Report(widgets::ConsoleView& view, const char* name, int repeats)
+void Report(console::ConsoleView& view, const char* name, int repeats)
 {
     view.OpenFind();
     bench::RunFor(200);
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     const WindowControls ui(form);
     bench::ShowAndSettle(form);
     bench::FillLogToCap(form);
-    FillHistoryToCap(*form.findChild<widgets::HistoryDocument*>());
+    FillHistoryToCap(*form.findChild<console::HistoryDocument*>());
 
     Report(*ui.trafficLog, "log", repeats);
     Report(*ui.history, "history", repeats);

@@ -4,9 +4,9 @@
 
 #include "bench/BenchSupport.h"
 
-#include "core/LogLines.h"
-#include "widgets/ConsoleView.h"
-#include "widgets/TrafficLogDocument.h"
+#include "console/ConsoleView.h"
+#include "console/TrafficLogDocument.h"
+#include "logmodel/LogLines.h"
 
 #include <QApplication>
 
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kLineWidth = 512;
 constexpr int kSmallLog = 10;
-constexpr int kCapLines = core::LogLines::TrimThreshold + 1;
+constexpr int kCapLines = logmodel::LogLines::TrimThreshold + 1;
 // Appends timed together: enough that the clock's own cost is small beside them, few enough that the
 // small log stays small.
 constexpr int kBatch = 8;
@@ -101,10 +101,11 @@ int main(int argc, char** argv)
     const std::string full = Lines(kCapLines, entries);
 
     {
-        core::LogLines lines;
+        logmodel::LogLines lines;
         const Cost smallCost = Measure(
-            entries, [&] { lines = core::LogLines(small); }, [&](const std::string& e) { lines.Append(e); });
-        lines = core::LogLines(full);
+            entries, [&] { lines = logmodel::LogLines(small); },
+            [&](const std::string& e) { lines.Append(e); });
+        lines = logmodel::LogLines(full);
         const Cost fullCost = Measure(
             entries, [] {}, [&](const std::string& e) { lines.Append(e); });
         if (lines.LineCount() != kCapLines)
@@ -115,8 +116,8 @@ int main(int argc, char** argv)
     {
         // The log as the window holds it, its view not shown: an append's own work, the view's following it
         // included, not the frames it leads to.
-        widgets::TrafficLogDocument log;
-        widgets::ConsoleView view(&log);
+        console::TrafficLogDocument log;
+        console::ConsoleView view(&log);
         view.resize(473, 435);
         const QString smallText = QString::fromLatin1(small);
         const QString fullText = QString::fromLatin1(full);

@@ -8,8 +8,8 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "console/ConsoleView.h"
 #include "tests/app/WindowControls.h"
-#include "widgets/ConsoleView.h"
 
 #include <QApplication>
 
@@ -23,7 +23,7 @@ using app::MainWindow;
 namespace {
 
 constexpr int kBulletins = 10000;
-constexpr int kLogLines = core::LogLines::TrimThreshold + 1;
+constexpr int kLogLines = logmodel::LogLines::TrimThreshold + 1;
 
 /// Bytes the allocator has handed out and not had back, in KiB: the live share of the resident size.
 long HeapInUseKiB()
@@ -32,11 +32,11 @@ long HeapInUseKiB()
     return long((info.uordblks + info.hblkhd) / 1024);
 }
 
-long long Characters(const widgets::ConsoleView& view)
+long long Characters(const console::ConsoleView& view)
 {
     // Counted in place: a copy of the text would itself raise the peak being measured.
     long long characters = 0;
-    const core::LogLines& lines = view.Lines();
+    const logmodel::LogLines& lines = view.Lines();
     for (int line = 0; line < lines.ShownLines(); ++line)
         characters += static_cast<long long>(lines.Line(line).size()) + 1;
     return characters;

@@ -6,9 +6,9 @@
 //
 //   bench_record [--rate N] [--seconds S] [--flood COUNT] [--size BYTES]
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 #include "recording/Recorder.h"
-#include "tools/feed/Generators.h"
+#include "tools/sender/Generators.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -80,7 +80,7 @@ Run Record(const std::string& folder, const std::vector<std::string>& datagrams,
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             const std::uint64_t due = rate > 0 ? std::min(count, std::uint64_t(elapsed * rate)) : count;
             for (; sent < due; ++sent) {
-                const std::int64_t arrival = core::NowUtcMicros();
+                const std::int64_t arrival = feed::NowUtcMicros();
                 if (record)
                     recorder.Record(arrival, "127.0.0.1:40000", datagrams[sent % datagrams.size()]);
                 sum += arrival;
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> datagrams;
     for (std::uint64_t i = 0; i < 1000; ++i)
-        datagrams.push_back(feed::GeneratedDatagram(i, {settings.size, true, 10}));
+        datagrams.push_back(sender::GeneratedDatagram(i, {settings.size, true, 10}));
 
     char pattern[] = "/tmp/bench-record-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {

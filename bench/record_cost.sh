@@ -42,7 +42,7 @@ trap cleanup EXIT
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
 ensure_display record_cost "$scratch" || exit 1
-export DRAVIK_FEED="$PWD/$build/tools/feed/dravik-feed"
+export DRAVIK_FEED="$PWD/$build/tools/sender/dravik-feed"
 
 logs="$build/record-cost-logs"
 rm -rf "$logs"

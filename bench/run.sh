@@ -33,7 +33,7 @@ if ! flock -n 9; then
 fi
 # What is measured is the working tree as it is built now: name it, changes and all.
 source_state=${BENCH_SOURCE:-$(git rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")}
-changed=$(git status --porcelain --untracked-files=no -- app core widgets recording platform tools CMakeLists.txt 2>/dev/null |
+changed=$(git status --porcelain --untracked-files=no -- app feed logmodel widgets console recording platform tools CMakeLists.txt 2>/dev/null |
     awk '{ print $2 }' | paste -sd' ' - || true)
 [ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -57,7 +57,7 @@ ensure_display bench "$scratch" || exit 1
 if [ -n "$XVFB_PID" ]; then
     export BENCH_XSERVER_PID=$XVFB_PID
 fi
-export DRAVIK_FEED="$PWD/$build/tools/feed/dravik-feed"
+export DRAVIK_FEED="$PWD/$build/tools/sender/dravik-feed"
 
 logs="$build/bench-logs"
 rm -rf "$logs"

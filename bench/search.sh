@@ -39,7 +39,7 @@ trap cleanup EXIT
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh
 ensure_display bench "$scratch" || exit 1
-export DRAVIK_FEED="$PWD/$build/tools/feed/dravik-feed"
+export DRAVIK_FEED="$PWD/$build/tools/sender/dravik-feed"
 
 logs="$build/search-logs"
 rm -rf "$logs"

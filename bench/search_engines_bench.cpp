@@ -3,7 +3,7 @@
 // (bench_search writes one), read into memory. Run on its own, not part of the table.
 //   bench_search_engines [FILE] [WORD]
 
-#include "core/LineSearch.h"
+#include "feed/CaseFold.h"
 #include "search/LiteralFinder.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ template <typename Run> double Best(Run run)
 
 char Fold(char c)
 {
-    return static_cast<char>(core::FoldCase(static_cast<unsigned char>(c)));
+    return static_cast<char>(feed::FoldCase(static_cast<unsigned char>(c)));
 }
 
 } // namespace

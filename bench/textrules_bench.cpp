@@ -1,6 +1,6 @@
 // Cost per call of the text rules that run for every datagram on the UI thread.
 
-#include "core/TextRules.h"
+#include "feed/TextRules.h"
 
 #include <algorithm>
 #include <chrono>
@@ -69,11 +69,11 @@ int main()
     const std::string datagram = FillTo("", "line of feed traffic with a break\n\n", 1024);
     const std::string lineFeeds(1024, '\n');
 
-    Report("RewriteBulletin, typical bulletin", typical, core::RewriteBulletin);
-    Report("RewriteBulletin, worst case (packed codes)", packed, core::RewriteBulletin);
-    Report("RewriteBulletin, worst case (128 markers)", markers, core::RewriteBulletin);
-    Report("ReduceLineFeeds, 1024-byte datagram", datagram, core::ReduceLineFeeds);
-    Report("ReduceLineFeeds, 1024 line feeds", lineFeeds, core::ReduceLineFeeds);
+    Report("RewriteBulletin, typical bulletin", typical, feed::RewriteBulletin);
+    Report("RewriteBulletin, worst case (packed codes)", packed, feed::RewriteBulletin);
+    Report("RewriteBulletin, worst case (128 markers)", markers, feed::RewriteBulletin);
+    Report("ReduceLineFeeds, 1024-byte datagram", datagram, feed::ReduceLineFeeds);
+    Report("ReduceLineFeeds, 1024 line feeds", lineFeeds, feed::ReduceLineFeeds);
 
     std::printf("(checksum %zu)\n", g_sink);
     return 0;

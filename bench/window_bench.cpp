@@ -15,12 +15,12 @@
 #include "app/FeedSession.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
+#include "console/ConsoleView.h"
 #include "tests/app/WindowControls.h"
 #include "tests/support/PaintCounter.h"
 #include "tests/support/TickerCounter.h"
 #include "ticker/Ticker.h"
 #include "watch/WatchDesk.h"
-#include "widgets/ConsoleView.h"
 
 #include <QAction>
 #include <QApplication>

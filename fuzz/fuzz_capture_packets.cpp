@@ -9,9 +9,9 @@
 
 #include "capture/UdpPacket.h"
 #include "fuzz/support/FuzzCheck.h"
-#include "tools/feed/CaptureDatagrams.h"
-#include "tools/feed/FragmentReassembly.h"
-#include "tools/feed/PacketLayers.h"
+#include "tools/sender/CaptureDatagrams.h"
+#include "tools/sender/FragmentReassembly.h"
+#include "tools/sender/PacketLayers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr feed::LinkType kLinks[] = {feed::LinkType::Ethernet, feed::LinkType::LinuxCooked,
-                                     feed::LinkType::LinuxCooked2, feed::LinkType::BsdLoopback,
-                                     feed::LinkType::RawIp};
+constexpr sender::LinkType kLinks[] = {sender::LinkType::Ethernet, sender::LinkType::LinuxCooked,
+                                       sender::LinkType::LinuxCooked2, sender::LinkType::BsdLoopback,
+                                       sender::LinkType::RawIp};
 constexpr std::size_t kWaitingLimit = 4;
 
 bool Inside(std::string_view part, std::string_view whole)
@@ -32,12 +32,12 @@ bool Inside(std::string_view part, std::string_view whole)
            (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
-void CheckFrame(feed::LinkType link, std::string_view frame, std::uint32_t extra, std::string_view input)
+void CheckFrame(sender::LinkType link, std::string_view frame, std::uint32_t extra, std::string_view input)
 {
-    const feed::FrameContent content = feed::ParseFrame(link, frame, std::uint32_t(frame.size()) + extra);
-    if (const auto* datagram = std::get_if<feed::UdpDatagram>(&content))
+    const sender::FrameContent content = sender::ParseFrame(link, frame, std::uint32_t(frame.size()) + extra);
+    if (const auto* datagram = std::get_if<sender::UdpDatagram>(&content))
         fuzz::Require(Inside(datagram->payload, frame), "a payload lies inside its frame", input);
-    if (const auto* fragment = std::get_if<feed::Fragment>(&content)) {
+    if (const auto* fragment = std::get_if<sender::Fragment>(&content)) {
         fuzz::Require(Inside(fragment->bytes, frame) && Inside(fragment->headers.bytes, frame),
                       "a fragment lies inside its frame", input);
         fuzz::Require(fragment->headers.ipAt <= fragment->headers.bytes.size() &&
@@ -48,26 +48,27 @@ void CheckFrame(feed::LinkType link, std::string_view frame, std::uint32_t extra
 
 // Fragments in any order and any state: the reassembly stays within its limit, and whatever it makes
 // whole parses as the frame that would have carried it.
-void CheckReassembly(feed::LinkType link, const std::vector<std::string_view>& frames, std::string_view input)
+void CheckReassembly(sender::LinkType link, const std::vector<std::string_view>& frames,
+                     std::string_view input)
 {
-    feed::FragmentReassembly reassembly({kWaitingLimit, 1'000'000});
+    sender::FragmentReassembly reassembly({kWaitingLimit, 1'000'000});
     std::int64_t time = 0;
     for (const std::string_view frame : frames) {
         time += 300'000;
-        const feed::FrameContent content = feed::ParseFrame(link, frame, std::uint32_t(frame.size()));
-        const auto* fragment = std::get_if<feed::Fragment>(&content);
+        const sender::FrameContent content = sender::ParseFrame(link, frame, std::uint32_t(frame.size()));
+        const auto* fragment = std::get_if<sender::Fragment>(&content);
         if (!fragment)
             continue;
-        const std::optional<feed::Reassembled> datagram = reassembly.Add(*fragment, time);
+        const std::optional<sender::Reassembled> datagram = reassembly.Add(*fragment, time);
         fuzz::Require(reassembly.Waiting() <= kWaitingLimit, "the reassembly keeps within its limit", input);
         if (!datagram)
             continue;
-        const auto whole = feed::ParseReassembled(fragment->key, datagram->whole);
-        const std::string rebuilt = feed::UnfragmentedFrame(fragment->key, datagram->headers, datagram->ipAt,
-                                                            datagram->nextHeaderAt, datagram->whole);
-        const feed::FrameContent again = feed::ParseFrame(link, rebuilt, std::uint32_t(rebuilt.size()));
-        const auto* first = std::get_if<feed::UdpDatagram>(&whole);
-        const auto* second = std::get_if<feed::UdpDatagram>(&again);
+        const auto whole = sender::ParseReassembled(fragment->key, datagram->whole);
+        const std::string rebuilt = sender::UnfragmentedFrame(
+            fragment->key, datagram->headers, datagram->ipAt, datagram->nextHeaderAt, datagram->whole);
+        const sender::FrameContent again = sender::ParseFrame(link, rebuilt, std::uint32_t(rebuilt.size()));
+        const auto* first = std::get_if<sender::UdpDatagram>(&whole);
+        const auto* second = std::get_if<sender::UdpDatagram>(&again);
         // Only a datagram whose length fits IP's field once more is the same datagram unfragmented.
         if (first && datagram->whole.size() + datagram->headers.size() - datagram->ipAt < 65535)
             fuzz::Require(second && second->payload == first->payload, "made whole, it reads as one frame",
@@ -124,14 +125,14 @@ void CheckRoundTrip(std::string_view payload, std::size_t pieceSize, std::string
                       "the writer builds every datagram that fits", input);
         if (!built)
             continue;
-        const feed::FrameContent content =
-            feed::ParseFrame(feed::LinkType::RawIp, packet, std::uint32_t(packet.size()));
-        const auto* datagram = std::get_if<feed::UdpDatagram>(&content);
+        const sender::FrameContent content =
+            sender::ParseFrame(sender::LinkType::RawIp, packet, std::uint32_t(packet.size()));
+        const auto* datagram = std::get_if<sender::UdpDatagram>(&content);
         fuzz::Require(datagram && datagram->payload == payload && datagram->sourcePort == 40000 &&
                           datagram->destinationPort == 5555,
                       "what the writer builds reads back", input);
 
-        feed::CaptureDatagrams datagrams(feed::LinkType::RawIp);
+        sender::CaptureDatagrams datagrams(sender::LinkType::RawIp);
         std::vector<std::string> got;
         for (const std::string& fragment : Fragmented(packet, ipv6, pieceSize))
             if (std::optional<std::string> whole = datagrams.Add(fragment, std::uint32_t(fragment.size()), 0))
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (size < 2)
         return 0;
-    const feed::LinkType link = kLinks[data[0] % std::size(kLinks)];
+    const sender::LinkType link = kLinks[data[0] % std::size(kLinks)];
     const std::string_view rest = input.substr(2);
 
     CheckFrame(link, rest, data[1] % 4 == 0 ? data[1] : 0, input);

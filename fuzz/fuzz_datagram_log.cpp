@@ -1,6 +1,6 @@
 // The traffic-log rules for one datagram: the "!" gate, the line-feed reduction and the tail cut.
 
-#include "core/TextRules.h"
+#include "feed/TextRules.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ReferenceText.h"
 
@@ -18,7 +18,7 @@ constexpr std::size_t kTailMax = 512;
 
 void CheckTail(std::string_view text, std::string_view input)
 {
-    const std::string tail = core::CutLogTail(text);
+    const std::string tail = feed::CutLogTail(text);
     const std::size_t expectedSize =
         std::min(kTailMax, text.size() > kTailFrom ? text.size() - kTailFrom : 0);
     fuzz::Require(tail.size() == expectedSize, "the tail holds min(512, max(0, n - 55)) bytes", input);
@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view datagram(reinterpret_cast<const char*>(data), size);
 
-    fuzz::Require(core::HasLogMarker(datagram) == (size >= 47 && datagram[46] == '!'),
+    fuzz::Require(feed::HasLogMarker(datagram) == (size >= 47 && datagram[46] == '!'),
                   "the gate is exactly: character 47 is \"!\"", datagram);
 
-    const std::string reduced = core::ReduceLineFeeds(datagram);
+    const std::string reduced = feed::ReduceLineFeeds(datagram);
     fuzz::Require(reduced == fuzz::ModelReduceLineFeeds(datagram),
                   "each run of n line feeds before the first NUL becomes ceil(n/2)", datagram);
-    fuzz::Require(reduced == core::ReplaceAll(datagram, "\n\n", "\n"),
+    fuzz::Require(reduced == feed::ReplaceAll(datagram, "\n\n", "\n"),
                   "the reduction is ReplaceAll(LF LF, LF)", datagram);
     fuzz::Require(reduced.size() <= datagram.size(), "the reduction never grows the text", datagram);
     fuzz::Require(WithoutLineFeeds(reduced) == WithoutLineFeeds(datagram),

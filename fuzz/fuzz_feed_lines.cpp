@@ -1,8 +1,8 @@
 // The lines a recording is made of, for any bytes: a datagram's line always decodes to the datagram and
 // never passes for an arrival or a note line; an arrival line reads back what was written.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "fuzz/support/FuzzCheck.h"
 
 #include <cstddef>
@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const std::string line = core::EncodeEscapes(input);
+    const std::string line = feed::EncodeEscapes(input);
     bool printable = true;
     for (const char c : line)
         printable = printable && c >= 0x20 && c < 0x7F;
     fuzz::Require(printable, "a datagram's line is printable ASCII, so it holds no line break", input);
-    fuzz::Require(core::KindOfFeedLine(line) == core::FeedLineKind::Datagram,
+    fuzz::Require(feed::KindOfFeedLine(line) == feed::FeedLineKind::Datagram,
                   "a datagram's line is never taken for an arrival or a note", input);
     std::string error;
-    const std::optional<std::string> decoded = core::DecodeEscapes(line, error);
+    const std::optional<std::string> decoded = feed::DecodeEscapes(line, error);
     fuzz::Require(decoded && *decoded == input, "a datagram's line decodes to the datagram", input);
 
     // The input as an arrival: a time from its first bytes, the rest as the sender.
@@ -32,17 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // From 1970 to the end of year 9999: every time a clock gives and the line can write.
     const auto micros = static_cast<std::int64_t>(raw % 253'402'300'800'000'000);
     const std::string sender(input.substr(size < sizeof raw ? size : sizeof raw));
-    const core::Arrival arrival{micros, sender};
-    const std::string arrivalLine = core::ArrivalLine(arrival);
-    fuzz::Require(core::KindOfFeedLine(arrivalLine) == core::FeedLineKind::Arrival, "an arrival line is one",
+    const feed::Arrival arrival{micros, sender};
+    const std::string arrivalLine = feed::ArrivalLine(arrival);
+    fuzz::Require(feed::KindOfFeedLine(arrivalLine) == feed::FeedLineKind::Arrival, "an arrival line is one",
                   input);
-    const std::optional<core::Arrival> parsed = core::ParseArrivalLine(arrivalLine);
+    const std::optional<feed::Arrival> parsed = feed::ParseArrivalLine(arrivalLine);
     fuzz::Require(parsed && *parsed == arrival, "an arrival line reads back what was written", input);
 
     // Whatever the line, reading it never fails badly.
-    static_cast<void>(core::ParseArrivalLine(input));
-    static_cast<void>(core::ParseUtcMicros(input));
-    fuzz::Require(core::KindOfFeedLine(core::NoteLine(input)) == core::FeedLineKind::Note,
+    static_cast<void>(feed::ParseArrivalLine(input));
+    static_cast<void>(feed::ParseUtcMicros(input));
+    fuzz::Require(feed::KindOfFeedLine(feed::NoteLine(input)) == feed::FeedLineKind::Note,
                   "a note line is one", input);
     return 0;
 }

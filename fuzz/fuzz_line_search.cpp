@@ -1,8 +1,8 @@
 // Finding in a log that changes: after any run of appends, insertions at the top, trims from the bottom
 // and edits, the matches kept current step by step are exactly those a search of the whole text finds.
 
-#include "core/LineSearch.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "logmodel/LineSearch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cleaned.empty())
         return 0;
 
-    core::LogLines lines;
-    core::LineSearch kept;
+    logmodel::LogLines lines;
+    logmodel::LineSearch kept;
     kept.SetPattern(cleaned, matchCase);
     kept.Update(lines);
     std::int64_t time = 0;
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (operation & 0x10)
             continue; // several changes between two frames
         kept.Update(lines);
-        core::LineSearch fresh;
+        logmodel::LineSearch fresh;
         fresh.SetPattern(cleaned, matchCase);
         fresh.Update(lines);
         fuzz::Require(kept.Matches() == fresh.Matches(), "the kept matches are those of a whole search",

@@ -2,11 +2,11 @@
 // against a plain-string model of the same rules; and each change, as it is told, giving back the text
 // before it.
 
-#include "core/LogChange.h"
-#include "core/LogLines.h"
-#include "core/LogOffsets.h"
-#include "core/TextBeforeChange.h"
 #include "fuzz/support/FuzzCheck.h"
+#include "logmodel/LogChange.h"
+#include "logmodel/LogLines.h"
+#include "logmodel/LogOffsets.h"
+#include "logmodel/TextBeforeChange.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kThreshold = core::LogLines::TrimThreshold;
+constexpr int kThreshold = logmodel::LogLines::TrimThreshold;
 
 // Every line break (CR LF, CR or LF) as one LF.
 std::string Canonical(std::string_view text)
@@ -87,7 +87,7 @@ struct PlainLog {
         for (;;) {
             const std::size_t end = std::min(text.find('\n', start), text.size());
             widest =
-                std::max(widest, core::DisplayColumns(std::string_view(text).substr(start, end - start)));
+                std::max(widest, logmodel::DisplayColumns(std::string_view(text).substr(start, end - start)));
             if (end == text.size())
                 return widest;
             start = end + 1;
@@ -96,11 +96,11 @@ struct PlainLog {
 };
 
 // A reader told of `change` reads the text before it, `before`, through the text after it.
-void RequireTextBefore(const core::LogLines& log, const core::LogChange& change, const std::string& before,
-                       std::string_view whole)
+void RequireTextBefore(const logmodel::LogLines& log, const logmodel::LogChange& change,
+                       const std::string& before, std::string_view whole)
 {
-    const core::LogOffsets offsets(log);
-    const core::TextBeforeChange text(log, offsets, change);
+    const logmodel::LogOffsets offsets(log);
+    const logmodel::TextBeforeChange text(log, offsets, change);
     fuzz::Require(text.Slice({}, text.End()) == before, "the text before a change reads back through it",
                   whole);
     fuzz::Require(text.OffsetOf(text.End()) == int(before.size()), "offsets before a change count as before",
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     const std::string initial = input.ConsumeRandomLengthString(64);
-    core::LogLines log(initial);
+    logmodel::LogLines log(initial);
     PlainLog plain{Canonical(initial)};
     const std::string_view whole(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> removed;
@@ -128,14 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 repeated += entry;
             const int before = log.LineCount();
             const std::string textBefore = plain.text;
-            const core::LogChange change = core::AppendEntry(log, repeated, core::LogLines::NoTime, removed);
+            const logmodel::LogChange change =
+                logmodel::AppendEntry(log, repeated, logmodel::LogLines::NoTime, removed);
             RequireTextBefore(log, change, textBefore, whole);
             const int trimmed = change.removedTo.line;
             fuzz::Require(trimmed == plain.Append(repeated),
                           "the trim takes exactly the lines above the threshold", whole);
             fuzz::Require(trimmed == std::max(0, before - kThreshold),
                           "only a log above the threshold is trimmed", whole);
-            const int entryLines = int(core::SplitLines(repeated).size());
+            const int entryLines = int(logmodel::SplitLines(repeated).size());
             fuzz::Require(log.LineCount() <= kThreshold + entryLines,
                           "the log never counts more than the threshold plus the newest entry's lines",
                           whole);
@@ -146,10 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int toColumn = input.ConsumeIntegralInRange(-2, 600);
             const std::string inserted = input.ConsumeRandomLengthString(64);
             const std::string textBefore = plain.text;
-            const core::LogChange change =
-                core::EditText(log, {fromLine, fromColumn}, {toLine, toColumn}, inserted, removed);
+            const logmodel::LogChange change =
+                logmodel::EditText(log, {fromLine, fromColumn}, {toLine, toColumn}, inserted, removed);
             RequireTextBefore(log, change, textBefore, whole);
-            const core::LogPosition end = change.insertedTo;
+            const logmodel::LogPosition end = change.insertedTo;
             plain.Replace(fromLine, fromColumn, toLine, toColumn, inserted);
             fuzz::Require(end == log.Clamp(end), "an edit leaves the caret inside the text", whole);
         }

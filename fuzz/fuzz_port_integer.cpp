@@ -1,7 +1,7 @@
 // ParsePortInteger against a reference that validates the syntax by hand and lets the C library
 // convert the digits; and the message of the conversion error for any text.
 
-#include "core/PortText.h"
+#include "feed/PortText.h"
 #include "fuzz/support/FuzzCheck.h"
 
 #include <cerrno>
@@ -67,7 +67,7 @@ std::optional<std::int32_t> ReferenceParse(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::optional<std::int32_t> parsed = core::ParsePortInteger(text);
+    const std::optional<std::int32_t> parsed = feed::ParsePortInteger(text);
 
     const std::optional<std::int32_t> expected = ReferenceParse(text);
     fuzz::Require(parsed.has_value() == expected.has_value(), "acceptance agrees with the reference parser",
@@ -75,16 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed)
         fuzz::Require(*parsed == *expected, "the value agrees with the reference parser", text);
 
-    fuzz::Require(core::ParsePortInteger(" " + std::string(text)) == parsed,
+    fuzz::Require(feed::ParsePortInteger(" " + std::string(text)) == parsed,
                   "a leading blank changes nothing", text);
     if (parsed) {
-        fuzz::Require(core::ParsePortInteger(std::to_string(*parsed)) == parsed,
+        fuzz::Require(feed::ParsePortInteger(std::to_string(*parsed)) == parsed,
                       "the value printed in decimal parses back to itself", text);
-        fuzz::Require(!core::ParsePortInteger(std::string(text) + "g"), "nothing may follow the digits",
+        fuzz::Require(!feed::ParsePortInteger(std::string(text) + "g"), "nothing may follow the digits",
                       text);
     }
 
     const std::string message = "'" + std::string(text) + "' is not a valid integer value";
-    fuzz::Require(core::NotAValidIntegerMessage(text) == message, "the message quotes the whole text", text);
+    fuzz::Require(feed::NotAValidIntegerMessage(text) == message, "the message quotes the whole text", text);
     return 0;
 }

@@ -1,6 +1,6 @@
 // ReplaceAll against a byte-by-byte model, plus the properties that define one left-to-right pass.
 
-#include "core/TextRules.h"
+#include "feed/TextRules.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ReferenceText.h"
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // outside the contract
     const std::string input = Describe(text, oldText, newText);
 
-    const std::string result = core::ReplaceAll(text, oldText, newText);
+    const std::string result = feed::ReplaceAll(text, oldText, newText);
 
     std::vector<fuzz::Insertion> insertions;
     const std::string expected = fuzz::ModelReplaceAll(text, oldText, newText, &insertions);

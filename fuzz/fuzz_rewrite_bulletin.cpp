@@ -1,6 +1,6 @@
 // RewriteBulletin against a step-by-step model, plus properties that follow from the order of its rules.
 
-#include "core/TextRules.h"
+#include "feed/TextRules.h"
 #include "fuzz/support/FuzzCheck.h"
 #include "fuzz/support/ReferenceText.h"
 
@@ -39,7 +39,7 @@ bool StartsWithLabel(std::string_view result, bool news0)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view datagram(reinterpret_cast<const char*>(data), size);
-    const std::string result = core::RewriteBulletin(datagram);
+    const std::string result = feed::RewriteBulletin(datagram);
 
     fuzz::Require(result == fuzz::ModelRewriteBulletin(datagram),
                   "RewriteBulletin equals the step-by-step model", datagram);
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Only the marker and the 512 bytes from it decide the bulletin.
     const std::size_t start = fuzz::NaiveFind(datagram, news0 ? "/M80" : "/M81");
-    fuzz::Require(core::RewriteBulletin(datagram.substr(start)) == result,
+    fuzz::Require(feed::RewriteBulletin(datagram.substr(start)) == result,
                   "text before the marker is ignored", datagram);
-    fuzz::Require(core::RewriteBulletin(datagram.substr(0, start + kBulletinLength)) == result,
+    fuzz::Require(feed::RewriteBulletin(datagram.substr(0, start + kBulletinLength)) == result,
                   "text past the 512-byte cut is ignored", datagram);
 
     const std::string_view bulletin = datagram.substr(start, kBulletinLength);

@@ -1,7 +1,7 @@
 // The error vocabulary for any code or errno value: a text for every code, and every mapped errno
 // landing on a code that has a real text.
 
-#include "core/WinsockErrors.h"
+#include "feed/WinsockErrors.h"
 #include "fuzz/support/FuzzCheck.h"
 
 #include <cstddef>
@@ -28,18 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(values, data, size < sizeof values ? size : sizeof values);
 
     for (const int value : values) {
-        const std::string_view text = core::WinsockErrorText(value);
+        const std::string_view text = feed::WinsockErrorText(value);
         fuzz::Require(!text.empty(), "every code has a text", input);
         if (!InTable(value))
             fuzz::Require(text == kUnknown, "a code outside the Winsock ranges has no text of its own",
                           input);
-        fuzz::Require(core::WinsockErrorText(value) == text, "the text of a code never changes", input);
+        fuzz::Require(feed::WinsockErrorText(value) == text, "the text of a code never changes", input);
 
-        const int code = core::WinsockCodeFromErrno(value);
+        const int code = feed::WinsockCodeFromErrno(value);
         if (value == 0)
             fuzz::Require(code == 0, "errno 0 maps to no code", input);
         if (code != 0)
-            fuzz::Require(core::WinsockErrorText(code) != kUnknown,
+            fuzz::Require(feed::WinsockErrorText(code) != kUnknown,
                           "a mapped errno lands on a code with a text", input);
     }
     return 0;

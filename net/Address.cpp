@@ -1,6 +1,6 @@
 #include "net/Address.h"
 
-#include "core/Quoted.h"
+#include "feed/Quoted.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -117,11 +117,11 @@ std::optional<Group> ParseGroup(std::string_view text, std::string& error)
     const std::string_view host = text.substr(0, percent);
     std::optional<Address> address = ParseAddress(host);
     if (!address) {
-        error = core::Quoted(host) + " is no IPv4 or IPv6 address";
+        error = feed::Quoted(host) + " is no IPv4 or IPv6 address";
         return std::nullopt;
     }
     if (!address->IsMulticast()) {
-        error = core::Quoted(host) + " is no multicast address";
+        error = feed::Quoted(host) + " is no multicast address";
         return std::nullopt;
     }
     Group group{*address, 0};
@@ -129,7 +129,7 @@ std::optional<Group> ParseGroup(std::string_view text, std::string& error)
         const std::string name(text.substr(percent + 1));
         const std::optional<std::uint32_t> index = InterfaceIndex(name);
         if (!index) {
-            error = "there is no network interface " + core::Quoted(name);
+            error = "there is no network interface " + feed::Quoted(name);
             return std::nullopt;
         }
         group.interfaceIndex = *index;

@@ -1,7 +1,7 @@
 # Install rules and the Debian package.
 include(GNUInstallDirs)
 
-# The two programs install themselves from app/ and tools/feed/.
+# The two programs install themselves from app/ and tools/sender/.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.svg

@@ -1,7 +1,7 @@
 #include "recording/LineFormatter.h"
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 
 namespace recording {
 
@@ -19,7 +19,7 @@ void LineFormatter::Append(std::string& out, std::int64_t utcMicros, std::string
         --second;
     if (second != second_) {
         second_ = second;
-        const std::string line = core::ArrivalLine({second * kMicrosPerSecond, {}});
+        const std::string line = feed::ArrivalLine({second * kMicrosPerSecond, {}});
         // Up to the fraction's first digit: "\@ 2026-12-15T16:00:01."
         prefix_.assign(line, 0, line.find('.') + 1);
     }
@@ -33,7 +33,7 @@ void LineFormatter::Append(std::string& out, std::int64_t utcMicros, std::string
     out.append(digits, sizeof digits);
     out += sender;
     out += '\n';
-    core::AppendEscapes(out, bytes);
+    feed::AppendEscapes(out, bytes);
     out += '\n';
 }
 

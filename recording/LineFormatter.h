@@ -1,7 +1,7 @@
 #pragma once
 
 // A datagram's two lines in a recording, its arrival line and its escaped line, appended to the writer's
-// buffer exactly as core::ArrivalLine and core::EncodeEscapes write them, for a fraction of their cost:
+// buffer exactly as feed::ArrivalLine and feed::EncodeEscapes write them, for a fraction of their cost:
 // the date and time of day are formatted once a second, and text runs are copied whole.
 
 #include <cstdint>

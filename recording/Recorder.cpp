@@ -1,6 +1,6 @@
 #include "recording/Recorder.h"
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingNotes.h"
 #include "recording/UnfinishedRecordings.h"
@@ -24,7 +24,7 @@ constexpr std::uint64_t kClosingRoom = 256;
 
 std::string Note(const std::string& text)
 {
-    return core::NoteLine(text) + '\n';
+    return feed::NoteLine(text) + '\n';
 }
 
 std::string Count(std::uint64_t datagrams)
@@ -163,7 +163,7 @@ void Recorder::Write(const DatagramBatch::Item& item)
     entry_.clear();
     lines_.Append(entry_, item.value, item.sender, item.bytes);
     // A file ends before it would outgrow its limit, so the files of a folder add up within the cap.
-    if (file_ >= 0 && core::UtcDay(item.value) != fileDay_)
+    if (file_ >= 0 && feed::UtcDay(item.value) != fileDay_)
         CloseFile(RotationNote(FileEnd::NewDay));
     else if (file_ >= 0 && fileSize_ + buffer_.size() + entry_.size() + kClosingRoom > fileLimit_)
         CloseFile(RotationNote(FileEnd::SizeLimit));
@@ -242,7 +242,7 @@ bool Recorder::OpenFile(std::int64_t utcMicros, bool retryNow)
             return false;
         }
     }
-    fileDay_ = core::UtcDay(utcMicros);
+    fileDay_ = feed::UtcDay(utcMicros);
     fileSize_ = 0;
     Prune();
     buffer_ = Note(HeaderNote(fileName_)) + openingNotes_;
@@ -281,7 +281,7 @@ void Recorder::End(const std::string& why)
 {
     // What a failure kept from the last file is said in a file of its own, if the disk takes one now.
     if (file_ < 0 && unstated_ > 0)
-        OpenFile(core::NowUtcMicros(), true);
+        OpenFile(feed::NowUtcMicros(), true);
     if (file_ >= 0)
         CloseFile(EndNote(why, kept_ + buffered_, notKept_));
 }

@@ -1,6 +1,6 @@
 #include "recording/RecordingFolder.h"
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ constexpr std::string_view kExtension = ".feed";
 std::string RecordingFileName(std::int64_t utcMicros, int attempt)
 {
     // Colons are awkward in file names on other systems and in shells.
-    std::string name = core::FormatUtcMicros(utcMicros);
+    std::string name = feed::FormatUtcMicros(utcMicros);
     std::replace(name.begin(), name.end(), ':', '-');
     if (attempt > 0)
         name += '-' + std::to_string(attempt);
@@ -29,7 +29,7 @@ bool IsRecordingFileName(std::string_view name)
     std::string time(name.substr(0, 27));
     time[13] = ':';
     time[16] = ':';
-    return core::ParseUtcMicros(time).has_value();
+    return feed::ParseUtcMicros(time).has_value();
 }
 
 std::vector<std::string> OldestBeyondCap(std::vector<FileEntry> files, std::uint64_t cap,

@@ -1,6 +1,6 @@
 #include "recording/RecordingNotes.h"
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 
 namespace recording {
 
@@ -24,7 +24,7 @@ std::string HeaderNote(std::string_view fileName)
 std::string UnfinishedNote(std::string_view fileName, std::int64_t lastWrittenMicros, bool empty, bool torn)
 {
     std::string note = std::string(fileName) + " did not end in order: last written at " +
-                       core::FormatUtcMicros(lastWrittenMicros) + "; ";
+                       feed::FormatUtcMicros(lastWrittenMicros) + "; ";
     if (empty)
         return note + "it is empty";
     return note + (torn ? "its last line is torn (cut off while being written; replays skip it)"
@@ -62,7 +62,7 @@ std::string EndNote(std::string_view why, std::uint64_t kept, std::uint64_t notK
 
 bool IsClosingLine(std::string_view line)
 {
-    return line.starts_with(core::NoteLine(kClosed));
+    return line.starts_with(feed::NoteLine(kClosed));
 }
 
 } // namespace recording

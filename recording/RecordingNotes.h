@@ -19,7 +19,7 @@
 
 namespace recording {
 
-/// The texts without the note's "\# ", which core::NoteLine adds.
+/// The texts without the note's "\# ", which feed::NoteLine adds.
 std::string HeaderNote(std::string_view fileName);
 std::string UnfinishedNote(std::string_view fileName, std::int64_t lastWrittenMicros, bool empty, bool torn);
 /// A failure of the disk closed `fileName` before its closing note could be written.

@@ -1,6 +1,6 @@
 #include "recording/UnfinishedRecordings.h"
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingNotes.h"
 
@@ -25,7 +25,7 @@ void NamedInOpeningNotes(std::string_view head, std::set<std::string, std::less<
             return;
         const std::string_view line = head.substr(0, end);
         head.remove_prefix(end + 1);
-        if (core::KindOfFeedLine(line) != core::FeedLineKind::Note)
+        if (feed::KindOfFeedLine(line) != feed::FeedLineKind::Note)
             return;
         // Each of those notes begins with the name it speaks of.
         const std::string_view text = line.substr(std::min<std::size_t>(3, line.size()));

@@ -70,7 +70,7 @@ else
     rate=${SOAK_RATE:-2000}
     limits=()
 fi
-feed="$PWD/$build/tools/feed/dravik-feed"
+feed="$PWD/$build/tools/sender/dravik-feed"
 
 # shellcheck source=scripts/xvfb.sh
 source scripts/xvfb.sh

@@ -1,6 +1,6 @@
 #include "search/BulletinFilter.h"
 
-#include "core/LineSearch.h"
+#include "feed/CaseFold.h"
 
 #include <array>
 
@@ -40,7 +40,7 @@ std::string Folded(std::string_view text, bool matchCase)
     std::string folded(text);
     if (!matchCase) {
         for (char& c : folded)
-            c = static_cast<char>(core::FoldCase(static_cast<unsigned char>(c)));
+            c = static_cast<char>(feed::FoldCase(static_cast<unsigned char>(c)));
     }
     return folded;
 }

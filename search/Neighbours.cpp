@@ -1,7 +1,7 @@
 #include "search/Neighbours.h"
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "search/LineEnds.h"
 
 #include <algorithm>
@@ -49,8 +49,8 @@ std::size_t CountDatagrams(std::string_view lines, std::size_t skip)
         const std::string_view line = WithoutCarriageReturn(lines.substr(start, end - start));
         if (skip > 0)
             --skip;
-        else if (core::KindOfFeedLine(line) == core::FeedLineKind::Datagram &&
-                 core::DecodeEscapesInto(line, bytes))
+        else if (feed::KindOfFeedLine(line) == feed::FeedLineKind::Datagram &&
+                 feed::DecodeEscapesInto(line, bytes))
             ++count;
         start = end + 1;
     }
@@ -63,20 +63,20 @@ Neighbourhood Datagrams(std::string_view lines, std::uint64_t offset, std::uint6
                         std::uint64_t chosenOffset)
 {
     Neighbourhood result;
-    std::optional<core::Arrival> arrival;
+    std::optional<feed::Arrival> arrival;
     std::string bytes;
     for (std::size_t start = 0; start < lines.size(); ++line, context = false) {
         const std::size_t end = lines.find('\n', start);
         const std::string_view text = WithoutCarriageReturn(lines.substr(start, end - start));
-        switch (core::KindOfFeedLine(text)) {
-        case core::FeedLineKind::Arrival:
-            arrival = core::ParseArrivalLine(text);
+        switch (feed::KindOfFeedLine(text)) {
+        case feed::FeedLineKind::Arrival:
+            arrival = feed::ParseArrivalLine(text);
             break;
-        case core::FeedLineKind::Note:
+        case feed::FeedLineKind::Note:
             arrival.reset();
             break;
-        case core::FeedLineKind::Datagram:
-            if (!context && core::DecodeEscapesInto(text, bytes)) {
+        case feed::FeedLineKind::Datagram:
+            if (!context && feed::DecodeEscapesInto(text, bytes)) {
                 RecordedDatagram datagram{offset + start, line, std::nullopt, {}, bytes};
                 if (arrival) {
                     datagram.utcMicros = arrival->utcMicros;

@@ -1,6 +1,6 @@
 #include "search/RecordingFiles.h"
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +19,7 @@ std::optional<std::int64_t> StartOf(const std::string& name)
         return std::nullopt;
     time[13] = ':';
     time[16] = ':';
-    return core::ParseUtcMicros(time);
+    return feed::ParseUtcMicros(time);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "search/RecordingScanner.h"
 
-#include "core/FeedEscapes.h"
-#include "core/TextRules.h"
+#include "feed/FeedEscapes.h"
+#include "feed/TextRules.h"
 #include "search/FileHandle.h"
 #include "search/LineEnds.h"
 
@@ -49,7 +49,7 @@ RecordingScanner::RecordingScanner(const Query& query, std::size_t excerpt)
         literal_.emplace(piece, query.matchCase);
 }
 
-std::optional<core::Arrival> RecordingScanner::ArrivalBefore(std::string_view region, std::size_t start) const
+std::optional<feed::Arrival> RecordingScanner::ArrivalBefore(std::string_view region, std::size_t start) const
 {
     std::string_view line;
     if (start == 0) {
@@ -58,7 +58,7 @@ std::optional<core::Arrival> RecordingScanner::ArrivalBefore(std::string_view re
         const std::size_t previous = LineStart(region, start - 1);
         line = WithoutCarriageReturn(region.substr(previous, start - 1 - previous));
     }
-    return core::ParseArrivalLine(line);
+    return feed::ParseArrivalLine(line);
 }
 
 void RecordingScanner::Add(const std::string& text, Kind kind, std::uint64_t offset,
@@ -88,11 +88,11 @@ void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std:
                                 std::uint64_t base, bool bulletins, std::vector<Candidate>& found)
 {
     const std::string_view line = WithoutCarriageReturn(region.substr(start, end - start));
-    if (core::KindOfFeedLine(line) != core::FeedLineKind::Datagram)
+    if (feed::KindOfFeedLine(line) != feed::FeedLineKind::Datagram)
         return;
     // The arrival line is read only when a time range or a match needs it.
-    std::optional<std::optional<core::Arrival>> arrival;
-    const auto arrivalOf = [&]() -> const std::optional<core::Arrival>& {
+    std::optional<std::optional<feed::Arrival>> arrival;
+    const auto arrivalOf = [&]() -> const std::optional<feed::Arrival>& {
         if (!arrival)
             arrival = ArrivalBefore(region, start);
         return *arrival;
@@ -100,26 +100,26 @@ void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std:
     if ((query_.sinceUtc || query_.untilUtc) &&
         !query_.Covers(arrivalOf() ? std::optional<std::int64_t>(arrivalOf()->utcMicros) : std::nullopt))
         return;
-    if (!core::DecodeEscapesInto(line, decoded_))
+    if (!feed::DecodeEscapesInto(line, decoded_))
         return;
     const std::string& datagram = decoded_;
     const std::uint64_t offset = base + start;
     const std::size_t before = found.size();
     if (bulletins) {
         if (bulletinFilter_.CouldHold(datagram)) {
-            const std::string bulletin = core::RewriteBulletin(datagram);
+            const std::string bulletin = feed::RewriteBulletin(datagram);
             if (!bulletin.empty())
                 Add(bulletin, Kind::Bulletin, offset, found);
         }
     } else {
         // The traffic log's entry as the window makes it with LF and Pause unticked.
-        if (query_.Searches(Kind::Log) && core::HasLogMarker(datagram))
-            Add(core::CutLogTail(core::ReduceLineFeeds(datagram)), Kind::Log, offset, found);
+        if (query_.Searches(Kind::Log) && feed::HasLogMarker(datagram))
+            Add(feed::CutLogTail(feed::ReduceLineFeeds(datagram)), Kind::Log, offset, found);
         if (query_.Searches(Kind::Raw))
             Add(datagram, Kind::Raw, offset, found);
     }
     for (std::size_t i = before; i < found.size(); ++i) {
-        if (const std::optional<core::Arrival>& known = arrivalOf()) {
+        if (const std::optional<feed::Arrival>& known = arrivalOf()) {
             found[i].hit.utcMicros = known->utcMicros;
             found[i].hit.sender = known->sender;
         }

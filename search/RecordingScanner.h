@@ -11,7 +11,7 @@
 #include "search/Query.h"
 #include "search/TextMatcher.h"
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,7 +46,7 @@ private:
     void ScanRegion(std::string_view region, std::uint64_t base, std::vector<Candidate>& found);
     void ScanLine(std::string_view region, std::size_t start, std::size_t end, std::uint64_t base,
                   bool bulletins, std::vector<Candidate>& found);
-    std::optional<core::Arrival> ArrivalBefore(std::string_view region, std::size_t start) const;
+    std::optional<feed::Arrival> ArrivalBefore(std::string_view region, std::size_t start) const;
     void Add(const std::string& text, Kind kind, std::uint64_t offset, std::vector<Candidate>& found) const;
 
     Query query_;

@@ -1,7 +1,7 @@
 #include "search/TextMatcher.h"
 
-#include "core/LineSearch.h"
-#include "core/WholeWords.h"
+#include "feed/CaseFold.h"
+#include "feed/WholeWords.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ TextMatcher::TextMatcher(std::string_view query, bool matchCase, bool wholeWord)
 {
     if (!matchCase_) {
         for (char& c : needle_)
-            c = static_cast<char>(core::FoldCase(static_cast<unsigned char>(c)));
+            c = static_cast<char>(feed::FoldCase(static_cast<unsigned char>(c)));
     }
 }
 
@@ -22,7 +22,7 @@ std::optional<TextMatch> TextMatcher::Find(std::string_view text, std::size_t fr
         return std::nullopt;
     const auto equal = [this](char a, char b) {
         return matchCase_ ? a == b
-                          : core::FoldCase(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+                          : feed::FoldCase(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
     };
     const auto last = text.end() - std::ptrdiff_t(needle_.size()) + 1;
     for (auto at = text.begin() + std::ptrdiff_t(std::min(from, text.size())); at < last; ++at) {
@@ -30,7 +30,7 @@ std::optional<TextMatch> TextMatcher::Find(std::string_view text, std::size_t fr
         if (at == text.end())
             return std::nullopt;
         const std::size_t position = std::size_t(at - text.begin());
-        if (!wholeWord_ || core::IsWholeWord(text, position, needle_.size()))
+        if (!wholeWord_ || feed::IsWholeWord(text, position, needle_.size()))
             return TextMatch{position, needle_.size()};
     }
     return std::nullopt;

@@ -2,7 +2,7 @@
 
 // Finds a query in one decoded text, as the operator reads it: bytes compared one for one, or with
 // Windows-1252 letters folded to lower case; optionally only where the match stands as whole words
-// (core/WholeWords.h).
+// (feed/WholeWords.h).
 
 #include <cstddef>
 #include <optional>

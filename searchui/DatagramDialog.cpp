@@ -1,7 +1,7 @@
 #include "searchui/DatagramDialog.h"
 
-#include "core/DatagramOutcome.h"
-#include "core/FeedEscapes.h"
+#include "feed/DatagramOutcome.h"
+#include "feed/FeedEscapes.h"
 #include "searchui/FindRequest.h"
 #include "widgets/FeedText.h"
 #include "widgets/Handler.h"
@@ -56,10 +56,10 @@ QString DescribeNeighbourhood(const QString& path, const search::Neighbourhood& 
         const bool chosen = i == *neighbourhood.chosen;
         text += u'\n';
         text += (chosen ? QStringLiteral("\u25B6 ") : QStringLiteral("  ")) + Heading(datagram) + u'\n';
-        text += Indented(QString::fromLatin1(core::EncodeEscapes(datagram.bytes))) + u'\n';
+        text += Indented(QString::fromLatin1(feed::EncodeEscapes(datagram.bytes))) + u'\n';
         if (!chosen)
             continue;
-        const core::DatagramOutcome outcome = core::HandleDatagram(datagram.bytes, {});
+        const feed::DatagramOutcome outcome = feed::HandleDatagram(datagram.bytes, {});
         if (outcome.logEntry)
             text += QObject::tr("  Log entry:\n") + Indented(widgets::ForMultiLineView(*outcome.logEntry)) +
                     u'\n';

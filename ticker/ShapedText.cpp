@@ -1,6 +1,6 @@
 #include "ticker/ShapedText.h"
 
-#include "core/ControlPicture.h"
+#include "feed/ControlPicture.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -31,7 +31,7 @@ QChar VisibleCharacter(QChar c)
         return QChar(NewlinePicture);
     if (code == QChar::ParagraphSeparator)
         return QChar(PilcrowSign);
-    return QChar(core::ControlPicture(code));
+    return QChar(feed::ControlPicture(code));
 }
 
 } // namespace

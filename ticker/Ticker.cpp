@@ -105,7 +105,7 @@ void Ticker::SetLoopSpacing(int percent)
 TickerSnapshot Ticker::Snapshot() const
 {
     const std::lock_guard lock(engine_->mutex);
-    const core::MarqueeMotion& motion = engine_->motion;
+    const ticker::MarqueeMotion& motion = engine_->motion;
     TickerSnapshot snapshot;
     snapshot.tickerWidth = motion.TickerWidth();
     snapshot.loopGap = motion.LoopGap();

@@ -3,7 +3,7 @@
 // The ticker's timer thread and the state its steps share with the changes made on the UI thread.
 // Every field under "guarded" is read and written only with `mutex` held.
 
-#include "core/MarqueeMotion.h"
+#include "ticker/MarqueeMotion.h"
 #include "ticker/ShapedText.h"
 
 #include <QImage>
@@ -46,7 +46,7 @@ public:
 
     mutable std::mutex mutex;
     // guarded:
-    core::MarqueeMotion motion;
+    ticker::MarqueeMotion motion;
     QString text;
     bool dirty = true;
     TextStyle style;

@@ -12,7 +12,7 @@ class QAction;
 class QSettings;
 class QWidget;
 
-namespace widgets {
+namespace console {
 class ConsoleView;
 }
 
@@ -30,7 +30,7 @@ public:
     static constexpr const char* DesktopEntry = "dravik-demo";
 
     /// Watches `history` and `log`; dialogs open over `window`, which owns the desk.
-    WatchDesk(widgets::ConsoleView& history, widgets::ConsoleView& log, QWidget* window);
+    WatchDesk(console::ConsoleView& history, console::ConsoleView& log, QWidget* window);
 
     /// "Watch Words...", for the context menus.
     QAction* DialogAction() const { return dialogAction_; }

@@ -1,6 +1,6 @@
 #include "watch/WatchRule.h"
 
-#include "core/WholeWords.h"
+#include "feed/WholeWords.h"
 #include "widgets/FeedText.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@ QString WordCharacters()
 {
     QString characters;
     for (int byte = 0; byte < 256; ++byte) {
-        if (core::IsWordByte(static_cast<unsigned char>(byte)))
+        if (feed::IsWordByte(static_cast<unsigned char>(byte)))
             characters += QStringLiteral("\\x{%1}").arg(
                 widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte)).unicode(), 0, 16);
     }

@@ -17,7 +17,7 @@ namespace watch {
 struct WatchEntry {
     QString text;
     bool regularExpression = false;
-    /// Only where it stands as whole words (core/WholeWords.h).
+    /// Only where it stands as whole words (feed/WholeWords.h).
     bool wholeWord = false;
     /// Log entries are watched as well as bulletins.
     bool logEntries = false;

@@ -1,7 +1,7 @@
 #include "watch/Watcher.h"
 
-#include "core/LogChange.h"
-#include "widgets/ConsoleView.h"
+#include "console/ConsoleView.h"
+#include "logmodel/LogChange.h"
 #include "widgets/FeedText.h"
 
 #include <algorithm>
@@ -20,11 +20,11 @@ QString Trimmed(QString text)
 
 } // namespace
 
-Watcher::Watcher(widgets::ConsoleView& history, widgets::ConsoleView& log, QObject* parent)
+Watcher::Watcher(console::ConsoleView& history, console::ConsoleView& log, QObject* parent)
     : QObject(parent), history_(history), log_(log)
 {
-    connect(&history.Document(), &widgets::ConsoleDocument::changed, this, &Watcher::HistoryChanged);
-    connect(&log.Document(), &widgets::ConsoleDocument::changed, this, &Watcher::LogChanged);
+    connect(&history.Document(), &console::ConsoleDocument::changed, this, &Watcher::HistoryChanged);
+    connect(&log.Document(), &console::ConsoleDocument::changed, this, &Watcher::LogChanged);
 }
 
 void Watcher::SetEntries(const QList<WatchEntry>& entries)
@@ -54,22 +54,22 @@ void Watcher::ResetAlerts()
         emit alertCountChanged(0);
 }
 
-void Watcher::HistoryChanged(const core::LogChange& change)
+void Watcher::HistoryChanged(const logmodel::LogChange& change)
 {
     // Only what the feed brings in: a bulletin comes in at the top, never by the operator's hand.
-    if (change.kind == core::LogChange::Kind::InsertedAtTop && !rules_.empty())
+    if (change.kind == logmodel::LogChange::Kind::InsertedAtTop && !rules_.empty())
         Look(history_, change, false);
 }
 
-void Watcher::LogChanged(const core::LogChange& change)
+void Watcher::LogChanged(const logmodel::LogChange& change)
 {
-    if (change.kind == core::LogChange::Kind::Appended && watchLog_)
+    if (change.kind == logmodel::LogChange::Kind::Appended && watchLog_)
         Look(log_, change, true);
 }
 
-void Watcher::Look(widgets::ConsoleView& view, const core::LogChange& change, bool logEntry)
+void Watcher::Look(console::ConsoleView& view, const logmodel::LogChange& change, bool logEntry)
 {
-    const core::LogLines& lines = view.Lines();
+    const logmodel::LogLines& lines = view.Lines();
     const int firstLine = change.insertedFrom.line;
     const int lastLine = std::min(change.insertedTo.line, lines.ShownLines() - 1);
     // The lines joined by LF, one character for each byte, so that a character's offset is its column.
@@ -88,7 +88,7 @@ void Watcher::Look(widgets::ConsoleView& view, const core::LogChange& change, bo
     QString text;
     QString shown;
 
-    core::LineMarks& marks = view.Marks();
+    logmodel::LineMarks& marks = view.Marks();
     bool marked = false;
     for (std::size_t i = 0; i < rules_.size(); ++i) {
         const WatchRule& rule = rules_[i];

@@ -12,10 +12,10 @@
 
 #include <vector>
 
-namespace core {
+namespace logmodel {
 struct LogChange;
 }
-namespace widgets {
+namespace console {
 class ConsoleView;
 }
 
@@ -26,7 +26,7 @@ class Watcher : public QObject {
 
 public:
     /// Watches what comes into `history` and `log`, which must outlive the watcher.
-    Watcher(widgets::ConsoleView& history, widgets::ConsoleView& log, QObject* parent = nullptr);
+    Watcher(console::ConsoleView& history, console::ConsoleView& log, QObject* parent = nullptr);
 
     /// Watches for `entries` from now on; an entry that is no rule is passed over. Marks already made
     /// stay.
@@ -46,13 +46,13 @@ signals:
     void alertCountChanged(int count);
 
 private:
-    void HistoryChanged(const core::LogChange& change);
-    void LogChanged(const core::LogChange& change);
+    void HistoryChanged(const logmodel::LogChange& change);
+    void LogChanged(const logmodel::LogChange& change);
     /// Matches the lines that `change` brought into `view` and marks them.
-    void Look(widgets::ConsoleView& view, const core::LogChange& change, bool logEntry);
+    void Look(console::ConsoleView& view, const logmodel::LogChange& change, bool logEntry);
 
-    widgets::ConsoleView& history_;
-    widgets::ConsoleView& log_;
+    console::ConsoleView& history_;
+    console::ConsoleView& log_;
     std::vector<WatchRule> rules_;
     LiteralFilter filter_;
     bool watchLog_ = false;

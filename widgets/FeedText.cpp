@@ -1,6 +1,6 @@
 #include "widgets/FeedText.h"
 
-#include "core/ControlPicture.h"
+#include "feed/ControlPicture.h"
 
 #include <array>
 
@@ -25,7 +25,7 @@ char16_t Symbol(char16_t c, bool keepLineBreaks)
 {
     if (keepLineBreaks && (c == u'\n' || c == u'\r' || c == u'\t'))
         return c;
-    return core::ControlPicture(c);
+    return feed::ControlPicture(c);
 }
 
 QString ForView(std::string_view bytes, bool keepLineBreaks)

@@ -1,6 +1,6 @@
 #include "platform/udp/HostLookup.h"
 
-#include "core/WinsockErrors.h"
+#include "feed/WinsockErrors.h"
 
 #include <utility>
 
@@ -13,7 +13,7 @@ int AskName(SocketApi& api, std::string& name)
 {
     if (const int error = api.HostName(name); error != 0) {
         name.clear();
-        return core::WinsockCodeFromErrno(error);
+        return feed::WinsockCodeFromErrno(error);
     }
     return 0;
 }
@@ -34,8 +34,8 @@ LocalHost NotStarted(HostQuery query)
 {
     LocalHost host;
     if (query == HostQuery::NameAndAddress)
-        host.nameError = core::WsaNotInitialised;
-    host.addressError = core::WsaNotInitialised;
+        host.nameError = feed::WsaNotInitialised;
+    host.addressError = feed::WsaNotInitialised;
     return host;
 }
 

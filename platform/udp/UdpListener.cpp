@@ -1,8 +1,8 @@
 #include "platform/udp/UdpListener.h"
 
-#include "core/FeedRecordLines.h"
-#include "core/PortText.h"
-#include "core/WinsockErrors.h"
+#include "feed/FeedRecordLines.h"
+#include "feed/PortText.h"
+#include "feed/WinsockErrors.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -77,10 +77,10 @@ OpenResult UdpListener::Open(const std::string& port)
     std::uint16_t number = 0;
     if (const auto service = api_->UdpServicePort(port)) {
         number = *service;
-    } else if (const auto value = core::ParsePortInteger(port)) {
+    } else if (const auto value = feed::ParsePortInteger(port)) {
         number = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
     } else {
-        return Came(OpenResult::Outcome::PortNotANumber, 0, core::NotAValidIntegerMessage(port));
+        return Came(OpenResult::Outcome::PortNotANumber, 0, feed::NotAValidIntegerMessage(port));
     }
     const net::Address address = ListenAddress();
     // One socket hears one family.
@@ -138,18 +138,18 @@ std::unique_ptr<HostLookup> UdpListener::MakeHostLookup() const
 
 void UdpListener::ReportError(int code)
 {
-    emit errorOccurred(code, std::string(core::WinsockErrorText(code)));
+    emit errorOccurred(code, std::string(feed::WinsockErrorText(code)));
 }
 
 void UdpListener::ReportErrno(int error)
 {
-    ReportError(core::WinsockCodeFromErrno(error));
+    ReportError(feed::WinsockCodeFromErrno(error));
 }
 
 OpenResult UdpListener::Failure(int error)
 {
-    const int code = core::WinsockCodeFromErrno(error);
-    return Came(OpenResult::Outcome::Failed, code, std::string(core::WinsockErrorText(code)));
+    const int code = feed::WinsockCodeFromErrno(error);
+    return Came(OpenResult::Outcome::Failed, code, std::string(feed::WinsockErrorText(code)));
 }
 
 net::Address UdpListener::ListenAddress() const
@@ -281,7 +281,7 @@ int UdpListener::ReadOne()
     if (const int error = api_->Receive(socket_, buffer_, BufferSize, received); error != 0) {
         read_.sender.clear();
         read_.kernelDrops = kernelDrops_;
-        return WouldBlock(error) ? 0 : core::WinsockCodeFromErrno(error);
+        return WouldBlock(error) ? 0 : feed::WinsockCodeFromErrno(error);
     }
     // The count only grows; a datagram without one was queued before the first drop.
     if (received.drops)
@@ -289,7 +289,7 @@ int UdpListener::ReadOne()
     read_.kernelDrops = kernelDrops_;
     if (received.length > BufferSize) {
         read_.sender.clear();
-        return core::WsaEMsgSize;
+        return feed::WsaEMsgSize;
     }
     read_.bytes.assign(buffer_, received.length);
     read_.received = true;
@@ -298,7 +298,7 @@ int UdpListener::ReadOne()
         senderPort_ = received.senderPort;
         read_.sender = net::EndpointText(sender_, senderPort_);
     }
-    read_.arrivalMicros = received.arrivalMicros ? *received.arrivalMicros : core::NowUtcMicros();
+    read_.arrivalMicros = received.arrivalMicros ? *received.arrivalMicros : feed::NowUtcMicros();
     return 0;
 }
 

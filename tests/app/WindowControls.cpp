@@ -1,7 +1,7 @@
 #include "tests/app/WindowControls.h"
 
+#include "console/ConsoleView.h"
 #include "ticker/Ticker.h"
-#include "widgets/ConsoleView.h"
 #include "widgets/Panel.h"
 #include "widgets/SplitterHandle.h"
 
@@ -30,9 +30,9 @@ WindowControls::WindowControls(const QWidget& window)
       portEdit(Find<QLineEdit>(window, "Edit1")), echoEdit(Find<QLineEdit>(window, "Edit2")),
       lfBox(Find<QCheckBox>(window, "CheckBox1")), ticker(Find<ticker::Ticker>(window, "RealTimeMarquee1")),
       pauseBox(Find<QCheckBox>(window, "CheckBox2")), bottomPanel(Find<widgets::Panel>(window, "Panel2")),
-      history(Find<widgets::ConsoleView>(window, "Memo2")), hiddenMemo(Find<QPlainTextEdit>(window, "Memo1")),
+      history(Find<console::ConsoleView>(window, "Memo2")), hiddenMemo(Find<QPlainTextEdit>(window, "Memo1")),
       splitter(Find<widgets::SplitterHandle>(window, "Splitter1")),
-      trafficLog(Find<widgets::ConsoleView>(window, "RichEdit1"))
+      trafficLog(Find<console::ConsoleView>(window, "RichEdit1"))
 {
 }
 

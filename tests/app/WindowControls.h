@@ -13,8 +13,10 @@ class QWidget;
 namespace ticker {
 class Ticker;
 }
-namespace widgets {
+namespace console {
 class ConsoleView;
+}
+namespace widgets {
 class Panel;
 class SplitterHandle;
 } // namespace widgets
@@ -33,10 +35,10 @@ struct WindowControls {
     ticker::Ticker* ticker;
     QCheckBox* pauseBox;
     widgets::Panel* bottomPanel;
-    widgets::ConsoleView* history;
+    console::ConsoleView* history;
     QPlainTextEdit* hiddenMemo;
     widgets::SplitterHandle* splitter;
-    widgets::ConsoleView* trafficLog;
+    console::ConsoleView* trafficLog;
 };
 
 /// One of the window's actions (context-menu choices, shortcuts) by its object name; null when none.

@@ -1,7 +1,7 @@
 #include "tests/app/WindowFixture.h"
 
 #include "app/FeedSession.h"
-#include "widgets/ConsoleView.h"
+#include "console/ConsoleView.h"
 #include "widgets/FeedText.h"
 
 #include <QLineEdit>

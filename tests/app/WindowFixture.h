@@ -5,9 +5,9 @@
 // local host, which the lookups find in the window's Faults at once, whatever the machine's resolver does.
 
 #include "app/MainWindow.h"
+#include "console/ConsoleView.h"
 #include "tests/app/WindowControls.h"
 #include "tests/udp/UdpTestSupport.h"
-#include "widgets/ConsoleView.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // dravik-demo --find: the real program searching real recordings without a display; what it prints
 // and its exit codes.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,7 +18,7 @@ constexpr std::int64_t kStart = 1'797'000'000'000'000; // 2026-12-11T14:40:00Z
 
 std::string Record(std::int64_t utc, const std::string& datagram)
 {
-    return core::ArrivalLine({utc, "10.0.0.7:4000"}) + "\n" + core::EncodeEscapes(datagram) + "\n";
+    return feed::ArrivalLine({utc, "10.0.0.7:4000"}) + "\n" + feed::EncodeEscapes(datagram) + "\n";
 }
 
 QString Local(std::int64_t utc)
@@ -51,7 +51,7 @@ void FindCommandTest::initTestCase()
                    std::string(46, '.') + "!" + std::string(8, '.') + "Caf\xE9 at\r\nthe quai");
     file << Record(kStart + 2'000'000, "/M80 Ferry/Q04late");
     file << Record(kStart + 3'000'000, "torn?");
-    file << core::ArrivalLine({kStart + 4'000'000, "10.0.0.7:4000"}) << "\nferry torn";
+    file << feed::ArrivalLine({kStart + 4'000'000, "10.0.0.7:4000"}) << "\nferry torn";
 }
 
 void FindCommandTest::prints_data()

@@ -194,14 +194,14 @@ void PlatformChoiceTest::probesTheDisplaysNamed()
     for (const Case& named : cases) {
         qputenv("DISPLAY", named.display);
         qputenv("WAYLAND_DISPLAY", named.wayland);
-        const DisplayOffer offer = app::ProbeDisplays();
+        const DisplayOffer offer = x11::ProbeDisplays();
         QCOMPARE(offer.x11Name, QString::fromLatin1(named.display));
         QCOMPARE(offer.waylandName, QString::fromLocal8Bit(named.wayland));
         QVERIFY(!offer.x11);
         QCOMPARE(offer.wayland, named.answers);
     }
     // Both of Qt's plugins are installed here (scripts/install-deps.sh).
-    const DisplayOffer offer = app::ProbeDisplays();
+    const DisplayOffer offer = x11::ProbeDisplays();
     QVERIFY(offer.xcbPlugin);
     QVERIFY(offer.waylandPlugin);
 }

@@ -3,10 +3,10 @@
 // leaves whole lines, or a torn last line that the sender's replay skips with a warning, and the next run
 // names each file left unfinished without writing into it.
 
-#include "core/FeedReader.h"
+#include "feed/FeedReader.h"
 #include "recording/RecordingNotes.h"
 #include "tests/udp/UdpTestSupport.h"
-#include "tools/feed/Generators.h"
+#include "tools/sender/Generators.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,7 +21,7 @@
 namespace {
 
 // What the sender sends: numbered lines of 600 bytes, one in ten a bulletin, as the benchmarks send.
-const feed::GenerateSettings kGenerated{600, true, 10};
+const sender::GenerateSettings kGenerated{600, true, 10};
 
 struct ReadBack {
     std::uint64_t datagrams = 0;
@@ -42,27 +42,27 @@ ReadBack ReadFolder(const QString& folder, QStringList names = {})
     static const QRegularExpression drops(QStringLiteral("^(\\d+) datagrams? dropped by the system"));
     for (const QString& name : names) {
         std::ifstream file(QDir(folder).filePath(name).toStdString(), std::ios::binary);
-        core::FeedReader reader(file);
+        feed::FeedReader reader(file);
         bool tornHere = false;
-        while (const std::optional<core::FeedRecord> record = reader.Next()) {
+        while (const std::optional<feed::FeedRecord> record = reader.Next()) {
             if (tornHere)
                 read.problems << name + ": a record after the torn line";
             switch (record->kind) {
-            case core::FeedRecord::Kind::Datagram:
+            case feed::FeedRecord::Kind::Datagram:
                 ++read.datagrams;
-                read.inOrder = read.inOrder && record->bytes == feed::GeneratedDatagram(next++, kGenerated);
+                read.inOrder = read.inOrder && record->bytes == sender::GeneratedDatagram(next++, kGenerated);
                 break;
-            case core::FeedRecord::Kind::Note:
+            case feed::FeedRecord::Kind::Note:
                 read.notes << QString::fromStdString(record->bytes);
                 if (const auto match = drops.match(read.notes.back()); match.hasMatch()) {
                     read.systemDrops += match.captured(1).toULongLong();
                     next += match.captured(1).toULongLong();
                 }
                 break;
-            case core::FeedRecord::Kind::Damaged:
+            case feed::FeedRecord::Kind::Damaged:
                 read.problems << name + ": " + QString::fromStdString(record->bytes);
                 break;
-            case core::FeedRecord::Kind::Torn:
+            case feed::FeedRecord::Kind::Torn:
                 tornHere = read.torn = true;
                 break;
             }

@@ -178,7 +178,7 @@ void InPlace(WindowFixture& fixture, Place place, const std::function<void(QWidg
         work(&form);
         return;
     case Place::FindBar: {
-        widgets::ConsoleView* log = fixture.ui().trafficLog;
+        console::ConsoleView* log = fixture.ui().trafficLog;
         log->findChild<QAction*>(QStringLiteral("find"))->trigger();
         work(log->findChild<QWidget*>(QStringLiteral("findBar")));
         log->CloseFind();

@@ -3,7 +3,7 @@
 // that does not answer at the program's end; the system's drops; the history's cap; the time gutter.
 
 #include "app/FeedSession.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/recording/RecordingFiles.h"
@@ -96,7 +96,7 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
         "\\@ 2026-12-15T16:00:01.123456Z not an arrival line", // what looks like the recording's own lines
         "\\# nor a note",
     };
-    const std::int64_t before = core::NowUtcMicros();
+    const std::int64_t before = feed::NowUtcMicros();
     {
         WindowFixture window;
         QVERIFY(window.Start());
@@ -106,7 +106,7 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
             QVERIFY(window.Deliver(datagram));
         QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
     }
-    const std::int64_t after = core::NowUtcMicros();
+    const std::int64_t after = feed::NowUtcMicros();
 
     const QString folder = state_->filePath(QStringLiteral("dravik-demo"));
     const std::vector<RecordingFile> files = ReadRecordings(folder);
@@ -115,9 +115,9 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
     // Each datagram after its arrival: in order, within the run, from the test's sender on loopback.
     std::int64_t previous = before;
     for (const std::string& line : files.front().lines) {
-        if (core::KindOfFeedLine(line) != core::FeedLineKind::Arrival)
+        if (feed::KindOfFeedLine(line) != feed::FeedLineKind::Arrival)
             continue;
-        const std::optional<core::Arrival> arrival = core::ParseArrivalLine(line);
+        const std::optional<feed::Arrival> arrival = feed::ParseArrivalLine(line);
         QVERIFY(arrival);
         QVERIFY(arrival->utcMicros >= previous && arrival->utcMicros <= after);
         QVERIFY2(arrival->sender.starts_with("127.0.0.1:"), arrival->sender.c_str());
@@ -262,7 +262,7 @@ void WindowRecordingTest::systemDropIsNotedWithTheSystemsCount()
                                     "receive queue was full (" +
                                     std::to_string(drops) + " so far)");
     QVERIFY(note != lines.end());
-    QVERIFY(core::ParseArrivalLine(*(note + 1)));
+    QVERIFY(feed::ParseArrivalLine(*(note + 1)));
     QCOMPARE(*(note + 2), std::string("after the overflow"));
     QCOMPARE(*(note - 1), queued(kept.size() - 2));
 }
@@ -377,7 +377,7 @@ void WindowRecordingTest::historyKeepsItsNewestBulletinsWhole()
     const QString newest = QStringLiteral("KivoSports:\nGoal %1\n\n").arg(kBulletins - 1);
     QTRY_VERIFY_WITH_TIMEOUT(window.ui().history->toPlainText().startsWith(newest), 20000);
     const int lines = window.ui().history->LineCount();
-    QVERIFY(lines <= core::LogLines::TrimThreshold);
+    QVERIFY(lines <= logmodel::LogLines::TrimThreshold);
     QCOMPARE(lines % 3, 0);
     QVERIFY(window.ui().history->toPlainText().endsWith(
         QStringLiteral("KivoSports:\nGoal %1\n\n").arg(kBulletins - lines / 3)));

@@ -2,11 +2,11 @@
 // accessibility bus is up, so that Qt's bridge is active (the offscreen platform has none). The update
 // handler takes each event before the bridge would.
 
+#include "console/ConsoleView.h"
+#include "console/TrafficLogDocument.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/atspi/RecordedEvents.h"
 #include "ticker/Ticker.h"
-#include "widgets/ConsoleView.h"
-#include "widgets/TrafficLogDocument.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-using widgets::ConsoleView;
+using console::ConsoleView;
 
 namespace {
 
@@ -38,10 +38,10 @@ QString Applied(QString text, const QObject* view)
 }
 
 // A text that takes the log's appends and the history's insertions alike, so one view is told of both.
-class EveryChange : public widgets::ConsoleDocument {
+class EveryChange : public console::ConsoleDocument {
 public:
-    void Append(std::string_view entry) { AppendEntry(entry, core::LogLines::NoTime); }
-    void InsertAtTop(std::string_view text) { InsertEntryAtTop(text, core::LogLines::NoTime); }
+    void Append(std::string_view entry) { AppendEntry(entry, logmodel::LogLines::NoTime); }
+    void InsertAtTop(std::string_view text) { InsertEntryAtTop(text, logmodel::LogLines::NoTime); }
 };
 
 std::string Lines(const char* stem, int count)
@@ -102,7 +102,7 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame_data()
     QTest::addColumn<Change>("change");
     QTest::addColumn<int>("inserts");
     QTest::addColumn<int>("removes");
-    const int cap = core::LogLines::TrimThreshold;
+    const int cap = logmodel::LogLines::TrimThreshold;
     const Change fiveAppends = [](EveryChange& text) {
         for (int i = 0; i < 5; ++i)
             text.Append("entry " + std::to_string(i));
@@ -163,7 +163,7 @@ void AccessibilityEventsTest::programChangesAreToldOncePerFrame()
 
 void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
 {
-    widgets::TrafficLogDocument text;
+    console::TrafficLogDocument text;
     ConsoleView view(&text);
     QVERIFY(SettleFocused(view, QStringLiteral("hello world")));
     const QString before = view.toPlainText();
@@ -189,7 +189,7 @@ void AccessibilityEventsTest::operatorEditsAreToldAtOnce()
 
 void AccessibilityEventsTest::caretAndSelectionMovesAreTold()
 {
-    widgets::TrafficLogDocument text;
+    console::TrafficLogDocument text;
     ConsoleView view(&text);
     QVERIFY(SettleFocused(view, QStringLiteral("one\ntwo")));
     recorded.clear();

@@ -48,7 +48,7 @@ void WalkContextMenu(QWidget* view)
     QTest::qWait(300);
 }
 
-QJsonObject Held(widgets::ConsoleView* view)
+QJsonObject Held(console::ConsoleView* view)
 {
     return {{QStringLiteral("text"), view->toPlainText()},
             {QStringLiteral("caret"),

@@ -6,11 +6,11 @@
 
 #include "app/MainWindow.h"
 #include "app/PlatformChoice.h"
+#include "console/ConsoleView.h"
 #include "sound/Bell.h"
 #include "sound/Canberra.h"
 #include "tests/app/WindowControls.h"
 #include "tests/udp/UdpTestSupport.h"
-#include "widgets/ConsoleView.h"
 
 #include <QAction>
 #include <QFile>
@@ -271,7 +271,7 @@ void DesktopSessionTest::cleanupTestCase()
 
 void DesktopSessionTest::startsOnTheSessionsPlatform()
 {
-    const app::DisplayOffer offer = app::ProbeDisplays();
+    const app::DisplayOffer offer = x11::ProbeDisplays();
     QVERIFY(offer.wayland);
     QCOMPARE(offer.x11, !Native());
     // Where X11 is there too, it is chosen: the designed size and place hold there.
@@ -461,7 +461,7 @@ int main(int argc, char** argv)
 {
     // The platform the program would choose in this session.
     const app::PlatformChoice choice =
-        app::ChoosePlatform(qEnvironmentVariable("QT_QPA_PLATFORM"), std::nullopt, app::ProbeDisplays());
+        app::ChoosePlatform(qEnvironmentVariable("QT_QPA_PLATFORM"), std::nullopt, x11::ProbeDisplays());
     if (!choice.problem.isEmpty()) {
         qCritical("%s", qPrintable(choice.problem));
         return 1;

@@ -1,7 +1,7 @@
 #include "tests/recording/RecordingFiles.h"
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +34,10 @@ std::vector<std::string> RecordedDatagrams(const std::vector<RecordingFile>& fil
     std::vector<std::string> datagrams;
     for (const RecordingFile& file : files) {
         for (const std::string& line : file.lines) {
-            if (core::KindOfFeedLine(line) != core::FeedLineKind::Datagram)
+            if (feed::KindOfFeedLine(line) != feed::FeedLineKind::Datagram)
                 continue;
             std::string error;
-            const std::optional<std::string> bytes = core::DecodeEscapes(line, error);
+            const std::optional<std::string> bytes = feed::DecodeEscapes(line, error);
             if (!bytes)
                 qFatal("a datagram line does not decode: %s", error.c_str());
             datagrams.push_back(*bytes);
@@ -51,7 +51,7 @@ QStringList RecordedNotes(const std::vector<RecordingFile>& files)
     QStringList notes;
     for (const RecordingFile& file : files) {
         for (const std::string& line : file.lines) {
-            if (core::KindOfFeedLine(line) == core::FeedLineKind::Note)
+            if (feed::KindOfFeedLine(line) == feed::FeedLineKind::Note)
                 notes << QString::fromStdString(line.substr(3));
         }
     }

@@ -1,8 +1,8 @@
-// The writer's fast lines are the feed-file lines every reader knows: byte for byte what core's
+// The writer's fast lines are the feed-file lines every reader knows: byte for byte what feed's
 // ArrivalLine and EncodeEscapes write, across seconds, days and the years before 1970.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "recording/LineFormatter.h"
 
 #include <QTest>
@@ -45,7 +45,7 @@ void LineFormatterTest::writesWhatTheCoreLinesSay()
         for (const std::string& datagram : datagrams) {
             formatter.Append(written, arrival, "[::1]:40000", datagram);
             expected +=
-                core::ArrivalLine({arrival, "[::1]:40000"}) + '\n' + core::EncodeEscapes(datagram) + '\n';
+                feed::ArrivalLine({arrival, "[::1]:40000"}) + '\n' + feed::EncodeEscapes(datagram) + '\n';
         }
     }
     QCOMPARE(written, expected);

@@ -2,7 +2,7 @@
 // a disk that fills up and frees again, a disk too slow for the feed, the flush of a quiet feed, and
 // recordings ended while their disk does not answer.
 
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 #include "recording/ClosingRecorders.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingNotes.h"
@@ -93,11 +93,11 @@ void RecorderTest::rotatesAndKeepsWithinTheCap()
         QCOMPARE(kept[i], Datagram(first + int(i)));
     const std::vector<std::string>& last = recordings.back().lines;
     const auto arrival = std::find_if(last.rbegin(), last.rend(), [](const std::string& line) {
-        return core::KindOfFeedLine(line) == core::FeedLineKind::Arrival;
+        return feed::KindOfFeedLine(line) == feed::FeedLineKind::Arrival;
     });
     QVERIFY(arrival != last.rend());
-    QCOMPARE(core::ParseArrivalLine(*arrival),
-             std::optional(core::Arrival{kNoon + (datagrams - 1) * spacing, "127.0.0.1:40000"}));
+    QCOMPARE(feed::ParseArrivalLine(*arrival),
+             std::optional(feed::Arrival{kNoon + (datagrams - 1) * spacing, "127.0.0.1:40000"}));
     QVERIFY(notices.Texts().isEmpty());
 }
 

@@ -3,8 +3,8 @@
 // a folder and its cap without removing each other's open file, the system's drops are noted where the
 // gap is, and what is written is synced while writing, not only at the end.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingNotes.h"
@@ -135,12 +135,12 @@ void RecordingFaultsTest::everyEndStatesWhatWasNotKept()
     QVERIFY(!files.empty());
     QCOMPARE(StatedNotKept(files, QString()), notKept);
     QCOMPARE(RecordedDatagrams(files).size(), std::size_t(kept));
-    QCOMPARE(files.back().lines.back(), core::NoteLine(EndNote(why.toStdString(), kept, notKept)));
+    QCOMPARE(files.back().lines.back(), feed::NoteLine(EndNote(why.toStdString(), kept, notKept)));
     if (trouble == "full") {
         // The file the failure cut short is named where the recording goes on.
         QCOMPARE(files.size(), std::size_t(2));
         QCOMPARE(files.back().lines[1],
-                 core::NoteLine(CutShortNote(files.front().name.toStdString(), "No space left on device")));
+                 feed::NoteLine(CutShortNote(files.front().name.toStdString(), "No space left on device")));
     }
 }
 
@@ -149,18 +149,18 @@ void RecordingFaultsTest::unfinishedRecordingIsNamedOnceAndLeftAsItIs_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("said"); // the end of the note, or empty for none
 
-    const QByteArray head = core::NoteLine(HeaderNote("x.feed")).c_str() + QByteArray("\n") +
-                            core::ArrivalLine({kNoon - 3600 * kSecond, "127.0.0.1:1"}).c_str() + "\n";
+    const QByteArray head = feed::NoteLine(HeaderNote("x.feed")).c_str() + QByteArray("\n") +
+                            feed::ArrivalLine({kNoon - 3600 * kSecond, "127.0.0.1:1"}).c_str() + "\n";
     QTest::newRow("torn") << head + "half a datag"
                           << "its last line is torn (cut off while being written; replays skip it)";
     QTest::newRow("whole lines, no closing note") << head + "whole\n"
                                                   << "its last line is whole";
     QTest::newRow("empty") << QByteArray() << "it is empty";
     QTest::newRow("ended in order") << head + "whole\n" +
-                                           core::NoteLine(EndNote("Stop Listen", 1, 0)).c_str() + "\n"
+                                           feed::NoteLine(EndNote("Stop Listen", 1, 0)).c_str() + "\n"
                                     << QString();
     QTest::newRow("rotated in order")
-        << head + "whole\n" + core::NoteLine(RotationNote(FileEnd::SizeLimit)).c_str() + "\n"
+        << head + "whole\n" + feed::NoteLine(RotationNote(FileEnd::SizeLimit)).c_str() + "\n"
         << QString();
 }
 
@@ -258,7 +258,7 @@ void RecordingFaultsTest::systemDropsAreNotedWhereTheGapIs()
     QStringList seen;
     const std::vector<RecordingFile> files = ReadRecordings(folder.path());
     for (const std::string& line : files.front().lines) {
-        if (core::KindOfFeedLine(line) == core::FeedLineKind::Datagram)
+        if (feed::KindOfFeedLine(line) == feed::FeedLineKind::Datagram)
             seen << QString::fromStdString(line);
         else if (line.find("by the system") != std::string::npos)
             seen << QString::fromStdString(line.substr(3));

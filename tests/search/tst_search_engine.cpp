@@ -1,8 +1,8 @@
 // The search over real recording files: which entries a query finds, in which texts and times, what a
 // damaged or torn line does, and stopping.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "search/Neighbours.h"
 #include "search/RecordingScanner.h"
 #include "search/Search.h"
@@ -22,7 +22,7 @@ constexpr std::int64_t kDay2 = kDay1 + 86'400'000'000LL;
 
 std::string Line(std::int64_t utc, const std::string& datagram)
 {
-    return core::ArrivalLine({utc, "10.0.0.7:4000"}) + "\n" + core::EncodeEscapes(datagram) + "\n";
+    return feed::ArrivalLine({utc, "10.0.0.7:4000"}) + "\n" + feed::EncodeEscapes(datagram) + "\n";
 }
 
 // A datagram whose tail (from character 56) reaches the log.
@@ -73,8 +73,8 @@ void SearchEngineTest::initTestCase()
     day1 += Line(kDay1 + 1'000'000, Logged("Ferry to the caf\xE9 at the quai"));
     day1 += Line(kDay1 + 2'000'000, "/M80 12:00/7121 Harbour /Q04 open/F04 internal/T again");
     day1 += Line(kDay1 + 3'000'000, Logged("line one\r\nline two\n\nline three"));
-    day1 += core::ArrivalLine({kDay1 + 4'000'000, "10.0.0.7:4000"}) + "\nbad \\q escape harbour\n";
-    day1 += core::NoteLine("3 datagrams could not be kept: disk full") + "\n";
+    day1 += feed::ArrivalLine({kDay1 + 4'000'000, "10.0.0.7:4000"}) + "\nbad \\q escape harbour\n";
+    day1 += feed::NoteLine("3 datagrams could not be kept: disk full") + "\n";
     day1 += Line(kDay1 + 5'000'000, "/M81/G57Goal/Q24keeper saves \xC9TOILE");
     day1 += "a datagram line with no arrival line, harbour\n";
     Write(dir_.filePath("2026-12-11T14-40-01.000000Z.feed"), day1);
@@ -82,7 +82,7 @@ void SearchEngineTest::initTestCase()
     std::string day2;
     day2 += Line(kDay2 + 1'000'000, Logged("harbourmaster retires"));
     day2 += Line(kDay2 + 9'000'000, "raw only: harbour closed");
-    day2 += core::ArrivalLine({kDay2 + 10'000'000, "10.0.0.7:4000"}) + "\ntorn harbour line without its end";
+    day2 += feed::ArrivalLine({kDay2 + 10'000'000, "10.0.0.7:4000"}) + "\ntorn harbour line without its end";
     Write(dir_.filePath("2026-12-12T14-40-01.000000Z.feed"), day2);
     Write(dir_.filePath("notes.txt"), "harbour\n");
 }
@@ -231,7 +231,7 @@ void SearchEngineTest::hitsCarryTheirLine()
         file +=
             Line(kDay1 + i, (i % 5 == 0 ? "harbour " : "ferry ") + std::string(std::size_t(i % 300), '.'));
         if (i % 7 == 0)
-            file += core::NoteLine("harbour closed") + "\r\n";
+            file += feed::NoteLine("harbour closed") + "\r\n";
         if (i == 3'000)
             file += "harbour " + std::string(std::size_t(300) << 10, 'x') + " harbour\n";
     }

@@ -3,14 +3,14 @@
 // finder finds what a plain search finds, the line count counts what a plain count does; and how a
 // query matches a text.
 
-#include "core/FeedEscapes.h"
-#include "core/LineSearch.h"
-#include "core/TextRules.h"
+#include "feed/CaseFold.h"
+#include "feed/FeedEscapes.h"
+#include "feed/TextRules.h"
 #include "search/BulletinFilter.h"
 #include "search/LineEnds.h"
 #include "search/LiteralFinder.h"
 #include "search/TextMatcher.h"
-#include "tests/core/WholeWordCases.h"
+#include "tests/support/WholeWordCases.h"
 
 #include <QTest>
 
@@ -38,7 +38,7 @@ std::string RandomDatagram(std::mt19937_64& random)
 std::string Folded(std::string text)
 {
     for (char& c : text)
-        c = char(core::FoldCase(static_cast<unsigned char>(c)));
+        c = char(feed::FoldCase(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -66,7 +66,7 @@ void SearchMatchingTest::bulletinFilterNeverMissesABulletin()
     int checked = 0;
     for (int round = 0; round < 20'000; ++round) {
         const std::string datagram = RandomDatagram(random);
-        const std::string bulletin = core::RewriteBulletin(datagram);
+        const std::string bulletin = feed::RewriteBulletin(datagram);
         if (bulletin.empty())
             continue;
         for (int piece = 0; piece < 8; ++piece) {
@@ -77,8 +77,8 @@ void SearchMatchingTest::bulletinFilterNeverMissesABulletin()
             const std::string asked = matchCase ? query : Folded(query);
             if (!search::BulletinFilter(asked, matchCase).CouldHold(datagram))
                 QFAIL(qPrintable(QStringLiteral("ruled out '%1' in the bulletin of '%2'")
-                                     .arg(QString::fromLatin1(core::EncodeEscapes(asked)),
-                                          QString::fromLatin1(core::EncodeEscapes(datagram)))));
+                                     .arg(QString::fromLatin1(feed::EncodeEscapes(asked)),
+                                          QString::fromLatin1(feed::EncodeEscapes(datagram)))));
             ++checked;
         }
     }

@@ -2,8 +2,8 @@
 // first byte finds, for every line of files with damaged, note, lone and torn lines, long datagrams and
 // CR LF ends; how little is read, and where; and a file that changed, went or fails to read.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "search/Neighbours.h"
 
 #include <QTemporaryDir>
@@ -19,8 +19,8 @@ constexpr std::int64_t kDay = 1'797'000'000'000'000; // 2026-12-11T14:40:00Z
 
 std::string Record(int second, const std::string& datagram, const char* end = "\n")
 {
-    return core::ArrivalLine({kDay + second * 1'000'000LL, "10.0.0.7:4000"}) + end +
-           core::EncodeEscapes(datagram) + end;
+    return feed::ArrivalLine({kDay + second * 1'000'000LL, "10.0.0.7:4000"}) + end +
+           feed::EncodeEscapes(datagram) + end;
 }
 
 // A recording held in memory, counting what is read of it.
@@ -56,7 +56,7 @@ private:
 std::vector<search::RecordedDatagram> FromTheStart(const std::string& file)
 {
     std::vector<search::RecordedDatagram> datagrams;
-    std::optional<core::Arrival> arrival;
+    std::optional<feed::Arrival> arrival;
     std::string bytes;
     std::uint64_t line = 1;
     for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
@@ -64,12 +64,12 @@ std::vector<search::RecordedDatagram> FromTheStart(const std::string& file)
         std::string_view text = std::string_view(file).substr(start, end - start);
         if (text.ends_with('\r'))
             text.remove_suffix(1);
-        const core::FeedLineKind kind = core::KindOfFeedLine(text);
-        if (kind == core::FeedLineKind::Arrival) {
-            arrival = core::ParseArrivalLine(text);
+        const feed::FeedLineKind kind = feed::KindOfFeedLine(text);
+        if (kind == feed::FeedLineKind::Arrival) {
+            arrival = feed::ParseArrivalLine(text);
             continue;
         }
-        if (kind == core::FeedLineKind::Datagram && core::DecodeEscapesInto(text, bytes)) {
+        if (kind == feed::FeedLineKind::Datagram && feed::DecodeEscapesInto(text, bytes)) {
             datagrams.push_back({start, line, std::nullopt, {}, bytes});
             if (arrival) {
                 datagrams.back().utcMicros = arrival->utcMicros;
@@ -131,15 +131,15 @@ void SearchNeighboursTest::asReadFromTheStart_data()
     std::string mixed;
     for (int i = 0; i < 12; ++i) {
         mixed += Record(i, "plain " + std::to_string(i));
-        mixed += core::ArrivalLine({kDay + i, "10.0.0.8:4000"}) + "\nbad \\q escape\n";
-        mixed += core::NoteLine("3 datagrams could not be kept") + "\n";
+        mixed += feed::ArrivalLine({kDay + i, "10.0.0.8:4000"}) + "\nbad \\q escape\n";
+        mixed += feed::NoteLine("3 datagrams could not be kept") + "\n";
         mixed += "a datagram with no arrival line " + std::to_string(i) + "\n";
-        mixed += core::ArrivalLine({kDay + i, "10.0.0.9:4000"}) + "\n" + Record(i, "after two arrivals");
+        mixed += feed::ArrivalLine({kDay + i, "10.0.0.9:4000"}) + "\n" + Record(i, "after two arrivals");
         mixed += "\\@ no time at all\nafter a malformed arrival\n";
         mixed += Record(i, "", "\n");
         mixed += Record(i, "CR LF ends\r\ninside", "\r\n");
     }
-    mixed += core::ArrivalLine({kDay, "10.0.0.7:4000"}) + "\ntorn line without its end";
+    mixed += feed::ArrivalLine({kDay, "10.0.0.7:4000"}) + "\ntorn line without its end";
     QTest::newRow("damaged, note, lone and torn lines") << QByteArray::fromStdString(mixed);
 
     // Each line longer than the first read on either side.
@@ -153,7 +153,7 @@ void SearchNeighboursTest::asReadFromTheStart_data()
     for (int i = 0; i < 20; ++i) {
         sparse += Record(i, Kilobyte(i));
         for (int note = 0; note < (i % 3) * 150; ++note)
-            sparse += core::NoteLine(std::string(450, 'n')) + "\n";
+            sparse += feed::NoteLine(std::string(450, 'n')) + "\n";
     }
     QTest::newRow("datagrams far apart") << QByteArray::fromStdString(sparse);
 

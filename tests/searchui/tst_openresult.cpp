@@ -2,8 +2,8 @@
 // a thread of its own, near the hit only, and fills in when that is done; a recording removed or cut
 // short since the search is said in the dialog; a dialog closed while it reads goes safely.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "searchui/DatagramDialog.h"
 #include "searchui/ResultModel.h"
 #include "searchui/SearchWindow.h"
@@ -143,8 +143,8 @@ void OpenResultTest::init()
     path_ = dir_->filePath(QStringLiteral("2026-12-11T14-40-00.000000Z.feed"));
     std::ofstream file(path_.toStdString(), std::ios::binary);
     for (int i = 0; i < kRecords; ++i)
-        file << core::ArrivalLine({kDay + i * 1'000'000LL, "10.0.0.7:4000"}) << '\n'
-             << core::EncodeEscapes(Datagram(i)) << '\n';
+        file << feed::ArrivalLine({kDay + i * 1'000'000LL, "10.0.0.7:4000"}) << '\n'
+             << feed::EncodeEscapes(Datagram(i)) << '\n';
     reads_ = std::make_shared<Reads>();
 }
 

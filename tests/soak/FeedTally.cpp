@@ -1,16 +1,16 @@
 #include "tests/soak/FeedTally.h"
 
-#include "core/TextRules.h"
+#include "feed/TextRules.h"
 #include "platform/udp/UdpListener.h"
-#include "tools/feed/FeedSource.h"
-#include "tools/feed/Limits.h"
+#include "tools/sender/FeedSource.h"
+#include "tools/sender/Limits.h"
 
 namespace soak {
 
 FeedTally TallyRandomFeed(std::uint64_t seed, std::uint64_t count)
 {
     // The sender's defaults for --random without --size or --max-size.
-    auto source = feed::FeedSource::Random({std::nullopt, feed::kMaxDatagramSize}, seed);
+    auto source = sender::FeedSource::Random({std::nullopt, sender::kMaxDatagramSize}, seed);
     FeedTally tally;
     for (; tally.datagrams < count; ++tally.datagrams) {
         const std::string datagram = source.Next();
@@ -18,9 +18,9 @@ FeedTally TallyRandomFeed(std::uint64_t seed, std::uint64_t count)
             ++tally.oversize;
             continue;
         }
-        if (!core::RewriteBulletin(datagram).empty())
+        if (!feed::RewriteBulletin(datagram).empty())
             ++tally.bulletins;
-        if (core::HasLogMarker(datagram))
+        if (feed::HasLogMarker(datagram))
             ++tally.logEntries;
     }
     return tally;

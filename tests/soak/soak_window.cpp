@@ -9,10 +9,10 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "core/TextRules.h"
+#include "console/ConsoleView.h"
+#include "feed/TextRules.h"
 #include "tests/app/WindowControls.h"
 #include "ticker/Ticker.h"
-#include "widgets/ConsoleView.h"
 #include "widgets/FeedText.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@
 #include <vector>
 
 using app::MainWindow;
-using widgets::ConsoleView;
+using console::ConsoleView;
 
 using namespace std::string_literals;
 
@@ -65,7 +65,7 @@ std::optional<Options> ParseOptions(const QStringList& arguments)
 {
     Options options;
     const QString besideUs =
-        QDir(QCoreApplication::applicationDirPath()).filePath("../../tools/feed/dravik-feed");
+        QDir(QCoreApplication::applicationDirPath()).filePath("../../tools/sender/dravik-feed");
     options.feedProgram = qEnvironmentVariable("DRAVIK_FEED", besideUs);
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& name = arguments[i];
@@ -157,7 +157,7 @@ struct HistorySize {
 HistorySize SizeOfHistory(const ConsoleView& history)
 {
     HistorySize size;
-    const core::LogLines& lines = history.Lines();
+    const logmodel::LogLines& lines = history.Lines();
     size.lines = lines.ShownLines();
     for (int line = 0; line < lines.ShownLines(); ++line)
         size.characters += static_cast<long long>(lines.Line(line).size()) + 1;
@@ -168,7 +168,7 @@ HistorySize SizeOfHistory(const ConsoleView& history)
 QString TopOfHistory(const ConsoleView& history, int lines)
 {
     QString top;
-    const core::LogLines& text = history.Lines();
+    const logmodel::LogLines& text = history.Lines();
     for (int line = 0; line < lines && line < text.ShownLines(); ++line)
         top += widgets::ForMultiLineView(text.Line(line)) + u'\n';
     return top;
@@ -432,7 +432,7 @@ void Soak::CheckMemory()
     const HistorySize history = SizeOfHistory(*ui_->history);
     historyCharacters_ = history.characters;
     historyLines_ = history.lines;
-    const core::LogLines& log = ui_->trafficLog->Lines();
+    const logmodel::LogLines& log = ui_->trafficLog->Lines();
     long long logBytes = 0;
     for (int line = 0; line < log.ShownLines(); ++line)
         logBytes += static_cast<long long>(log.Line(line).size()) + 1;
@@ -506,8 +506,8 @@ void Soak::CheckFinalDatagrams()
     const std::string logged = "final log line" + std::string(32, '.') + "!" + "--------" +
                                "first <img src=x> A\n\nB\0after NUL\r\nsecond\n\nthird\rfourth </b>"s;
     const std::string plain = "plain final datagram <b>not bold</b> &amp; <script>x</script> done";
-    const std::string expectedBulletin = core::RewriteBulletin(bulletin);
-    const std::string expectedEntry = core::CutLogTail(core::ReduceLineFeeds(logged));
+    const std::string expectedBulletin = feed::RewriteBulletin(bulletin);
+    const std::string expectedEntry = feed::CutLogTail(feed::ReduceLineFeeds(logged));
     const std::vector<std::string> entryLines = SplitAtLineBreaks(expectedEntry);
     const QString expectedEcho = widgets::ForSingleLineView(plain);
 
@@ -533,7 +533,7 @@ void Soak::CheckFinalDatagrams()
 
     report_.Check(LogAppends() - appendsBefore == 1, "only the \"!\" datagram reaches the log (" +
                                                          Number(LogAppends() - appendsBefore) + " entries)");
-    const core::LogLines& log = ui.trafficLog->Lines();
+    const logmodel::LogLines& log = ui.trafficLog->Lines();
     const int count = log.LineCount();
     bool tailMatches = count >= int(entryLines.size()) && log.ShownLines() == count + 1 &&
                        log.Line(log.ShownLines() - 1).empty();
@@ -550,11 +550,11 @@ void Soak::CheckFinalDatagrams()
     finalLogLines_ = count;
     report_.Figure("log lines (final)", std::to_string(count));
     report_.Figure("log lines (most during the flood)", std::to_string(peakLogLines_));
-    report_.Check(count <= core::LogLines::TrimThreshold + int(entryLines.size()),
+    report_.Check(count <= logmodel::LogLines::TrimThreshold + int(entryLines.size()),
                   "the log holds at most 10,000 lines and the newest entry's " +
                       std::to_string(entryLines.size()));
     // No entry is longer than 512 characters, so none can have more than 513 lines.
-    report_.Check(peakLogLines_ <= core::LogLines::TrimThreshold + 513,
+    report_.Check(peakLogLines_ <= logmodel::LogLines::TrimThreshold + 513,
                   "the log never held more than 10,000 lines and one entry's during the flood");
 }
 

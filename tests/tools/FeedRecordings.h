@@ -2,8 +2,8 @@
 
 // Recordings as the monitor writes them, for the sender's tests to read and send.
 
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "tests/tools/FeedBytes.h"
 
 #include <QByteArrayList>
@@ -20,9 +20,9 @@ constexpr qint64 kFirstArrival = 1797350401123456;
 inline std::string RecordingText(const QByteArrayList& datagrams, const QList<qint64>& arrivals,
                                  std::string_view sender)
 {
-    std::string text = core::NoteLine("dravik-demo recording") + '\n';
+    std::string text = feed::NoteLine("dravik-demo recording") + '\n';
     for (qsizetype i = 0; i < datagrams.size(); ++i)
-        text += core::ArrivalLine({arrivals[i], std::string(sender)}) + '\n' +
-                core::EncodeEscapes(AsView(datagrams[i])) + '\n';
+        text += feed::ArrivalLine({arrivals[i], std::string(sender)}) + '\n' +
+                feed::EncodeEscapes(AsView(datagrams[i])) + '\n';
     return text;
 }

@@ -3,18 +3,18 @@
 
 #include "tests/tools/CraftedPackets.h"
 #include "tests/tools/FeedBytes.h"
-#include "tools/feed/CaptureDatagrams.h"
-#include "tools/feed/FragmentReassembly.h"
-#include "tools/feed/PacketLayers.h"
+#include "tools/sender/CaptureDatagrams.h"
+#include "tools/sender/FragmentReassembly.h"
+#include "tools/sender/PacketLayers.h"
 
 #include <QtTest>
 
 #include <algorithm>
 
-using namespace feed;
+using namespace sender;
 using namespace crafted;
 
-Q_DECLARE_METATYPE(feed::LinkType)
+Q_DECLARE_METATYPE(sender::LinkType)
 
 namespace {
 

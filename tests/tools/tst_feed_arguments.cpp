@@ -1,8 +1,8 @@
-#include "tools/feed/FeedOptions.h"
+#include "tools/sender/FeedOptions.h"
 
 #include <QtTest>
 
-using namespace feed;
+using namespace sender;
 
 namespace {
 

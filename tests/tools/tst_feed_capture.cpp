@@ -2,11 +2,11 @@
 // namespace the test makes for itself with only loopback in it, then replayed to a socket of the test;
 // and pcap files of every link type the sender reads, through libpcap as the program reads them.
 
-#include "core/FeedEscapes.h"
+#include "feed/FeedEscapes.h"
 #include "tests/tools/CraftedPackets.h"
 #include "tests/tools/FeedBytes.h"
 #include "tests/tools/LoopbackReceiver.h"
-#include "tools/feed/FeedFile.h"
+#include "tools/sender/FeedFile.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -80,15 +80,15 @@ QByteArray FeedText(const QByteArrayList& datagrams)
 {
     QByteArray text;
     for (const QByteArray& datagram : datagrams)
-        text += AsBytes(core::EncodeEscapes(AsView(datagram))) + '\n';
+        text += AsBytes(feed::EncodeEscapes(AsView(datagram))) + '\n';
     return text;
 }
 
 QByteArrayList Listed(const QByteArray& out)
 {
     QByteArrayList list;
-    const auto decoded = feed::DecodeFeedText(AsView(out));
-    if (const auto* feed = std::get_if<feed::DecodedFeed>(&decoded))
+    const auto decoded = sender::DecodeFeedText(AsView(out));
+    if (const auto* feed = std::get_if<sender::DecodedFeed>(&decoded))
         for (const std::string& datagram : feed->datagrams)
             list << AsBytes(datagram);
     return list;

@@ -1,16 +1,16 @@
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "tests/tools/FeedBytes.h"
 #include "tests/tools/FeedRecordings.h"
-#include "tools/feed/FeedFile.h"
+#include "tools/sender/FeedFile.h"
 
 #include <QtTest>
 
 #include <algorithm>
 #include <random>
 
-using namespace core;
 using namespace feed;
+using namespace sender;
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "tests/tools/FeedRecordings.h"
-#include "tools/feed/Pacer.h"
+#include "tools/sender/Pacer.h"
 
 #include <QtTest>
 
 #include <cmath>
 #include <thread>
 
-using namespace feed;
+using namespace sender;
 using namespace std::chrono_literals;
 
 namespace {

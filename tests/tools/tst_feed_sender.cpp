@@ -1,13 +1,13 @@
-#include "core/FeedEscapes.h"
-#include "core/FeedRecordLines.h"
+#include "feed/FeedEscapes.h"
+#include "feed/FeedRecordLines.h"
 #include "tests/tools/FeedBytes.h"
 #include "tests/tools/FeedRecordings.h"
 #include "tests/tools/LoopbackReceiver.h"
-#include "tools/feed/FeedFile.h"
-#include "tools/feed/FeedSource.h"
-#include "tools/feed/Generators.h"
-#include "tools/feed/SampleFeed.h"
-#include "tools/feed/UdpSender.h"
+#include "tools/sender/FeedFile.h"
+#include "tools/sender/FeedSource.h"
+#include "tools/sender/Generators.h"
+#include "tools/sender/SampleFeed.h"
+#include "tools/sender/UdpSender.h"
 
 #include <QtTest>
 
@@ -19,7 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace feed;
+using namespace sender;
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "tests/tools/FeedBytes.h"
-#include "tools/feed/FeedSource.h"
-#include "tools/feed/Generators.h"
-#include "tools/feed/SampleFeed.h"
+#include "tools/sender/FeedSource.h"
+#include "tools/sender/Generators.h"
+#include "tools/sender/SampleFeed.h"
 
 #include <QtTest>
 
-using namespace feed;
+using namespace sender;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/FeedRecordLines.h"
+#include "feed/FeedRecordLines.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/udp/UdpTestSupport.h"
 
@@ -306,13 +306,13 @@ void TestUdpServer::arrivalTimeIsWhenTheKernelTookItIn()
     QTest::qWait(50);
 
     Sender sender;
-    const std::int64_t before = core::NowUtcMicros();
+    const std::int64_t before = feed::NowUtcMicros();
     QVERIFY(sender.Send(listener.port, "stamped"));
-    const std::int64_t sent = core::NowUtcMicros();
+    const std::int64_t sent = feed::NowUtcMicros();
     // Held back, so a time taken at the read would be this much later than the sending.
     QTest::qSleep(300);
     QTRY_COMPARE(listener.recorder.reads.size(), std::size_t(1));
-    const std::int64_t read = core::NowUtcMicros();
+    const std::int64_t read = feed::NowUtcMicros();
 
     const std::int64_t arrival = listener.recorder.reads.front().arrivalMicros;
     QVERIFY2(arrival >= before && arrival <= sent + 100'000,

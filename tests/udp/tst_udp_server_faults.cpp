@@ -1,5 +1,5 @@
-#include "core/FeedRecordLines.h"
-#include "core/WinsockErrors.h"
+#include "feed/FeedRecordLines.h"
+#include "feed/WinsockErrors.h"
 #include "platform/udp/UdpListener.h"
 #include "tests/udp/UdpTestSupport.h"
 
@@ -123,7 +123,7 @@ void TestUdpServerFaults::failedStartupLeavesListenerInert()
     QCOMPARE(host.address, std::string());
     for (const int code : {host.nameError, host.addressError}) {
         QCOMPARE(code, 10093);
-        QCOMPARE(core::WinsockErrorText(code), std::string_view("Winsock not initialized"));
+        QCOMPARE(feed::WinsockErrorText(code), std::string_view("Winsock not initialized"));
     }
     QCOMPARE(faults->Count(Call::HostName), 0);
 
@@ -339,7 +339,7 @@ void TestUdpServerFaults::refusedOptionalStepStillListens()
     QVERIFY(rig.recorder.errors.empty());
 
     Sender sender;
-    const std::int64_t sent = core::NowUtcMicros();
+    const std::int64_t sent = feed::NowUtcMicros();
     QVERIFY(sender.Send(port, "small queue"));
     // Held back, so that a time taken at the read shows.
     QTest::qSleep(100);
@@ -564,7 +564,7 @@ void TestUdpServerFaults::hostQueries()
     QCOMPARE(value, empty ? std::string() : askAddress ? rig.faults->hostAddress : rig.faults->hostName);
     QCOMPARE(reported, code);
     if (code != 0)
-        QCOMPARE(core::WinsockErrorText(code), std::string_view("File name is too long"));
+        QCOMPARE(feed::WinsockErrorText(code), std::string_view("File name is too long"));
     QVERIFY(rig.recorder.errors.empty());
 }
 

@@ -2,10 +2,10 @@
 // how the marks follow their lines as bulletins arrive, the history trims and the operator edits, and
 // what it counts and tells.
 
+#include "console/ConsoleView.h"
+#include "console/HistoryDocument.h"
+#include "console/TrafficLogDocument.h"
 #include "watch/Watcher.h"
-#include "widgets/ConsoleView.h"
-#include "widgets/HistoryDocument.h"
-#include "widgets/TrafficLogDocument.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,10 +16,10 @@ using watch::Watcher;
 namespace {
 
 // The marks by line index as "line:*" for a whole line and "line:column+length" for a stretch.
-QStringList MarksOf(const widgets::ConsoleView& view)
+QStringList MarksOf(const console::ConsoleView& view)
 {
     QStringList shown;
-    for (const core::LineMark& mark : view.Marks().Marks()) {
+    for (const logmodel::LineMark& mark : view.Marks().Marks()) {
         const auto line = mark.lineId - view.Lines().FirstLineId();
         shown.append(mark.wholeLine ? QStringLiteral("%1:*").arg(line)
                                     : QStringLiteral("%1:%2+%3").arg(line).arg(mark.column).arg(mark.length));
@@ -46,20 +46,20 @@ private slots:
 private:
     void Bulletin(const char* text) { history_->InsertAtTop(std::string(text) + "\r\n\r\n", 1); }
 
-    widgets::HistoryDocument* history_ = nullptr;
-    widgets::TrafficLogDocument* log_ = nullptr;
-    widgets::ConsoleView* historyView_ = nullptr;
-    widgets::ConsoleView* logView_ = nullptr;
+    console::HistoryDocument* history_ = nullptr;
+    console::TrafficLogDocument* log_ = nullptr;
+    console::ConsoleView* historyView_ = nullptr;
+    console::ConsoleView* logView_ = nullptr;
     Watcher* watcher_ = nullptr;
 };
 
 void TestWatcher::init()
 {
     // Room for three bulletins of one line and their empty lines.
-    history_ = new widgets::HistoryDocument(7);
-    log_ = new widgets::TrafficLogDocument;
-    historyView_ = new widgets::ConsoleView(history_);
-    logView_ = new widgets::ConsoleView(log_);
+    history_ = new console::HistoryDocument(7);
+    log_ = new console::TrafficLogDocument;
+    historyView_ = new console::ConsoleView(history_);
+    logView_ = new console::ConsoleView(log_);
     watcher_ = new Watcher(*historyView_, *logView_);
     watcher_->SetEntries({{QStringLiteral("gold"), false, false, false},
                           {QStringLiteral("oil"), false, true, true},
@@ -133,7 +133,7 @@ void TestWatcher::logEntriesOnlyForEntriesThatAskForThem()
 void TestWatcher::logMarksGoWithTrimmedLines()
 {
     log_->Append("oil", 1);
-    for (int i = 0; i <= core::LogLines::TrimThreshold; ++i)
+    for (int i = 0; i <= logmodel::LogLines::TrimThreshold; ++i)
         log_->Append("filler", 1);
     QVERIFY(MarksOf(*logView_).isEmpty());
     log_->Append("oil", 1);

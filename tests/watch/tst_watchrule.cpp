@@ -1,8 +1,8 @@
 // The entries an operator watches for against bulletins as the history shows them: decoded from the
 // feed's 8-bit text.
 
-#include "core/WholeWords.h"
-#include "tests/core/WholeWordCases.h"
+#include "feed/WholeWords.h"
+#include "tests/support/WholeWordCases.h"
 #include "watch/LiteralFilter.h"
 #include "watch/WatchRule.h"
 #include "widgets/FeedText.h"
@@ -174,7 +174,7 @@ void TestWatchRule::wordBytesAreUnicodesLettersAndNumbers()
 {
     for (int byte = 0; byte < 256; ++byte) {
         const QChar c = widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte));
-        QCOMPARE(core::IsWordByte(static_cast<unsigned char>(byte)), c.isLetterOrNumber() || c == u'_');
+        QCOMPARE(feed::IsWordByte(static_cast<unsigned char>(byte)), c.isLetterOrNumber() || c == u'_');
     }
 }
 
