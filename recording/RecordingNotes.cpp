@@ -8,12 +8,12 @@ namespace {
 
 constexpr std::string_view kClosed = "closed: ";
 
+} // namespace
+
 std::string Count(std::uint64_t datagrams)
 {
     return std::to_string(datagrams) + (datagrams == 1 ? " datagram" : " datagrams");
 }
-
-} // namespace
 
 std::string HeaderNote(std::string_view fileName)
 {

@@ -19,6 +19,9 @@
 
 namespace recording {
 
+/// "1 datagram", "12 datagrams": the notes' count, and the recorder's notices'.
+std::string Count(std::uint64_t datagrams);
+
 /// The texts without the note's "\# ", which feed::NoteLine adds.
 std::string HeaderNote(std::string_view fileName);
 std::string UnfinishedNote(std::string_view fileName, std::int64_t lastWrittenMicros, bool empty, bool torn);

@@ -64,6 +64,7 @@ if ((short)); then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
     build="build-soak"
+    export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
     build_quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
     build_quietly cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
     count=${SOAK_COUNT:-1000000}
