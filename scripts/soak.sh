@@ -60,8 +60,10 @@ if ((short)); then
     # Not strict_string_checks, unlike the tests: on a real display the keyboard library hands strndup
     # strings that are not NUL-terminated, within their bound, which strict checks take for overflows. The
     # leaks found outside the program are suppressed as in the desktop tests (tests/CMakeLists.txt): each
-    # allocation's full stack, and the libraries loaded at run time kept until the leak check.
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
+    # allocation's stack unwound without frame pointers, and the libraries loaded at run time kept until the
+    # leak check. Twelve frames of each stack hold every suppressed frame and keep the unwinding from
+    # slowing the window under the flood.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=12
     export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan-desktop.supp:print_suppressions=0"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     run=("$build/tests/support/keepmodules/keep-modules-loaded")
