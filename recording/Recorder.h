@@ -39,6 +39,12 @@ struct RecorderSettings {
     std::chrono::milliseconds syncPeriod{2000};
     /// After a failure, how long before the disk is tried again.
     std::chrono::milliseconds retryPeriod{5000};
+    /// A feed silent at least this long is noted: before the datagram that ends the silence, or at the
+    /// end. Zero: never.
+    std::chrono::milliseconds silenceAfter{0};
+    /// Notes the first file says after its header, such as what a recorder before this one lost; said in
+    /// a file of its own at the end when no datagram came.
+    std::vector<std::string> openingNotes;
 };
 
 class Recorder {
@@ -91,6 +97,9 @@ private:
     /// Closes the file as it stands, removing it if nothing reached it.
     void ReleaseFile();
     void End(const std::string& why);
+    /// The silence before a datagram that arrived at `utcMicros` as a note line, or nothing.
+    std::string SilenceBefore(std::int64_t utcMicros);
+    std::int64_t SilenceMicros() const;
     void Prune();
     void Lose(std::uint64_t count, const std::string& reason);
     void Fail(int error);
@@ -134,6 +143,8 @@ private:
     std::string failReason_;
     bool failing_ = false;
     Clock::time_point retryAt_;
+    /// The latest arrival, or when the recording began: where a silence starts.
+    std::int64_t lastArrival_ = 0;
 
     // The socket's count of drops as last told; written under mutex_.
     static constexpr std::uint64_t kNoCount = ~std::uint64_t(0);
