@@ -1,7 +1,7 @@
 #include "app/Settings.h"
 
-#include "app/CommandLine.h"
-#include "app/ListenAddress.h"
+#include "cmdline/ByteSize.h"
+#include "cmdline/ListenAddress.h"
 
 #include <QDir>
 #include <QSettings>
@@ -68,13 +68,13 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kHistoryWidth);
     }
     if (const QString bind = file.value(kBind).toString(); !bind.isEmpty()) {
-        if (ListenAddressProblem(bind, {}).isEmpty())
+        if (cmdline::ListenAddressProblem(bind, {}).isEmpty())
             settings.bind = bind;
         else
             pass(kBind);
     }
     if (const QStringList groups = file.value(kGroups).toStringList(); !groups.isEmpty()) {
-        if (ListenAddressProblem(settings.bind, groups).isEmpty())
+        if (cmdline::ListenAddressProblem(settings.bind, groups).isEmpty())
             settings.groups = groups;
         else
             pass(kGroups);
@@ -86,7 +86,7 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kRecording);
     }
     if (const QVariant cap = file.value(kRecordingCap); cap.isValid()) {
-        const std::optional<std::uint64_t> bytes = ParseRecordingCap(cap.toString());
+        const std::optional<std::uint64_t> bytes = cmdline::ParseRecordingCap(cap.toString());
         if (bytes)
             settings.recordingCap = *bytes;
         else
