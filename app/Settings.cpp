@@ -3,7 +3,6 @@
 #include "cmdline/ByteSize.h"
 #include "cmdline/ListenAddress.h"
 
-#include <QDir>
 #include <QSettings>
 
 #include <utility>
@@ -33,15 +32,6 @@ std::optional<bool> Boolean(const QVariant& value)
 }
 
 } // namespace
-
-QString RecordingFolder()
-{
-    // The XDG rule: a relative path in the variable is to be ignored.
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(state + QStringLiteral("/dravik-demo"));
-}
 
 Settings ReadSettings(QSettings& file, QString& problem)
 {

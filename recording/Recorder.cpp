@@ -40,6 +40,7 @@ Recorder::Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Dis
       wakeAt_(std::min(kWakeBytes, settings_.queueBytes / 4)), notice_(std::move(notice)),
       disk_(std::move(disk)), lastArrival_(feed::NowUtcMicros())
 {
+    Moved();
     for (const std::string& note : settings_.openingNotes)
         openingNotes_ += Note(note);
     thread_ = std::thread(&Recorder::Run, this);
@@ -126,6 +127,7 @@ void Recorder::Run()
         {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, settings_.flushPeriod, [&] { return stop_ || queue_.Size() >= wakeAt_; });
+            Moved();
             batch.Swap(queue_);
             refused = std::exchange(refused_, 0);
             stopping = stop_;
@@ -188,7 +190,9 @@ void Recorder::Flush()
 {
     if (file_ < 0 || buffer_.empty())
         return;
-    if (const int error = disk_->Write(file_, buffer_); error != 0) {
+    const int error = disk_->Write(file_, buffer_);
+    Moved();
+    if (error != 0) {
         const std::uint64_t lost = buffered_;
         buffer_.clear();
         buffered_ = 0;
@@ -218,7 +222,9 @@ void Recorder::SyncWhenDue()
     if (file_ < 0 || !unsynced_ || Clock::now() < syncDue_)
         return;
     unsynced_ = false;
-    if (const int error = disk_->Sync(file_); error != 0)
+    const int error = disk_->Sync(file_);
+    Moved();
+    if (error != 0)
         Fail(error);
 }
 
@@ -266,7 +272,9 @@ void Recorder::CloseFile(const std::string& note)
         return;
     if (unsynced_) {
         unsynced_ = false;
-        if (const int error = disk_->Sync(file_); error != 0) {
+        const int error = disk_->Sync(file_);
+        Moved();
+        if (error != 0) {
             Fail(error);
             return;
         }
@@ -352,6 +360,16 @@ void Recorder::Fail(int error)
         notice_("Recording stopped: " + failReason_ + " (" + settings_.folder +
                 "). Datagrams are not being kept; trying again every few seconds.");
     }
+}
+
+std::chrono::steady_clock::time_point Recorder::LastMoved() const
+{
+    return Clock::time_point(Clock::duration(lastMoved_.load(std::memory_order_relaxed)));
+}
+
+void Recorder::Moved()
+{
+    lastMoved_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 std::string Recorder::PathOf(const std::string& name) const

@@ -81,11 +81,15 @@ public:
     std::uint64_t Kept() const { return kept_; }
     /// Datagrams that could not be kept so far.
     std::uint64_t NotKept() const { return notKept_; }
+    /// When the thread last moved: came round from its wait, or finished a call to the disk. Waiting for
+    /// datagrams it comes round once a flush period; a disk that does not answer stops it.
+    std::chrono::steady_clock::time_point LastMoved() const;
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void Run();
+    void Moved();
     void Write(const DatagramBatch::Item& item);
     void Flush();
     void SyncWhenDue();
@@ -151,6 +155,7 @@ private:
     std::atomic<std::uint64_t> systemDrops_{kNoCount};
     std::atomic<std::uint64_t> kept_{0};
     std::atomic<std::uint64_t> notKept_{0};
+    std::atomic<Clock::rep> lastMoved_{0};
     std::thread thread_;
 };
 

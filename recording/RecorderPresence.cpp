@@ -23,7 +23,7 @@ constexpr std::string_view kLockExtension = ".lock";
 constexpr std::string_view kDraftExtension = ".tmp";
 constexpr std::string_view kProgram = "dravik-recorder";
 
-// The line comes first and ends before the counts; read, written, system drops follow.
+// The line comes first and ends before the counts: read, settled, system drops.
 constexpr std::size_t kCountsAt = 4096;
 constexpr std::size_t kCounts = 3;
 constexpr std::size_t kFileBytes = kCountsAt + kCounts * sizeof(std::uint64_t);
@@ -206,9 +206,9 @@ void RecorderPresence::StoreRead(std::uint64_t read)
     Store(counts_[0], read);
 }
 
-void RecorderPresence::StoreWritten(std::uint64_t written)
+void RecorderPresence::StoreSettled(std::uint64_t settled)
 {
-    Store(counts_[1], written);
+    Store(counts_[1], settled);
 }
 
 void RecorderPresence::StoreSystemDrops(std::uint64_t drops)

@@ -9,8 +9,8 @@
 //   dravik-recorder pid=4242 port=5555 bind=0.0.0.0 groups=239.1.2.3%eth0,239.1.2.4
 //
 // Past the line, at a fixed place, the file keeps the recorder's counts, mapped into its memory: what a
-// process stores there outlives it, so the next recorder learns what a killed one had read and not
-// written, and where its count of the system's drops stood.
+// process stores there outlives it (kill -9 included; a power cut not), so the next recorder learns what
+// a killed one had read and not written, and where its count of the system's drops stood.
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +35,9 @@ struct RecorderInfo {
 struct RecorderCounts {
     /// Datagrams taken from the socket, or about to be: never fewer than were taken.
     std::uint64_t read = 0;
-    /// Datagrams written to the recording: never more than were written.
-    std::uint64_t written = 0;
+    /// Datagrams done with: written to the recording, or passed over as too long to keep; never more than
+    /// were.
+    std::uint64_t settled = 0;
     /// The socket's count of drops as last handed to the recording.
     std::uint64_t systemDrops = 0;
 
@@ -69,7 +70,7 @@ public:
 
     /// Each stored at once, where the file outlives the process; safe from any thread, one writer each.
     void StoreRead(std::uint64_t read);
-    void StoreWritten(std::uint64_t written);
+    void StoreSettled(std::uint64_t settled);
     void StoreSystemDrops(std::uint64_t drops);
     RecorderCounts Counts() const;
 
