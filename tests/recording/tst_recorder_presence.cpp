@@ -130,7 +130,7 @@ void RecorderPresenceTest::countsOutliveAKilledRecorder()
         ::close(ready[0]);
         RecorderPresence presence(path, Listening(7001, "0.0.0.0"));
         presence.StoreRead(120);
-        presence.StoreWritten(100);
+        presence.StoreSettled(100);
         presence.StoreSystemDrops(3);
         const char said = presence.Counts() == RecorderCounts{120, 100, 3} ? 'y' : 'n';
         static_cast<void>(::write(ready[1], &said, 1));
