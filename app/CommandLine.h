@@ -3,6 +3,7 @@
 // The program's command line. It is read before any window exists, so --help, --version and a bad
 // argument answer without a display.
 
+#include "cmdline/ListenOptions.h"
 #include "searchui/FindRequest.h"
 
 #include <QString>
@@ -30,20 +31,9 @@ struct LaunchOptions {
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };
 
-/// The run ends before it starts: what to print, and the exit code (0: to standard output, else to
-/// standard error).
-struct EarlyExit {
-    int code = 0;
-    QString text;
-};
+using cmdline::EarlyExit;
 
 /// `arguments` without the program's name.
 std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& arguments);
-
-/// "1G", "500M", "64K" or a plain number of bytes.
-std::optional<std::uint64_t> ParseByteSize(const QString& text);
-/// A size the recordings may take in all, as ParseByteSize reads it; none below 1 MiB, where a recording
-/// could not hold even one file of a busy minute.
-std::optional<std::uint64_t> ParseRecordingCap(const QString& text);
 
 } // namespace app

@@ -1,9 +1,8 @@
 #include "app/Settings.h"
 
-#include "app/CommandLine.h"
-#include "app/ListenAddress.h"
+#include "cmdline/ByteSize.h"
+#include "cmdline/ListenAddress.h"
 
-#include <QDir>
 #include <QSettings>
 
 #include <utility>
@@ -34,15 +33,6 @@ std::optional<bool> Boolean(const QVariant& value)
 
 } // namespace
 
-QString RecordingFolder()
-{
-    // The XDG rule: a relative path in the variable is to be ignored.
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(state + QStringLiteral("/dravik-demo"));
-}
-
 Settings ReadSettings(QSettings& file, QString& problem)
 {
     Settings settings;
@@ -68,13 +58,13 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kHistoryWidth);
     }
     if (const QString bind = file.value(kBind).toString(); !bind.isEmpty()) {
-        if (ListenAddressProblem(bind, {}).isEmpty())
+        if (cmdline::ListenAddressProblem(bind, {}).isEmpty())
             settings.bind = bind;
         else
             pass(kBind);
     }
     if (const QStringList groups = file.value(kGroups).toStringList(); !groups.isEmpty()) {
-        if (ListenAddressProblem(settings.bind, groups).isEmpty())
+        if (cmdline::ListenAddressProblem(settings.bind, groups).isEmpty())
             settings.groups = groups;
         else
             pass(kGroups);
@@ -86,7 +76,7 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kRecording);
     }
     if (const QVariant cap = file.value(kRecordingCap); cap.isValid()) {
-        const std::optional<std::uint64_t> bytes = ParseRecordingCap(cap.toString());
+        const std::optional<std::uint64_t> bytes = cmdline::ParseRecordingCap(cap.toString());
         if (bytes)
             settings.recordingCap = *bytes;
         else

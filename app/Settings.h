@@ -3,6 +3,8 @@
 // The operator's choices that outlive a run, kept with QSettings in $XDG_CONFIG_HOME/dravik-demo/. The
 // "LF" and "Pause" boxes are never among them: every run starts with both unticked.
 
+#include "cmdline/StateFolder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,8 +35,7 @@ struct Settings {
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-/// Where recordings go: $XDG_STATE_HOME/dravik-demo, by default ~/.local/state/dravik-demo.
-QString RecordingFolder();
+using cmdline::RecordingFolder;
 
 /// What `file` holds. A file that cannot be read, or a value that does not fit, leaves the defaults, and
 /// `problem` says what was passed over.

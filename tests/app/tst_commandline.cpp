@@ -22,8 +22,6 @@ private slots:
     void readsWhatItIsGiven();
     void refusesWhatItCannotUse_data();
     void refusesWhatItCannotUse();
-    void byteSizes_data();
-    void byteSizes();
     void programAnswersWithoutADisplay_data();
     void programAnswersWithoutADisplay();
 };
@@ -144,27 +142,6 @@ void CommandLineTest::refusesWhatItCannotUse()
     // One line, naming the program and where to look.
     QCOMPARE(exit->text.count(u'\n'), 1);
     QVERIFY(exit->text.startsWith(QStringLiteral("dravik-demo: ")));
-}
-
-void CommandLineTest::byteSizes_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qulonglong>("bytes"); // 0: refused
-    QTest::newRow("bytes") << "1048576" << 1048576ull;
-    QTest::newRow("kibibytes") << "64K" << 65536ull;
-    QTest::newRow("mebibytes, lower case, B") << "500mb" << (500ull << 20);
-    QTest::newRow("gibibytes") << "1G" << (1ull << 30);
-    QTest::newRow("tebibytes") << "2T" << (2ull << 40);
-    QTest::newRow("overflow") << "99999999999T" << 0ull;
-    QTest::newRow("negative") << "-1G" << 0ull;
-    QTest::newRow("unit only") << "G" << 0ull;
-}
-
-void CommandLineTest::byteSizes()
-{
-    QFETCH(QString, text);
-    QFETCH(qulonglong, bytes);
-    QCOMPARE(app::ParseByteSize(text).value_or(0), bytes);
 }
 
 void CommandLineTest::programAnswersWithoutADisplay_data()
