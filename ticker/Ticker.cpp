@@ -103,6 +103,7 @@ void Ticker::resizeEvent(QResizeEvent* event)
     engine_->SetTickerSize(width(), height());
     QWidget::resizeEvent(event);
 }
+
 void Ticker::changeEvent(QEvent* event)
 {
     switch (event->type()) {

@@ -55,8 +55,8 @@ public:
     /// thread only.
     Picture PictureToPaint(qreal pixelRatio);
 
-    // When the timer thread runs: while active, not paused and shown. Each returns whether that changed,
-    // and is for the UI thread only.
+    // The timer thread runs while the ticker is active, not paused and shown. UI thread only; each setter
+    // returns whether it started or stopped the thread.
     bool Active() const { return active_; }
     bool SetActive(bool active);
     bool Paused() const { return paused_; }
