@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/ListenAddress.h"
+#include "app/Settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -46,6 +47,15 @@ std::optional<std::uint64_t> ParseRecordingCap(const QString& text)
     return bytes;
 }
 
+std::optional<int> ParseSilenceSeconds(const QString& text)
+{
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    if (!ok || seconds < 0 || seconds > MaxSilenceSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
 std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -80,6 +90,13 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("Let the recordings take at most <size> in all, such "
                                                       "as 500M or 2G (default 1G); the oldest go first."),
                                        QStringLiteral("size"));
+    const QCommandLineOption follow(QStringLiteral("follow"),
+                                    QStringLiteral("Follow the recordings a recorder writes, as they are "
+                                                   "written, instead of listening."));
+    const QCommandLineOption silence(QStringLiteral("silence"),
+                                     QStringLiteral("Alert when no datagram has come for <seconds> while "
+                                                    "listening or following; 0 for no alert."),
+                                     QStringLiteral("seconds"));
     const QCommandLineOption watch(QStringLiteral("watch"),
                                    QStringLiteral("Watch for <text> in this run, whatever its case; repeat "
                                                   "for more."),
@@ -114,8 +131,8 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("With --find: letters match only in the same case."));
     const QCommandLineOption wholeWord(QStringLiteral("whole-word"),
                                        QStringLiteral("With --find: match whole words only."));
-    parser.addOptions({port, listen, bind, group, record, noRecord, recordCap, platform, find, since, until, kind,
-                       matchCase, wholeWord, watch});
+    parser.addOptions({port, listen, follow, bind, group, record, noRecord, recordCap, silence, platform,
+                       find, since, until, kind, matchCase, wholeWord, watch});
 
     if (!parser.parse(QStringList{QCoreApplication::applicationName()} + arguments))
         return Refuse(parser.errorText());
@@ -133,6 +150,16 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
     if (parser.isSet(port))
         options.port = parser.value(port);
     options.listen = parser.isSet(listen);
+    options.follow = parser.isSet(follow);
+    if (options.listen && options.follow)
+        return Refuse(QStringLiteral("--listen and --follow contradict each other"));
+    if (parser.isSet(silence)) {
+        options.silenceSeconds = ParseSilenceSeconds(parser.value(silence));
+        if (!options.silenceSeconds)
+            return Refuse(QStringLiteral("'%1' is no count of seconds from 0 to %2")
+                              .arg(parser.value(silence))
+                              .arg(MaxSilenceSeconds));
+    }
 
     if (parser.isSet(bind))
         options.bind = parser.value(bind);

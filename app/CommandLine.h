@@ -26,6 +26,8 @@ struct LaunchOptions {
     std::optional<QString> platform;           ///< the window system asked for: "xcb" or "wayland"
     std::optional<searchui::FindRequest> find; ///< search the recordings, print and exit; no window
     QStringList watchWords;                    ///< phrases to watch for in this run
+    bool follow = false;                       ///< follow the recordings once the window is up
+    std::optional<int> silenceSeconds;         ///< the silence alert; 0: none
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };
@@ -42,6 +44,8 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
 
 /// "1G", "500M", "64K" or a plain number of bytes.
 std::optional<std::uint64_t> ParseByteSize(const QString& text);
+/// Seconds without a datagram before the silence alert, 0 for none, at most a day.
+std::optional<int> ParseSilenceSeconds(const QString& text);
 /// A size the recordings may take in all, as ParseByteSize reads it; none below 1 MiB, where a recording
 /// could not hold even one file of a busy minute.
 std::optional<std::uint64_t> ParseRecordingCap(const QString& text);

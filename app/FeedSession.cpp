@@ -3,8 +3,11 @@
 #include "app/Settings.h"
 #include "feed/FeedRecordLines.h"
 #include "feed/WinsockErrors.h"
+#include "follow/Follower.h"
+#include "platform/inotify/InotifyWatch.h"
 #include "recording/ClosingRecorders.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingNotes.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +21,8 @@ namespace {
 
 // Counters read once a second give the rate per second directly.
 constexpr std::chrono::milliseconds kCountersTick(1000);
+// Followed records taken in one go: a backlog is shown in pieces, with the window's events between them.
+constexpr std::size_t kFollowedBatch = 2048;
 
 constexpr const char* kHostNameLabel = "Local Host Name: ";
 constexpr const char* kHostAddressLabel = "Local Host Address: ";
@@ -54,6 +59,7 @@ FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
 
 FeedSession::~FeedSession()
 {
+    follower_.reset();
     // While every member still stands: closing may report a failure, which is shown. The close takes the
     // socket's last count of drops, for the recording's end.
     listener_->Close();
@@ -103,10 +109,13 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
         SetStatusText(result.message);
     if (result.outcome != udp::OpenResult::Outcome::Listening)
         return result;
+    // The two never mix: the feed the window now reads itself is the one it shows.
+    StopFollowing();
     ShowListening(port);
     received_ = receivedAtTick_ = 0;
     countersTick_.start();
     EmitCounters();
+    silence_.Begin();
     if (recording_)
         StartRecording();
     return result;
@@ -114,14 +123,64 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
 
 void FeedSession::Stop()
 {
+    // While following, the listener is closed already, and the counters are the follower's.
+    if (!follower_)
+        StopListening("Stop Listen");
+    listeningQuestion_.reset();
+    SetStatusText(std::string());
+}
+
+void FeedSession::StopListening(std::string_view why)
+{
     // The close takes the socket's last count of drops: the last figures and the recording's end say it.
     listener_->Close();
     // The last figures stay in view; they just stop changing.
     EmitCounters();
-    StopRecording("Stop Listen");
+    StopRecording(why);
     countersTick_.stop();
-    listeningQuestion_.reset();
-    SetStatusText(std::string());
+    silence_.End();
+}
+
+void FeedSession::Follow(const std::string& folder)
+{
+    if (follower_)
+        return;
+    if (listener_->State() == udp::ListenerState::Listening) {
+        StopListening("Follow Recordings was chosen");
+        listeningQuestion_.reset();
+        SetStatusText(std::string());
+    }
+    follow::FollowerSettings settings;
+    settings.folder = folder;
+    settings.lookPeriod = followLookPeriod_;
+    // The follower wakes this thread once for what it has ready; the rest is taken in batches.
+    auto wake = [this] { QMetaObject::invokeMethod(this, &FeedSession::TakeFollowed, Qt::QueuedConnection); };
+    ++followings_;
+    follower_ =
+        std::make_unique<follow::Follower>(std::move(settings), std::move(wake), inotify::MakeFolderWatch());
+    received_ = receivedAtTick_ = 0;
+    followedDrops_ = 0;
+    countersTick_.start();
+    EmitCounters();
+    silence_.Begin();
+    emit followingChanged(true);
+}
+
+void FeedSession::StopFollowing()
+{
+    if (!follower_)
+        return;
+    ++followings_;
+    follower_.reset();
+    EmitCounters();
+    countersTick_.stop();
+    silence_.End();
+    emit followingChanged(false);
+}
+
+void FeedSession::SetSilenceAlert(std::chrono::seconds after)
+{
+    silence_.SetAlertAfter(after);
 }
 
 void FeedSession::SetRecording(bool on)
@@ -156,18 +215,74 @@ void FeedSession::Take(const udp::Datagram& datagram)
     kernelDrops_ = datagram.kernelDrops;
     if (datagram.received) {
         ++received_;
+        silence_.Heard();
         // Every datagram read is kept, whatever the gate, Pause or LF say.
         if (recorder_) {
             recorder_->NoteSystemDrops(datagram.kernelDrops);
             recorder_->Record(datagram.arrivalMicros, datagram.sender, datagram.bytes);
         }
     }
-    const feed::DatagramOutcome outcome = feed::HandleDatagram(datagram.bytes, options_);
+    Show(datagram.bytes, datagram.arrivalMicros);
+}
+
+void FeedSession::Show(const std::string& datagram, std::int64_t arrivalMicros)
+{
+    const feed::DatagramOutcome outcome = feed::HandleDatagram(datagram, options_);
     if (!outcome.bulletin.empty())
-        emit bulletinArrived(outcome.bulletin, datagram.arrivalMicros);
-    emit echoChanged(datagram.bytes);
+        emit bulletinArrived(outcome.bulletin, arrivalMicros);
+    emit echoChanged(datagram);
     if (outcome.logEntry)
-        emit logEntryArrived(*outcome.logEntry, datagram.arrivalMicros);
+        emit logEntryArrived(*outcome.logEntry, arrivalMicros);
+}
+
+void FeedSession::TakeFollowed()
+{
+    if (!follower_)
+        return;
+    // A handler may open a loop of its own, in which this runs again: each run has its own batch.
+    std::vector<follow::FollowedRecord> batch = std::move(followedBatch_);
+    batch.clear();
+    const std::uint64_t following = followings_;
+    const bool more = follower_->Take(batch, kFollowedBatch);
+    for (follow::FollowedRecord& record : batch) {
+        // A handler may have ended following, or begun it anew: the rest is not this follower's to show.
+        if (followings_ != following)
+            break;
+        Guarded([this, &record] { TakeFollowedRecord(record); });
+    }
+    if (more && followings_ == following)
+        QMetaObject::invokeMethod(this, &FeedSession::TakeFollowed, Qt::QueuedConnection);
+    followedBatch_ = std::move(batch);
+}
+
+void FeedSession::TakeFollowedRecord(follow::FollowedRecord& record)
+{
+    using Kind = follow::FollowedRecord::Kind;
+    switch (record.kind) {
+    case Kind::Datagram:
+        ++received_;
+        silence_.Heard();
+        Show(record.bytes, record.arrival ? record.arrival->utcMicros : feed::NowUtcMicros());
+        return;
+    case Kind::Note:
+        if (const std::optional<std::uint64_t> drops = recording::SystemDropsCount(record.bytes))
+            followedDrops_ += *drops;
+        emit recordingNoteArrived(record.bytes, feed::NowUtcMicros());
+        return;
+    case Kind::Skipped:
+        emit recordingNoteArrived("a damaged line of " + record.file + " was passed over",
+                                  feed::NowUtcMicros());
+        return;
+    case Kind::File:
+        emit followedFileChanged(record.file);
+        return;
+    case Kind::Waiting:
+        emit followedFileChanged(std::string());
+        return;
+    case Kind::Trouble:
+        emit followTrouble(record.bytes);
+        return;
+    }
 }
 
 void FeedSession::SetStatusText(std::string text)
@@ -242,11 +357,15 @@ void FeedSession::CompleteHostReport(const udp::LocalHost& host)
 void FeedSession::EmitCounters()
 {
     closing_->ReleaseFinished();
+    const std::uint64_t perSecond = received_ - receivedAtTick_;
+    receivedAtTick_ = received_;
+    if (follower_) {
+        emit countersChanged(received_, perSecond, followedDrops_);
+        return;
+    }
     // The socket's own count holds also the drops that no datagram read has told: those at a burst's end.
     listener_->AskKernelDrops();
     TakeKernelDrops();
-    const std::uint64_t perSecond = received_ - receivedAtTick_;
-    receivedAtTick_ = received_;
     emit countersChanged(received_, perSecond, kernelDrops_);
 }
 

@@ -4,6 +4,7 @@
 // whose signals it shows; and the operator's choices beyond the design (context menus, keys, settings,
 // the command line).
 
+#include "app/RecorderOffer.h"
 #include "app/Settings.h"
 #include "app/SettingsWriter.h"
 #include "widgets/DesignScale.h"
@@ -68,6 +69,8 @@ public:
     void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     /// The status line's text as the operator sees it.
     QString StatusText() const;
+    /// Replaces the lookup of the recorder that holds a port, so tests can answer it.
+    void SetRecorderLookup(RecorderLookup lookup) { recorderLookup_ = std::move(lookup); }
 
     /// Takes the remembered choices from `store` (what cannot be read leaves the design, with a notice)
     /// and from then on writes the operator's choices there.
@@ -89,10 +92,13 @@ private:
 
     // Wiring: the controls to the commands and the session to the views (MainWindowFeed.cpp), the
     // actions beyond the design (MainWindowOptions.cpp), assistive technology (MainWindowAccessibility.cpp),
-    // watch words (MainWindowWatch.cpp).
+    // watch words (MainWindowWatch.cpp), following the recordings and the silence alert
+    // (MainWindowFollow.cpp).
     void WireControls();
     void WireSession();
     void CreateActions();
+    void CreateFollowActions();
+    void WireFollow();
     void WireAccessibility();
     void CreateWatch();
 
@@ -100,7 +106,14 @@ private:
     void PortTextChanged();
     void StartListen();
     void StopListen();
+    /// The controls as the window has them while not listening.
+    void ShowIdleControls();
     void LogOptionClicked();
+    /// Follow Recordings, ticked or unticked.
+    void FollowChosen(bool on);
+    /// After a Start that found its port taken: a recorder that holds it is offered to follow.
+    void OfferToFollow(std::uint16_t port);
+    void ChooseSilenceAlert();
 
     // What the session's signals show.
     void ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros);
@@ -110,6 +123,14 @@ private:
     void PresentFrame();
     void AddToLog(const std::string& text, std::int64_t arrivalMicros);
     void SetStatusText(const std::string& text);
+    void ShowFollowing(bool following);
+    void ShowFollowedFile(const std::string& file);
+    void AddRecordingNote(const std::string& note, std::int64_t arrivalMicros);
+    void ShowSilenceBegan(std::int64_t seconds);
+    void ShowSilenceLasts(std::int64_t seconds);
+    void ShowFeedResumed(std::int64_t seconds);
+    /// Where the feed comes from, for the silence alert's notification: the port, or the recording.
+    QString FeedSource() const;
 
     // The operator's choices beyond the design.
     void ShowPortMenu(const QPoint& at);
@@ -147,6 +168,8 @@ private:
     QAction* searchAction_ = nullptr;
     QAction* announceAction_ = nullptr;
     QAction* announceLogAction_ = nullptr;
+    QAction* followAction_ = nullptr;
+    QAction* silenceAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
     // Watch words (MainWindowWatch.cpp).
     watch::WatchDesk* watch_ = nullptr;
@@ -159,6 +182,10 @@ private:
     widgets::FramePacer frame_;
     widgets::DesignScale design_;
     bool shownOnce_ = false;
+
+    RecorderLookup recorderLookup_ = LiveRecorderLookup();
+    // The recording followed; empty while none is being written.
+    QString followedFile_;
 
     // Where the next Start listens: empty, every IPv4 address; and the groups it joins.
     QString bind_;

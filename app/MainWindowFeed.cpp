@@ -10,6 +10,7 @@
 #include "console/ConsoleView.h"
 #include "console/HistoryDocument.h"
 #include "console/TrafficLogDocument.h"
+#include "feed/WinsockErrors.h"
 #include "ticker/Ticker.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/FeedText.h"
@@ -78,6 +79,7 @@ void MainWindow::WireSession()
     connect(session, &FeedSession::statusTextChanged, this, &MainWindow::SetStatusText);
     connect(session, &FeedSession::countersChanged, statusSection_, &StatusSection::ShowCounters);
     connect(session, &FeedSession::noticeRaised, statusSection_, &StatusSection::ShowNotice);
+    WireFollow();
 }
 
 void MainWindow::PortTextChanged()
@@ -91,6 +93,8 @@ void MainWindow::StartListen()
         session_->Start(widgets::EncodeWindows1252(portEdit_->text()), BindAddress(bind_), Groups(groups_));
     if (opened.outcome == udp::OpenResult::Outcome::PortNotANumber)
         widgets::ShowError(opened.message, this);
+    if (opened.outcome == udp::OpenResult::Outcome::Failed && opened.error == feed::WsaEAddrInUse)
+        OfferToFollow(opened.port);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
     hiddenMemo_->clear();
@@ -101,12 +105,17 @@ void MainWindow::StartListen()
 
 void MainWindow::StopListen()
 {
+    ShowIdleControls();
+    // Whatever the close comes to: the status line ends empty.
+    session_->Stop();
+}
+
+void MainWindow::ShowIdleControls()
+{
     portEdit_->setEnabled(true);
     startButton_->setEnabled(true);
     stopButton_->setEnabled(false);
     hiddenMemo_->clear();
-    // Whatever the close comes to: the status line ends empty.
-    session_->Stop();
 }
 
 void MainWindow::LogOptionClicked()

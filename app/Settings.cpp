@@ -22,6 +22,7 @@ const QString kHistoryWidth = QStringLiteral("window/historyWidth");
 const QString kTimeGutter = QStringLiteral("window/timeGutter");
 const QString kAnnounceBulletins = QStringLiteral("accessibility/announceBulletins");
 const QString kAnnounceLogLines = QStringLiteral("accessibility/announceLogLines");
+const QString kSilenceSeconds = QStringLiteral("alerts/silenceSeconds");
 
 // A value of the type it should have, or nothing.
 std::optional<bool> Boolean(const QVariant& value)
@@ -102,6 +103,13 @@ Settings ReadSettings(QSettings& file, QString& problem)
                 pass(key);
         }
     }
+    if (const QVariant silence = file.value(kSilenceSeconds); silence.isValid()) {
+        const std::optional<int> seconds = ParseSilenceSeconds(silence.toString());
+        if (seconds)
+            settings.silenceSeconds = *seconds;
+        else
+            pass(kSilenceSeconds);
+    }
     if (!passedOver.isEmpty())
         problem = QStringLiteral("Settings passed over as unusable: %1.")
                       .arg(passedOver.join(QStringLiteral(", ")));
@@ -123,6 +131,7 @@ void WriteSettings(QSettings& file, const Settings& settings)
     file.setValue(kTimeGutter, settings.timeGutter);
     file.setValue(kAnnounceBulletins, settings.announceBulletins);
     file.setValue(kAnnounceLogLines, settings.announceLogLines);
+    file.setValue(kSilenceSeconds, settings.silenceSeconds);
 }
 
 } // namespace app

@@ -14,6 +14,9 @@ class QSettings;
 
 namespace app {
 
+/// The longest silence an alert waits for: a day.
+constexpr int MaxSilenceSeconds = 24 * 3600;
+
 struct Settings {
     QString port = QStringLiteral("5555");
     /// QWidget::saveGeometry(); empty: the designed size, centred.
@@ -29,6 +32,8 @@ struct Settings {
     /// A screen reader is told each new bulletin, each new log line.
     bool announceBulletins = false;
     bool announceLogLines = false;
+    /// Seconds without a datagram before the silence alert; 0: no alert.
+    int silenceSeconds = 0;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
