@@ -70,7 +70,7 @@ void MainWindow::OfferToFollow(std::uint16_t port)
 {
     if (session_->Following())
         return;
-    const std::optional<PortHolder> holder = recorderLookup_(port);
+    const std::optional<RecorderOnPort> holder = recorderLookup_(port);
     if (!holder)
         return;
     QMessageBox* offer = MakeFollowOffer(*holder, this);

@@ -7,10 +7,10 @@ namespace app {
 
 RecorderLookup LiveRecorderLookup()
 {
-    return [](std::uint16_t) -> std::optional<PortHolder> { return std::nullopt; };
+    return [](std::uint16_t) -> std::optional<RecorderOnPort> { return std::nullopt; };
 }
 
-QMessageBox* MakeFollowOffer(const PortHolder& holder, QWidget* parent)
+QMessageBox* MakeFollowOffer(const RecorderOnPort& holder, QWidget* parent)
 {
     const QString where = holder.bind.empty()
                               ? QMessageBox::tr("on every address")

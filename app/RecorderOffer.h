@@ -16,7 +16,7 @@ class QWidget;
 namespace app {
 
 /// A live recorder that holds a port.
-struct PortHolder {
+struct RecorderOnPort {
     std::uint16_t port = 0;
     /// The address it is bound to; empty: every address.
     std::string bind;
@@ -24,13 +24,13 @@ struct PortHolder {
 };
 
 /// Which live recorder holds `port`, if one does.
-using RecorderLookup = std::function<std::optional<PortHolder>(std::uint16_t port)>;
+using RecorderLookup = std::function<std::optional<RecorderOnPort>(std::uint16_t port)>;
 
 /// The recorders of this machine, as they say where they are.
 RecorderLookup LiveRecorderLookup();
 
 /// The offer, over `parent`, not yet shown; it deletes itself when closed. Its "Follow" button is the
 /// default, so Enter follows.
-QMessageBox* MakeFollowOffer(const PortHolder& holder, QWidget* parent);
+QMessageBox* MakeFollowOffer(const RecorderOnPort& holder, QWidget* parent);
 
 } // namespace app
