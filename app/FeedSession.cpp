@@ -30,11 +30,12 @@ constexpr const char* kHostAddressLabel = "Local Host Address: ";
 // A recording's thread stuck in a call that its disk never answers cannot be joined: the process ends
 // around it. The kernel ends the thread with the process (once the call lets go, where the disk holds it
 // inside the kernel); the file, without its closing note, is named unfinished by the next run.
-[[noreturn]] void LeaveRecordingsBehind()
+// `lost`: what the wait leaves behind, said after the disk.
+[[noreturn]] void LeaveRecordingsBehind(std::string_view lost)
 {
     const std::string line =
         QCoreApplication::applicationName().toStdString() + ": the recordings' disk did not answer within " +
-        std::to_string(FeedSession::RecordingExitPatience.count()) + " s; what they still held is not kept\n";
+        std::to_string(FeedSession::RecordingExitPatience.count()) + " s" + std::string(lost) + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(nullptr);
     std::_Exit(EXIT_FAILURE);
@@ -59,15 +60,21 @@ FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
 
 FeedSession::~FeedSession()
 {
-    follower_.reset();
+    StopFollowing();
     // While every member still stands: closing may report a failure, which is shown. The close takes the
     // socket's last count of drops, for the recording's end.
     listener_->Close();
     TakeKernelDrops();
     listener_.reset();
     StopRecording("the window was closed");
-    if (!closing_->AwaitAll(std::chrono::steady_clock::now() + RecordingExitPatience))
-        LeaveRecordingsBehind();
+    const auto deadline = std::chrono::steady_clock::now() + RecordingExitPatience;
+    if (!closing_->AwaitAll(deadline))
+        LeaveRecordingsBehind("; what they still held is not kept");
+    // A follower holds nothing to keep, but its thread, stuck in a call the disk never answers, can no
+    // more be joined than a recording's.
+    for (const std::unique_ptr<follow::Follower>& follower : stoppingFollowers_)
+        if (!follower->AwaitStopped(deadline))
+            LeaveRecordingsBehind(" while it was followed");
 }
 
 void FeedSession::WriteStartupReport()
@@ -171,11 +178,20 @@ void FeedSession::StopFollowing()
     if (!follower_)
         return;
     ++followings_;
-    follower_.reset();
+    // Its thread stops on its own, so the UI thread never waits for a disk call it may be in.
+    follower_->Stop();
+    stoppingFollowers_.push_back(std::move(follower_));
+    ReleaseStoppedFollowers();
     EmitCounters();
     countersTick_.stop();
     silence_.End();
     emit followingChanged(false);
+}
+
+void FeedSession::ReleaseStoppedFollowers()
+{
+    std::erase_if(stoppingFollowers_,
+                  [](const std::unique_ptr<follow::Follower>& follower) { return follower->Stopped(); });
 }
 
 void FeedSession::SetSilenceAlert(std::chrono::seconds after)
@@ -357,6 +373,7 @@ void FeedSession::CompleteHostReport(const udp::LocalHost& host)
 void FeedSession::EmitCounters()
 {
     closing_->ReleaseFinished();
+    ReleaseStoppedFollowers();
     const std::uint64_t perSecond = received_ - receivedAtTick_;
     receivedAtTick_ = received_;
     if (follower_) {

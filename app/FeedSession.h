@@ -52,9 +52,10 @@ public:
 
     /// Makes the listener over `api` and starts looking up the local host for the start-up report.
     explicit FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent = nullptr);
-    /// Closes the listener (its failures still reported) and ends the recording, then waits for every
-    /// recording to be written out and closed, for RecordingExitPatience at most, and for a lookup that the
-    /// resolver still holds, which the resolver's own timeouts bound.
+    /// Closes the listener (its failures still reported), ends the recording and following, then waits for
+    /// every recording to be written out and closed and for the follower's thread, for
+    /// RecordingExitPatience at most, and for a lookup that the resolver still holds, which the resolver's
+    /// own timeouts bound.
     ~FeedSession() override;
     FeedSession(const FeedSession&) = delete;
     FeedSession& operator=(const FeedSession&) = delete;
@@ -136,6 +137,8 @@ private:
     /// What the follower has ready, in a batch.
     void TakeFollowed();
     void TakeFollowedRecord(follow::FollowedRecord& record);
+    /// Lets go of the followers whose threads have stopped; never waits for one.
+    void ReleaseStoppedFollowers();
     /// Closes the listener and ends the recording, whose closing note gives `why`.
     void StopListening(std::string_view why);
     void SetStatusText(std::string text);
@@ -182,6 +185,8 @@ private:
     std::uint32_t kernelDrops_ = 0;
 
     std::unique_ptr<follow::Follower> follower_;
+    /// Followers told to stop whose threads may still be in a call to the disk.
+    std::vector<std::unique_ptr<follow::Follower>> stoppingFollowers_;
     std::chrono::milliseconds followLookPeriod_{1000};
     std::vector<follow::FollowedRecord> followedBatch_;
     /// Counts every start and end of following, so a batch taken before one is not shown after it.

@@ -33,9 +33,26 @@ Follower::Follower(FollowerSettings settings, Wake wake, std::unique_ptr<FolderW
 
 Follower::~Follower()
 {
+    Stop();
+    thread_.join();
+}
+
+void Follower::Stop()
+{
     stop_ = true;
     watch_->Interrupt();
-    thread_.join();
+}
+
+bool Follower::AwaitStopped(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(mutex_);
+    return stoppedChanged_.wait_until(lock, deadline, [this] { return stopped_; });
+}
+
+bool Follower::Stopped()
+{
+    const std::lock_guard lock(mutex_);
+    return stopped_;
 }
 
 bool Follower::Take(std::vector<FollowedRecord>& into, std::size_t most)
@@ -64,6 +81,16 @@ bool Follower::Take(std::vector<FollowedRecord>& into, std::size_t most)
 void Follower::Run()
 {
     pthread_setname_np(pthread_self(), "follower");
+    Follow();
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    stoppedChanged_.notify_all();
+}
+
+void Follower::Follow()
+{
     std::vector<FolderChange> changes;
     bool look = true;
     bool checkHeld = false;
@@ -127,7 +154,7 @@ bool Follower::StartWatching()
     }
     if (const int error = watch_->Watch(settings_.folder); error != 0) {
         Trouble(settings_.folder + " cannot be watched: " + std::strerror(error) +
-                "; it is looked at every few seconds");
+                "; it is looked at from time to time instead");
         return false;
     }
     watching_ = true;
@@ -260,7 +287,7 @@ void Follower::Push(std::vector<FollowedRecord>& records)
             readyBytes_ += Weight(record);
             ready_.push_back(std::move(record));
         }
-        wake = !std::exchange(woken_, true);
+        wake = !stop_ && !std::exchange(woken_, true);
     }
     records.clear();
     if (wake)

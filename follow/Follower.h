@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -44,10 +45,18 @@ public:
 
     Follower(FollowerSettings settings, Wake wake, std::unique_ptr<FolderWatch> watch,
              std::unique_ptr<recording::Disk> disk = recording::MakePosixDisk());
-    /// Stops following and waits for the thread.
+    /// Stop, then waits for the thread, however long a disk call it is in takes: AwaitStopped first to
+    /// bound the wait.
     ~Follower();
     Follower(const Follower&) = delete;
     Follower& operator=(const Follower&) = delete;
+
+    /// Asks the thread to stop, without waiting for it; nothing more is made ready.
+    void Stop();
+    /// Waits until the thread has stopped or `deadline` passes; says which.
+    bool AwaitStopped(std::chrono::steady_clock::time_point deadline);
+    /// Whether the thread has stopped: it makes no call to the disk any more.
+    bool Stopped();
 
     /// Moves up to `most` of the ready records to the end of `into`, oldest first; true when more are
     /// ready, for which Wake is not called again.
@@ -55,6 +64,7 @@ public:
 
 private:
     void Run();
+    void Follow();
     /// Makes the folder if it is missing and watches it; says what fails, once.
     bool StartWatching();
     /// Follows the newest recording being written, if it is another than the one followed and no older.
@@ -88,6 +98,9 @@ private:
     bool woken_ = false;
     /// The follower waits for the taker to make room.
     bool blocked_ = false;
+    /// The thread's last word.
+    bool stopped_ = false;
+    std::condition_variable stoppedChanged_;
     std::atomic<bool> stop_{false};
 
     // The follower's thread only.
