@@ -5,11 +5,12 @@
 // arrival time in the recording: the recorder's flush, the follower's wake and read, and the UI thread's
 // turn. Every datagram goes to the log (600 bytes, a 512-character tail); one in ten is a bulletin.
 //
-//   bench_follow [--rates 1000,20000] [--seconds S] [--flush MS]
+//   bench_follow [--rates 1000,20000] [--seconds S] [--flush MS] [--sync MS]
 // `--flush` is how often the recorder writes what it holds at the latest (the window's own recorder: 200);
 // `--flush 0` has no recorder but a writer that puts each datagram's lines down the moment it comes, with
 // a write of its own, holding the file's lock as a recorder does: the follower's and the window's share
-// alone.
+// alone. `--sync` is how long the recorder lets written lines wait before it syncs them to the disk (as
+// the window's, 2000), on the thread that writes.
 
 #include "bench/BenchSupport.h"
 
@@ -47,6 +48,7 @@ struct Settings {
     std::vector<double> rates{1000, 20000};
     double seconds = 10;
     int flushMs = 5;
+    int syncMs = int(recording::RecorderSettings{}.syncPeriod.count());
 };
 
 std::string Datagram(std::uint64_t number)
@@ -77,8 +79,8 @@ public:
 
 class RecorderWriter final : public Writer {
 public:
-    RecorderWriter(const QString& folder, int flushMs, std::uint64_t bytes)
-        : recorder_(Settings(folder, flushMs, bytes), [](const std::string& text) {
+    RecorderWriter(const QString& folder, int flushMs, int syncMs, std::uint64_t bytes)
+        : recorder_(Settings(folder, flushMs, syncMs, bytes), [](const std::string& text) {
               std::fprintf(stderr, "bench_follow: recorder: %s\n", text.c_str());
           })
     {
@@ -90,11 +92,13 @@ public:
     }
 
 private:
-    static recording::RecorderSettings Settings(const QString& folder, int flushMs, std::uint64_t bytes)
+    static recording::RecorderSettings Settings(const QString& folder, int flushMs, int syncMs,
+                                                std::uint64_t bytes)
     {
         recording::RecorderSettings settings;
         settings.folder = folder.toStdString();
         settings.flushPeriod = std::chrono::milliseconds(flushMs);
+        settings.syncPeriod = std::chrono::milliseconds(syncMs);
         settings.capBytes = std::max(settings.capBytes, bytes);
         settings.fileBytes = std::max(settings.fileBytes, bytes);
         return settings;
@@ -164,7 +168,8 @@ void RunRate(double rate, const Settings& settings, const QString& folder)
 
     std::unique_ptr<Writer> writer;
     if (settings.flushMs > 0)
-        writer = std::make_unique<RecorderWriter>(folder, settings.flushMs, count * 1400 * 2);
+        writer =
+            std::make_unique<RecorderWriter>(folder, settings.flushMs, settings.syncMs, count * 1400 * 2);
     else
         writer = std::make_unique<DirectWriter>(folder);
     const double cpuBefore = bench::ProcessCpuSeconds();
@@ -191,17 +196,14 @@ void RunRate(double rate, const Settings& settings, const QString& folder)
     writer.reset();
 
     const std::vector<double> shown(lags.begin() + std::ptrdiff_t(before), lags.end());
-    if (std::getenv("BENCH_DEBUG"))
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            if (shown[i] > 30)
-                std::printf("DEBUG %zu %.1f\n", i, shown[i]);
     const double median = Percentile(shown, 0.5);
     const double p99 = Percentile(shown, 0.99);
     const double worst = shown.empty() ? 0 : *std::max_element(shown.begin(), shown.end());
-    std::printf("%8.0f/s  flush %4d ms  %8llu written  %8zu shown  lag median %7.2f ms  p99 %7.2f ms  worst "
+    std::printf("%8.0f/s  flush %4d ms  sync %6d ms  %8llu written  %8zu shown  lag median %7.2f ms  p99 "
+                "%7.2f ms  worst "
                 "%7.2f ms  CPU %5.1f%% (follower %4.1f%%)\n",
-                rate, settings.flushMs, static_cast<unsigned long long>(count), shown.size(), median, p99,
-                worst, cpu, followerCpu);
+                rate, settings.flushMs, settings.syncMs, static_cast<unsigned long long>(count), shown.size(),
+                median, p99, worst, cpu, followerCpu);
     const std::string key = "follow.flush" + std::to_string(settings.flushMs) + ".rate" +
                             std::to_string(static_cast<long long>(rate)) + ".";
     bench::Figure(key + "shown_ratio", count > 0 ? double(shown.size()) / double(count) : 0);
@@ -232,6 +234,8 @@ int main(int argc, char** argv)
             settings.seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--flush") == 0)
             settings.flushMs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--sync") == 0)
+            settings.syncMs = std::atoi(argv[i + 1]);
     }
     for (const double rate : settings.rates)
         RunRate(rate, settings, recordings.Folder());
