@@ -178,12 +178,13 @@ void FeedSession::StopFollowing()
     if (!follower_)
         return;
     ++followings_;
+    // The last figures stay in view; they just stop changing.
+    EmitCounters();
+    countersTick_.stop();
     // Its thread stops on its own, so the UI thread never waits for a disk call it may be in.
     follower_->Stop();
     stoppingFollowers_.push_back(std::move(follower_));
     ReleaseStoppedFollowers();
-    EmitCounters();
-    countersTick_.stop();
     silence_.End();
     emit followingChanged(false);
 }
@@ -260,7 +261,7 @@ void FeedSession::TakeFollowed()
     batch.clear();
     const std::uint64_t following = followings_;
     const bool more = follower_->Take(batch, kFollowedBatch);
-    for (follow::FollowedRecord& record : batch) {
+    for (const follow::FollowedRecord& record : batch) {
         // A handler may have ended following, or begun it anew: the rest is not this follower's to show.
         if (followings_ != following)
             break;
@@ -271,7 +272,7 @@ void FeedSession::TakeFollowed()
     followedBatch_ = std::move(batch);
 }
 
-void FeedSession::TakeFollowedRecord(follow::FollowedRecord& record)
+void FeedSession::TakeFollowedRecord(const follow::FollowedRecord& record)
 {
     using Kind = follow::FollowedRecord::Kind;
     switch (record.kind) {

@@ -136,7 +136,7 @@ private:
     void Show(const std::string& datagram, std::int64_t arrivalMicros);
     /// What the follower has ready, in a batch.
     void TakeFollowed();
-    void TakeFollowedRecord(follow::FollowedRecord& record);
+    void TakeFollowedRecord(const follow::FollowedRecord& record);
     /// Lets go of the followers whose threads have stopped; never waits for one.
     void ReleaseStoppedFollowers();
     /// Closes the listener and ends the recording, whose closing note gives `why`.

@@ -14,7 +14,7 @@ struct FollowedRecord {
         Datagram, ///< `bytes` is the datagram; `arrival` when and from where, as the recording says
         Note,     ///< `bytes` is one of the recording's notes, without its "\# "; a file's header is
                   ///< not passed on: File stands for it
-        Skipped,  ///< a damaged line of `file` was passed over; `bytes` says what was wrong
+        Skipped,  ///< a damaged line of `file` was passed over
         File,     ///< from here on `file` is followed, from its start or from its end as it was
         Waiting,  ///< no recording is being written; the next one to be written will be followed
         Trouble,  ///< the folder cannot be watched or read: `bytes` says why; it is tried again

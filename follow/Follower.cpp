@@ -232,7 +232,9 @@ bool Follower::ReadFollowed(bool& more)
             break;
         case feed::FeedRecord::Kind::Damaged:
         case feed::FeedRecord::Kind::Torn:
+            // What the reader says of it counts lines from where following began, not the file's.
             followed.kind = FollowedRecord::Kind::Skipped;
+            followed.bytes.clear();
             followed.file = followed_;
             break;
         }

@@ -2,8 +2,9 @@
 // socket's road (the echo, the log with its options, the bulletins with the beep, the ticker, the history
 // and watch words), with nothing bound and nothing recorded by the window; Start and Follow ending each
 // other; rotation and a line written in pieces; the system's word alone waking it; the offer to follow a
-// recorder that holds the port; the recording's notes in the log and its drops in the counters; the
-// silence alert, listening and following, told to the status bar, the desktop and a screen reader.
+// recorder that holds the port; the recording's notes and damaged lines in the log, its drops in the
+// counters; the silence alert, listening and following, told to the status bar, the desktop and a screen
+// reader.
 
 #include "app/CommandLine.h"
 #include "app/FeedSession.h"
@@ -393,14 +394,17 @@ void WindowFollowTest::notesShowInTheLogAndDropsInTheCounters()
     QVERIFY(Follow(window));
     const std::string drops = recording::SystemDropsNote(3, 41);
     const std::string notKept = recording::NotKeptNote(2, "No space left on device");
+    // A damaged line, which no writer of recordings writes, is passed over and said.
     QVERIFY(Shown(window, [&] {
         return writer.WriteDatagram(feed::NowUtcMicros(), "127.0.0.1:1", LoggedDatagram("first")) &&
                writer.Write(feed::NoteLine(drops) + '\n' + feed::NoteLine(notKept) + '\n') &&
+               writer.Write("an \\q escape that is none\n") &&
                writer.WriteDatagram(feed::NowUtcMicros(), "127.0.0.1:1", LoggedDatagram("second"));
     }));
-    QCOMPARE(window.LogAfter(kReportLines), QStringLiteral("first\n# ") + QString::fromStdString(drops) +
-                                                QStringLiteral("\n# ") + QString::fromStdString(notKept) +
-                                                QStringLiteral("\nsecond\n"));
+    QCOMPARE(window.LogAfter(kReportLines),
+             QStringLiteral("first\n# ") + QString::fromStdString(drops) + QStringLiteral("\n# ") +
+                 QString::fromStdString(notKept) + QStringLiteral("\n# a damaged line of ") +
+                 QString::fromStdString(writer.Name()) + QStringLiteral(" was passed over\nsecond\n"));
     QTRY_VERIFY_WITH_TIMEOUT(Section(window.form())->Counters().endsWith(QStringLiteral("| Dropped 3")),
                              kPatience);
 
