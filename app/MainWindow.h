@@ -4,7 +4,6 @@
 // whose signals it shows; and the operator's choices beyond the design (context menus, keys, settings,
 // the command line).
 
-#include "app/RecorderOffer.h"
 #include "app/Settings.h"
 #include "app/SettingsWriter.h"
 #include "widgets/DesignScale.h"
@@ -48,6 +47,7 @@ class SplitterHandle;
 namespace app {
 
 class FeedSession;
+class RecorderOffer;
 class StatusSection;
 struct LaunchOptions;
 
@@ -69,8 +69,6 @@ public:
     void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     /// The status line's text as the operator sees it.
     QString StatusText() const;
-    /// Replaces the lookup of the recorder that holds a port, so tests can answer it.
-    void SetRecorderLookup(RecorderLookup lookup) { recorderLookup_ = std::move(lookup); }
 
     /// Takes the remembered choices from `store` (what cannot be read leaves the design, with a notice)
     /// and from then on writes the operator's choices there.
@@ -111,8 +109,6 @@ private:
     void LogOptionClicked();
     /// Follow Recordings, ticked or unticked.
     void FollowChosen(bool on);
-    /// After a Start that found its port taken: a recorder that holds it is offered to follow.
-    void OfferToFollow(std::uint16_t port);
     void ChooseSilenceAlert();
 
     // What the session's signals show.
@@ -183,7 +179,8 @@ private:
     widgets::DesignScale design_;
     bool shownOnce_ = false;
 
-    RecorderLookup recorderLookup_ = LiveRecorderLookup();
+    // Which recorder holds a port that Start found taken, and the offer to follow it.
+    RecorderOffer* recorderOffer_ = nullptr;
     // The recording followed; empty while none is being written.
     QString followedFile_;
 

@@ -5,8 +5,9 @@
 #include "app/MainWindow.h"
 
 #include "app/FeedSession.h"
-#include "app/ListenAddress.h"
+#include "app/RecorderOffer.h"
 #include "app/StatusSection.h"
+#include "cmdline/ListenAddress.h"
 #include "console/ConsoleView.h"
 #include "console/HistoryDocument.h"
 #include "console/TrafficLogDocument.h"
@@ -89,12 +90,14 @@ void MainWindow::PortTextChanged()
 
 void MainWindow::StartListen()
 {
-    const udp::OpenResult opened =
-        session_->Start(widgets::EncodeWindows1252(portEdit_->text()), BindAddress(bind_), Groups(groups_));
+    const udp::OpenResult opened = session_->Start(widgets::EncodeWindows1252(portEdit_->text()),
+                                                   cmdline::BindAddress(bind_), cmdline::Groups(groups_));
     if (opened.outcome == udp::OpenResult::Outcome::PortNotANumber)
         widgets::ShowError(opened.message, this);
-    if (opened.outcome == udp::OpenResult::Outcome::Failed && opened.error == feed::WsaEAddrInUse)
-        OfferToFollow(opened.port);
+    // Perhaps a recorder holds the port: then what it records can be followed instead.
+    if (opened.outcome == udp::OpenResult::Outcome::Failed && opened.error == feed::WsaEAddrInUse &&
+        !session_->Following())
+        recorderOffer_->Ask(opened.port);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
     hiddenMemo_->clear();

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 
 #include "app/FeedSession.h"
+#include "app/RecorderOffer.h"
 #include "app/SilenceDialog.h"
 #include "app/StatusSection.h"
 #include "console/TrafficLogDocument.h"
@@ -35,6 +36,12 @@ void MainWindow::CreateFollowActions()
     silenceAction_ = new QAction(tr("Silence &Alert..."), this);
     silenceAction_->setObjectName(QStringLiteral("silenceAlert"));
     ConnectHandler(silenceAction_, &QAction::triggered, this, &MainWindow::ChooseSilenceAlert);
+
+    recorderOffer_ = new RecorderOffer(this);
+    ConnectHandler(recorderOffer_, &RecorderOffer::followChosen, this, [this] {
+        if (!session_->Following())
+            followAction_->trigger();
+    });
 }
 
 void MainWindow::WireFollow()
@@ -64,21 +71,6 @@ void MainWindow::FollowChosen(bool on)
     if (session_->Listener().State() == udp::ListenerState::Listening)
         ShowIdleControls();
     session_->Follow(RecordingFolder().toStdString());
-}
-
-void MainWindow::OfferToFollow(std::uint16_t port)
-{
-    if (session_->Following())
-        return;
-    const std::optional<RecorderOnPort> holder = recorderLookup_(port);
-    if (!holder)
-        return;
-    QMessageBox* offer = MakeFollowOffer(*holder, this);
-    widgets::ConnectHandler(offer->defaultButton(), &QPushButton::clicked, this, [this] {
-        if (!session_->Following())
-            followAction_->trigger();
-    });
-    offer->open();
 }
 
 void MainWindow::ShowFollowing(bool following)
@@ -113,7 +105,7 @@ void MainWindow::ChooseSilenceAlert()
     SilenceDialog dialog(session_->Silence().AlertAfter(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    remembered_.silenceSeconds = int(dialog.AlertAfter().count());
+    remembered_.silence = dialog.AlertAfter();
     session_->SetSilenceAlert(dialog.AlertAfter());
     Remember();
 }

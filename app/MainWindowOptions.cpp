@@ -157,7 +157,7 @@ void MainWindow::UseSettings(QSettings& store)
     timesAction_->setChecked(remembered_.timeGutter);
     announceAction_->setChecked(remembered_.announceBulletins);
     announceLogAction_->setChecked(remembered_.announceLogLines);
-    session_->SetSilenceAlert(std::chrono::seconds(remembered_.silenceSeconds));
+    session_->SetSilenceAlert(remembered_.silence);
     watch_->UseSettings(store);
 }
 
@@ -174,8 +174,8 @@ void MainWindow::Launch(const LaunchOptions& options)
     if (options.recordingCap)
         session_->SetRecordingCap(*options.recordingCap);
     watch_->AddForThisRun(options.watchWords);
-    if (options.silenceSeconds)
-        session_->SetSilenceAlert(std::chrono::seconds(*options.silenceSeconds));
+    if (options.silence)
+        session_->SetSilenceAlert(*options.silence);
     // As when clicked, once the window is up: a port text that is no port brings the error box over it.
     if (options.listen) {
         QTimer::singleShot(0, this, [this] {

@@ -1,6 +1,6 @@
 #include "app/SilenceDialog.h"
 
-#include "app/Settings.h"
+#include "cmdline/Silence.h"
 
 #include "widgets/Handler.h"
 
@@ -30,10 +30,11 @@ SilenceDialog::SilenceDialog(std::chrono::seconds after, QWidget* parent)
     on_->setObjectName(QStringLiteral("silenceOn"));
     on_->setChecked(after.count() > 0);
     seconds_->setObjectName(QStringLiteral("silenceSeconds"));
-    seconds_->setRange(1, MaxSilenceSeconds);
+    seconds_->setRange(1, cmdline::MaxSilenceSeconds);
     seconds_->setSuffix(tr(" s"));
-    seconds_->setValue(after.count() > 0 ? int(std::min<std::int64_t>(after.count(), MaxSilenceSeconds))
-                                         : kOfferedSeconds);
+    seconds_->setValue(after.count() > 0
+                           ? int(std::min<std::int64_t>(after.count(), cmdline::MaxSilenceSeconds))
+                           : kOfferedSeconds);
     seconds_->setEnabled(on_->isChecked());
     seconds_->setAccessibleName(tr("Seconds without a datagram"));
     widgets::ConnectHandler(on_, &QCheckBox::toggled, seconds_, &QSpinBox::setEnabled, this);

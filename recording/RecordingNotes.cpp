@@ -49,6 +49,21 @@ std::string SystemDropsNote(std::uint64_t count, std::uint64_t total)
            std::to_string(total) + " so far)";
 }
 
+std::string SilenceNote(std::int64_t fromMicros, std::int64_t toMicros, bool atEnd)
+{
+    const std::int64_t tenths = (toMicros - fromMicros) / 100'000;
+    return "silent from " + feed::FormatUtcMicros(fromMicros) + " to " + feed::FormatUtcMicros(toMicros) +
+           (atEnd ? ", when the recording ended" : "") + ": no datagram for " + std::to_string(tenths / 10) +
+           '.' + std::to_string(tenths % 10) + " s";
+}
+
+std::string LostByRecorderNote(int pid, std::uint16_t port, std::uint64_t atMost)
+{
+    return "a recorder before this one (pid " + std::to_string(pid) + ", port " + std::to_string(port) +
+           ") ended without closing: at most " + Count(atMost) +
+           " it had read never reached its recording (the socket kept the rest for this one)";
+}
+
 std::string RotationNote(FileEnd end)
 {
     return std::string(kClosed) +

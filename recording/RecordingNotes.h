@@ -9,6 +9,9 @@
 //   \# NAME was cut short: No space left on device
 //   \# 12 datagrams could not be kept: No space left on device
 //   \# 3 datagrams dropped by the system here: the socket's receive queue was full (41 so far)
+//   \# silent from 2026-12-15T16:00:01.123456Z to 2026-12-15T16:05:00.000000Z: no datagram for 298.9 s
+//   \# silent from 2026-12-15T17:00:00.000000Z to 2026-12-15T17:20:00.000000Z, when the recording ended: ...
+//   \# a recorder before this one (pid 4242, port 5555) ended without closing: at most 37 datagrams it ...
 //   \# closed: this file reached its size limit; the recording goes on in the next file
 //   \# closed: a new UTC day began; the recording goes on in the next file
 //   \# closed: recording ended (Stop Listen); 1200 datagrams kept, 12 not kept
@@ -29,6 +32,13 @@ std::string NotKeptNote(std::uint64_t count, std::string_view reason);
 /// `count` datagrams the system dropped for the socket between the datagrams around the note; `total`
 /// is the socket's count so far.
 std::string SystemDropsNote(std::uint64_t count, std::uint64_t total);
+
+/// No datagram arrived from `fromMicros` (the latest before, or when the recording began) to `toMicros`
+/// (the next one's arrival, or, `atEnd`, when the recording ended).
+std::string SilenceNote(std::int64_t fromMicros, std::int64_t toMicros, bool atEnd);
+/// A recorder that ran before this one, without a window, was killed or crashed: of the datagrams it had
+/// taken from its socket, at most `atMost` never reached its recording.
+std::string LostByRecorderNote(int pid, std::uint16_t port, std::uint64_t atMost);
 
 enum class FileEnd { SizeLimit, NewDay };
 std::string RotationNote(FileEnd end);

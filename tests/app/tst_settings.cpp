@@ -51,7 +51,7 @@ void SettingsTest::whatIsWrittenReadsBack_data()
     chosen.timeGutter = true;
     chosen.announceBulletins = true;
     chosen.announceLogLines = true;
-    chosen.silenceSeconds = 45;
+    chosen.silence = std::chrono::seconds(45);
     QTest::newRow("every choice") << chosen;
     Settings announce;
     announce.announceLogLines = true;

@@ -8,10 +8,12 @@
 
 #include "app/CommandLine.h"
 #include "app/FeedSession.h"
+#include "app/RecorderOffer.h"
 #include "app/StatusSection.h"
 #include "feed/FeedEscapes.h"
 #include "feed/FeedRecordLines.h"
 #include "recording/Recorder.h"
+#include "recording/RecorderPresence.h"
 #include "recording/RecordingNotes.h"
 #include "tests/app/WindowFixture.h"
 #include "tests/follow/HeldRecording.h"
@@ -32,11 +34,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -99,6 +103,7 @@ private slots:
     void cleanup();
 
     void recordersDatagramsTakeTheSocketsRoad();
+    void realRecorderOfferedAndFollowed();
     void logOptionsApplyAsToTheSocketsDatagrams();
     void markupInAFollowedBulletinShowsAsText();
     void startListenEndsFollowingAndFollowEndsListening();
@@ -240,6 +245,65 @@ void WindowFollowTest::recordersDatagramsTakeTheSocketsRoad()
     QVERIFY(!window.ui().stopButton->isEnabled());
     QVERIFY(window.ui().portEdit->isEnabled());
     QCOMPARE(window.form().StatusText(), QString());
+}
+
+void WindowFollowTest::realRecorderOfferedAndFollowed()
+{
+    WindowFixture window;
+    // The real recorder on the window's port, recording into the window's folder, noting silences of 1 s.
+    QProcess recorder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state_->path());
+    recorder.setProcessEnvironment(environment);
+    recorder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    recorder.start(QStringLiteral(DRAVIK_RECORDER_PROGRAM),
+                   {QStringLiteral("--port"), QString::number(window.port()), QStringLiteral("--silence"),
+                    QStringLiteral("1")});
+    QVERIFY(recorder.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!recording::LiveRecorders(Folder().toStdString()).empty(), kPatience);
+
+    // Start finds the port the recorder's, and the offer of it follows it.
+    QTest::mouseClick(window.ui().startButton, Qt::LeftButton);
+    QCOMPARE(window.form().StatusText(), QStringLiteral("Address already in use"));
+    QMessageBox* offer = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((offer = window.form().findChild<QMessageBox*>(QStringLiteral("followOffer"))) &&
+                                 offer->isVisible(),
+                             kPatience);
+    QVERIFY2(offer->text().contains(QStringLiteral("process %1").arg(recorder.processId())),
+             qPrintable(offer->text()));
+    QTest::keyClick(offer, Qt::Key_Return);
+    QTRY_VERIFY(window.form().Session().Following());
+
+    // Datagrams sent to the port reach the window through the recorder's file.
+    QVERIFY(window.Deliver(LoggedDatagram("through the recorder")));
+    QVERIFY(window.Deliver("/M80 Recorded /Q04 and followed"));
+    QCOMPARE(window.beeps(), 1);
+    QVERIFY(window.ui().history->toPlainText().startsWith(QStringLiteral("KivoNews0: Recorded")));
+    QVERIFY(Section(window.form())->Following().startsWith(QStringLiteral("Following ")));
+
+    // A silence the recorder notes is shown where it falls; the window's own alert says when it has been.
+    window.form().Session().SetSilenceAlert(1s);
+    QTRY_VERIFY_WITH_TIMEOUT(!Section(window.form())->Silence().isEmpty(), kPatience);
+    QVERIFY(window.Deliver(LoggedDatagram("after the silence")));
+    QStringList logged = window.LogLines().mid(kReportLines);
+    logged.removeAll(QString());
+    QCOMPARE(logged.size(), 3);
+    QCOMPARE(logged[0], QStringLiteral("through the recorder"));
+    QVERIFY2(logged[1].startsWith(QStringLiteral("# silent from ")), qPrintable(logged[1]));
+    QCOMPARE(logged[2], QStringLiteral("after the silence"));
+
+    // The recorder ends in order: its closing note, and then no recording is being written.
+    recorder.terminate();
+    QVERIFY(recorder.waitForFinished(kPatience));
+    QCOMPARE(recorder.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Section(window.form())->Following(),
+                              QStringLiteral("Following: no recording is being written"), kPatience);
+    QVERIFY2(window.LogLines()
+                 .mid(kReportLines)
+                 .join(u'\n')
+                 .contains(QStringLiteral("\n# closed: recording ended (")),
+             qPrintable(window.LogAfter(kReportLines)));
+    QCOMPARE(window.form().Session().Listener().State(), udp::ListenerState::Closed);
 }
 
 void WindowFollowTest::logOptionsApplyAsToTheSocketsDatagrams()
@@ -433,18 +497,25 @@ void WindowFollowTest::portHeldByARecorderIsOfferedToFollow()
     WindowFixture window;
     udptest::PortHolder taken(window.port());
     QVERIFY(taken.Holds());
-    std::vector<std::uint16_t> asked;
-    window.form().SetRecorderLookup([&](std::uint16_t port) -> std::optional<app::RecorderOnPort> {
-        asked.push_back(port);
-        if (!recorderHoldsIt)
-            return std::nullopt;
-        return app::RecorderOnPort{port, "", 4242};
-    });
+    auto* offers = window.form().findChild<app::RecorderOffer*>(QStringLiteral("recorderOffer"));
+    QVERIFY(offers);
+    // Asked on the offer's thread.
+    std::atomic<int> asked{0};
+    offers->SetLookup(
+        [&asked, recorderHoldsIt](std::uint16_t port) -> std::optional<recording::RecorderInfo> {
+            asked = port;
+            if (!recorderHoldsIt)
+                return std::nullopt;
+            return recording::RecorderInfo{4242, port, "0.0.0.0", {}};
+        });
+    QSignalSpy answered(offers, &app::RecorderOffer::answered);
     QTest::mouseClick(window.ui().startButton, Qt::LeftButton);
     // The design's failure, as ever: the status line says it, the controls stay idle.
     QCOMPARE(window.form().StatusText(), QStringLiteral("Address already in use"));
     QVERIFY(!window.ui().stopButton->isEnabled());
-    QCOMPARE(asked, std::vector<std::uint16_t>{window.port()});
+    QVERIFY(answered.wait(kPatience));
+    QCOMPARE(asked.load(), int(window.port()));
+    QCOMPARE(answered.front().front().toBool(), recorderHoldsIt);
     auto* offer = window.form().findChild<QMessageBox*>(QStringLiteral("followOffer"));
     if (!recorderHoldsIt) {
         QVERIFY(!offer);
@@ -453,7 +524,7 @@ void WindowFollowTest::portHeldByARecorderIsOfferedToFollow()
     QVERIFY(offer);
     QTRY_VERIFY(offer->isVisible());
     QVERIFY2(offer->text().contains(QStringLiteral("process 4242")) &&
-                 offer->text().contains(QStringLiteral("port %1 ").arg(window.port())),
+                 offer->text().contains(QStringLiteral("port %1 on every IPv4 address").arg(window.port())),
              qPrintable(offer->text()));
     QCOMPARE(offer->textFormat(), Qt::PlainText);
     // Enter takes the default: follow.
@@ -555,7 +626,7 @@ void WindowFollowTest::commandLineFollowsAndSetsTheAlertForThisRun()
     window.form().UseSettings(store);
     app::LaunchOptions options;
     options.follow = true;
-    options.silenceSeconds = 90;
+    options.silence = 90s;
     window.form().Launch(options);
     QTRY_VERIFY(window.form().Session().Following());
     QVERIFY(WindowAction(window.form(), "followRecordings")->isChecked());
