@@ -402,6 +402,8 @@ void FeedSession::StartRecording()
     recording::RecorderSettings settings;
     settings.folder = RecordingFolder().toStdString();
     settings.capBytes = recordingCap_;
+    // The recording notes the silences the alert tells of, as the alert stands when it begins.
+    settings.silenceAfter = silence_.AlertAfter();
     // The recorder reports from a thread of its own; the notice is raised on this one.
     auto notice = [this](const std::string& text) {
         QMetaObject::invokeMethod(

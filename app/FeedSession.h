@@ -85,7 +85,8 @@ public:
     /// How long the follower goes without a word from the system before it looks at the folder anyway.
     void SetFollowLookPeriod(std::chrono::milliseconds period) { followLookPeriod_ = period; }
 
-    /// How long without a datagram, listening or following, before the silence alert; zero: none.
+    /// How long without a datagram, listening or following, before the silence alert; zero: none. A
+    /// recording begun from then on notes such silences too.
     void SetSilenceAlert(std::chrono::seconds after);
     SilenceWatch& Silence() { return silence_; }
 

@@ -18,6 +18,7 @@
 #include "tests/app/WindowFixture.h"
 #include "tests/follow/HeldRecording.h"
 #include "tests/recording/RecorderSupport.h"
+#include "tests/recording/RecordingFiles.h"
 #include "tests/support/UdpSocketTable.h"
 #include "ticker/Ticker.h"
 #include "watch/AlertCount.h"
@@ -616,6 +617,12 @@ void WindowFollowTest::silenceIsAlertedAndItsEndNoted()
         QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
     QCOMPARE(Section(window.form())->Silence(), QString());
     QVERIFY(Section(window.form())->Notice().startsWith(QStringLiteral("Datagrams again after ")));
+    if (following)
+        return;
+    // The window's own recording notes the silence before the datagram that ended it, and the one at its end.
+    QVERIFY(window.AwaitRecordingsClosed());
+    QStringList silences = RecordedNotes(ReadRecordings(Folder())).filter(QStringLiteral("silent from "));
+    QCOMPARE(silences.size(), 2);
 }
 
 void WindowFollowTest::commandLineFollowsAndSetsTheAlertForThisRun()
