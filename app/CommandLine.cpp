@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "cmdline/ListenOptions.h"
+#include "cmdline/Silence.h"
 
 #include <QCommandLineParser>
 
@@ -21,6 +22,13 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                     QStringLiteral("Record every datagram read while listening (in "
                                                    "$XDG_STATE_HOME/dravik-demo)."));
     const QCommandLineOption noRecord(QStringLiteral("no-record"), QStringLiteral("Record nothing."));
+    const QCommandLineOption follow(QStringLiteral("follow"),
+                                    QStringLiteral("Follow the recordings a recorder writes, as they are "
+                                                   "written, instead of listening."));
+    const QCommandLineOption silence(QStringLiteral("silence"),
+                                     QStringLiteral("Alert when no datagram has come for <seconds> while "
+                                                    "listening or following; 0 for no alert."),
+                                     QStringLiteral("seconds"));
     const QCommandLineOption watch(QStringLiteral("watch"),
                                    QStringLiteral("Watch for <text> in this run, whatever its case; repeat "
                                                   "for more."),
@@ -55,8 +63,9 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("With --find: letters match only in the same case."));
     const QCommandLineOption wholeWord(QStringLiteral("whole-word"),
                                        QStringLiteral("With --find: match whole words only."));
-    parser.addOptions({shared.port, listen, shared.bind, shared.group, record, noRecord, shared.recordCap,
-                       platform, find, since, until, kind, matchCase, wholeWord, watch});
+    parser.addOptions({shared.port, listen, follow, shared.bind, shared.group, record, noRecord,
+                       shared.recordCap, silence, platform, find, since, until, kind, matchCase, wholeWord,
+                       watch});
 
     if (auto exit = cmdline::ParseArguments(parser, shared, arguments))
         return *exit;
@@ -65,6 +74,11 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
     if (parser.isSet(shared.port))
         options.port = parser.value(shared.port);
     options.listen = parser.isSet(listen);
+    options.follow = parser.isSet(follow);
+    if (options.listen && options.follow)
+        return cmdline::Refuse(QStringLiteral("--listen and --follow contradict each other"));
+    if (auto exit = cmdline::ReadSilence(parser, silence, options.silence))
+        return *exit;
 
     if (auto exit = cmdline::ReadListenAddress(parser, shared, options.bind, options.groups))
         return *exit;

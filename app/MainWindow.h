@@ -47,6 +47,7 @@ class SplitterHandle;
 namespace app {
 
 class FeedSession;
+class RecorderOffer;
 class StatusSection;
 struct LaunchOptions;
 
@@ -89,10 +90,13 @@ private:
 
     // Wiring: the controls to the commands and the session to the views (MainWindowFeed.cpp), the
     // actions beyond the design (MainWindowOptions.cpp), assistive technology (MainWindowAccessibility.cpp),
-    // watch words (MainWindowWatch.cpp).
+    // watch words (MainWindowWatch.cpp), following the recordings and the silence alert
+    // (MainWindowFollow.cpp).
     void WireControls();
     void WireSession();
     void CreateActions();
+    void CreateFollowActions();
+    void WireFollow();
     void WireAccessibility();
     void CreateWatch();
 
@@ -100,7 +104,12 @@ private:
     void PortTextChanged();
     void StartListen();
     void StopListen();
+    /// The controls as the window has them while not listening.
+    void ShowIdleControls();
     void LogOptionClicked();
+    /// Follow Recordings, ticked or unticked.
+    void FollowChosen(bool on);
+    void ChooseSilenceAlert();
 
     // What the session's signals show.
     void ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros);
@@ -110,6 +119,14 @@ private:
     void PresentFrame();
     void AddToLog(const std::string& text, std::int64_t arrivalMicros);
     void SetStatusText(const std::string& text);
+    void ShowFollowing(bool following);
+    void ShowFollowedFile(const std::string& file);
+    void AddRecordingNote(const std::string& note, std::int64_t arrivalMicros);
+    void ShowSilenceBegan(std::int64_t seconds);
+    void ShowSilenceLasts(std::int64_t seconds);
+    void ShowFeedResumed(std::int64_t seconds);
+    /// Where the feed comes from, for the silence alert's notification: the port, or the recording.
+    QString FeedSource() const;
 
     // The operator's choices beyond the design.
     void ShowPortMenu(const QPoint& at);
@@ -147,6 +164,8 @@ private:
     QAction* searchAction_ = nullptr;
     QAction* announceAction_ = nullptr;
     QAction* announceLogAction_ = nullptr;
+    QAction* followAction_ = nullptr;
+    QAction* silenceAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
     // Watch words (MainWindowWatch.cpp).
     watch::WatchDesk* watch_ = nullptr;
@@ -159,6 +178,11 @@ private:
     widgets::FramePacer frame_;
     widgets::DesignScale design_;
     bool shownOnce_ = false;
+
+    // Which recorder holds a port that Start found taken, and the offer to follow it.
+    RecorderOffer* recorderOffer_ = nullptr;
+    // The recording followed; empty while none is being written.
+    QString followedFile_;
 
     // Where the next Start listens: empty, every IPv4 address; and the groups it joins.
     QString bind_;

@@ -5,11 +5,13 @@
 #include "app/MainWindow.h"
 
 #include "app/FeedSession.h"
+#include "app/RecorderOffer.h"
 #include "app/StatusSection.h"
 #include "cmdline/ListenAddress.h"
 #include "console/ConsoleView.h"
 #include "console/HistoryDocument.h"
 #include "console/TrafficLogDocument.h"
+#include "feed/WinsockErrors.h"
 #include "ticker/Ticker.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/FeedText.h"
@@ -78,6 +80,7 @@ void MainWindow::WireSession()
     connect(session, &FeedSession::statusTextChanged, this, &MainWindow::SetStatusText);
     connect(session, &FeedSession::countersChanged, statusSection_, &StatusSection::ShowCounters);
     connect(session, &FeedSession::noticeRaised, statusSection_, &StatusSection::ShowNotice);
+    WireFollow();
 }
 
 void MainWindow::PortTextChanged()
@@ -91,6 +94,10 @@ void MainWindow::StartListen()
                                                    cmdline::BindAddress(bind_), cmdline::Groups(groups_));
     if (opened.outcome == udp::OpenResult::Outcome::PortNotANumber)
         widgets::ShowError(opened.message, this);
+    // Perhaps a recorder holds the port: then what it records can be followed instead.
+    if (opened.outcome == udp::OpenResult::Outcome::Failed && opened.error == feed::WsaEAddrInUse &&
+        !session_->Following())
+        recorderOffer_->Ask(opened.port);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
     hiddenMemo_->clear();
@@ -101,12 +108,17 @@ void MainWindow::StartListen()
 
 void MainWindow::StopListen()
 {
+    ShowIdleControls();
+    // Whatever the close comes to: the status line ends empty.
+    session_->Stop();
+}
+
+void MainWindow::ShowIdleControls()
+{
     portEdit_->setEnabled(true);
     startButton_->setEnabled(true);
     stopButton_->setEnabled(false);
     hiddenMemo_->clear();
-    // Whatever the close comes to: the status line ends empty.
-    session_->Stop();
 }
 
 void MainWindow::LogOptionClicked()

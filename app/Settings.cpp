@@ -2,6 +2,7 @@
 
 #include "cmdline/ByteSize.h"
 #include "cmdline/ListenAddress.h"
+#include "cmdline/Silence.h"
 
 #include <QSettings>
 
@@ -21,6 +22,7 @@ const QString kHistoryWidth = QStringLiteral("window/historyWidth");
 const QString kTimeGutter = QStringLiteral("window/timeGutter");
 const QString kAnnounceBulletins = QStringLiteral("accessibility/announceBulletins");
 const QString kAnnounceLogLines = QStringLiteral("accessibility/announceLogLines");
+const QString kSilence = QStringLiteral("alerts/silenceSeconds");
 
 // A value of the type it should have, or nothing.
 std::optional<bool> Boolean(const QVariant& value)
@@ -92,6 +94,12 @@ Settings ReadSettings(QSettings& file, QString& problem)
                 pass(key);
         }
     }
+    if (const QVariant silence = file.value(kSilence); silence.isValid()) {
+        if (const std::optional<std::chrono::seconds> after = cmdline::ParseSilence(silence.toString()))
+            settings.silence = *after;
+        else
+            pass(kSilence);
+    }
     if (!passedOver.isEmpty())
         problem = QStringLiteral("Settings passed over as unusable: %1.")
                       .arg(passedOver.join(QStringLiteral(", ")));
@@ -113,6 +121,7 @@ void WriteSettings(QSettings& file, const Settings& settings)
     file.setValue(kTimeGutter, settings.timeGutter);
     file.setValue(kAnnounceBulletins, settings.announceBulletins);
     file.setValue(kAnnounceLogLines, settings.announceLogLines);
+    file.setValue(kSilence, qlonglong(settings.silence.count()));
 }
 
 } // namespace app

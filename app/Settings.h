@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +32,8 @@ struct Settings {
     /// A screen reader is told each new bulletin, each new log line.
     bool announceBulletins = false;
     bool announceLogLines = false;
+    /// How long without a datagram before the silence alert; 0: no alert.
+    std::chrono::seconds silence{0};
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

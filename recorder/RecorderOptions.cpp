@@ -1,6 +1,7 @@
 #include "recorder/RecorderOptions.h"
 
 #include "cmdline/ListenAddress.h"
+#include "cmdline/Silence.h"
 #include "feed/PortText.h"
 
 #include <QCommandLineParser>
@@ -65,15 +66,10 @@ std::variant<RecorderOptions, cmdline::EarlyExit> ParseRecorderCommandLine(const
     if (auto exit = cmdline::ReadRecordingCap(parser, shared, cap))
         return *exit;
     options.recordingCap = cap.value_or(options.recordingCap);
-    if (parser.isSet(silence)) {
-        bool ok = false;
-        const uint seconds = parser.value(silence).toUInt(&ok);
-        // A day is as long a silence as the note's wording is meant for.
-        if (!ok || seconds > 86'400u)
-            return cmdline::Refuse(
-                QStringLiteral("'%1' is no number of seconds (0 to 86400)").arg(parser.value(silence)));
-        options.silence = std::chrono::seconds(seconds);
-    }
+    std::optional<std::chrono::seconds> silent;
+    if (auto exit = cmdline::ReadSilence(parser, silence, silent))
+        return *exit;
+    options.silence = silent.value_or(options.silence);
     return options;
 }
 

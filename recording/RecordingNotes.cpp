@@ -2,6 +2,8 @@
 
 #include "feed/FeedRecordLines.h"
 
+#include <charconv>
+
 namespace recording {
 
 namespace {
@@ -78,6 +80,21 @@ std::string EndNote(std::string_view why, std::uint64_t kept, std::uint64_t notK
 bool IsClosingLine(std::string_view line)
 {
     return line.starts_with(feed::NoteLine(kClosed));
+}
+
+std::optional<std::uint64_t> SystemDropsCount(std::string_view note)
+{
+    // The two numbers are read, and the note is one only if it reads as SystemDropsNote writes it.
+    std::uint64_t count = 0;
+    std::uint64_t total = 0;
+    const char* end = note.data() + note.size();
+    const auto counted = std::from_chars(note.data(), end, count);
+    const std::size_t open = note.rfind('(');
+    if (counted.ec != std::errc() || open == std::string_view::npos ||
+        std::from_chars(note.data() + open + 1, end, total).ec != std::errc() ||
+        SystemDropsNote(count, total) != note)
+        return std::nullopt;
+    return count;
 }
 
 } // namespace recording

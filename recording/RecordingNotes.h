@@ -17,6 +17,7 @@
 //   \# closed: recording ended (Stop Listen); 1200 datagrams kept, 12 not kept
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,8 @@ std::string EndNote(std::string_view why, std::uint64_t kept, std::uint64_t notK
 
 /// Whether `line`, as a file holds it, is a closing note.
 bool IsClosingLine(std::string_view line);
+
+/// The count of datagrams dropped that `note`, a note's text, states; nothing for any other note.
+std::optional<std::uint64_t> SystemDropsCount(std::string_view note);
 
 } // namespace recording

@@ -81,16 +81,16 @@ OpenResult UdpListener::Open(const std::string& port)
     // One socket hears one family.
     for (const net::Group& group : groups_) {
         if (group.address.family != address.family)
-            return Failure(EAFNOSUPPORT);
+            return Failure(EAFNOSUPPORT, *number);
     }
 
     if (const int error = api_->OpenSocket(address.family, socket_); error != 0) {
         socket_ = -1;
-        return Failure(error);
+        return Failure(error, *number);
     }
     if (const int error = PrepareSocket(address, *number); error != 0) {
         ReleaseSocket();
-        return Failure(error);
+        return Failure(error, *number);
     }
     kernelDrops_ = 0;
     listeningAddress_ = bindAddress_ ? net::AddressText(address) : std::string();
@@ -141,10 +141,12 @@ void UdpListener::ReportErrno(int error)
     ReportError(feed::WinsockCodeFromErrno(error));
 }
 
-OpenResult UdpListener::Failure(int error)
+OpenResult UdpListener::Failure(int error, std::uint16_t port)
 {
     const int code = feed::WinsockCodeFromErrno(error);
-    return Came(OpenResult::Outcome::Failed, code, std::string(feed::WinsockErrorText(code)));
+    OpenResult result = Came(OpenResult::Outcome::Failed, code, std::string(feed::WinsockErrorText(code)));
+    result.port = port;
+    return result;
 }
 
 net::Address UdpListener::ListenAddress() const

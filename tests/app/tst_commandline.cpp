@@ -82,6 +82,13 @@ void CommandLineTest::readsWhatItIsGiven_data()
     LaunchOptions watched;
     watched.watchWords = QStringList{"gold", "crude oil"};
     QTest::newRow("watch words repeat") << QStringList{"--watch", "gold", "--watch=crude oil"} << watched;
+    LaunchOptions following;
+    following.follow = true;
+    following.silence = std::chrono::seconds(30);
+    QTest::newRow("follow, with a silence alert") << QStringList{"--follow", "--silence", "30"} << following;
+    LaunchOptions noAlert;
+    noAlert.silence = std::chrono::seconds(0);
+    QTest::newRow("no silence alert in this run") << QStringList{"--silence=0"} << noAlert;
 }
 
 void CommandLineTest::readsWhatItIsGiven()
@@ -128,6 +135,11 @@ void CommandLineTest::refusesWhatItCannotUse_data()
         << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
     QTest::newRow("a time without find") << QStringList{"--until", "12:00"} << "--until goes with --find";
     QTest::newRow("watch for nothing") << QStringList{"--watch="} << "--watch needs some text";
+    QTest::newRow("listen and follow") << QStringList{"--listen", "--follow"} << "contradict";
+    QTest::newRow("silence below none")
+        << QStringList{"--silence", "-1"} << "'-1' is no number of seconds (0 to 86400)";
+    QTest::newRow("silence beyond a day") << QStringList{"--silence", "86401"} << "'86401' is no number";
+    QTest::newRow("silence no number") << QStringList{"--silence", "1m"} << "'1m' is no number";
 }
 
 void CommandLineTest::refusesWhatItCannotUse()
