@@ -39,11 +39,11 @@ std::uint32_t MemoryFigure(int socket, int figure)
 
 } // namespace
 
-HeldSocket::HeldSocket()
+HeldSocket::HeldSocket(int queueBytes)
 {
     socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     // As root, past the system's cap, as systemd's ReceiveBuffer= asks.
-    const int buffer = 4 * 1024 * 1024;
+    const int buffer = queueBytes;
     if (::setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
         ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     sockaddr_in address{};

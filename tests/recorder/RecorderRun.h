@@ -14,10 +14,11 @@
 #include <optional>
 #include <set>
 
-/// A UDP socket on 127.0.0.1 with a 4 MiB queue, as systemd holds the unit's socket.
+/// A UDP socket on 127.0.0.1 with a 4 MiB queue, as systemd holds the unit's socket, or a queue of
+/// `queueBytes`.
 class HeldSocket {
 public:
-    HeldSocket();
+    explicit HeldSocket(int queueBytes = 4 * 1024 * 1024);
     ~HeldSocket();
     HeldSocket(const HeldSocket&) = delete;
     HeldSocket& operator=(const HeldSocket&) = delete;

@@ -45,6 +45,7 @@ private slots:
     void tellsSystemdHowItGoes();
     void systemdSocketActivateHandsOverItsSocket();
     void killAndRestartOnTheSameSocketLoseOnlyWhatTheNoteBounds();
+    void dropsWhileNoRecorderReadsAreNoted();
     void unwritableFolderIsSaidAndSurvived();
     void tooLongDatagramsAreNotKept();
 
@@ -305,6 +306,40 @@ void RecorderProgramTest::killAndRestartOnTheSameSocketLoseOnlyWhatTheNoteBounds
             qPrintable(file));
     }
     QVERIFY(read.notes.constLast().startsWith("closed: recording ended (dravik-recorder got SIGTERM)"));
+}
+
+void RecorderProgramTest::dropsWhileNoRecorderReadsAreNoted()
+{
+    // A small queue, which fills while no recorder reads it.
+    HeldSocket socket(16 * 1024);
+    for (int round = 0; round < 2; ++round) {
+        NotifySocket notify(state_->filePath(QStringLiteral("notify%1").arg(round)));
+        const auto run = NewRun(QStringLiteral("recorder%1").arg(round));
+        QVERIFY(run->Start({{}, socket.Descriptor(), notify.Path(), {}, {}}));
+        QTRY_VERIFY_WITH_TIMEOUT(HasLine(notify.Messages(), "READY=1"), 30000);
+        QVERIFY(Send(socket.Port(), 5, 1000).contains("5 datagrams sent"));
+        // Read, all of it, once nothing waits; the end writes out what was read.
+        QTRY_COMPARE_WITH_TIMEOUT(socket.QueuedBytes(), std::uint32_t(0), 30000);
+        QVERIFY(run->Signal(SIGTERM));
+        QCOMPARE(run->Wait(30000), std::optional(0));
+        if (round == 0) {
+            // Between the two, the system drops what the queue cannot hold.
+            QVERIFY(Send(socket.Port(), 200, 0).contains("200 datagrams sent"));
+            QVERIFY(socket.Drops() > 0);
+        }
+    }
+    const ReadBack read = ReadFolder(Recordings());
+    static const QRegularExpression dropped(QStringLiteral("^(\\d+) datagrams? dropped by the system here"));
+    std::uint64_t noted = 0;
+    for (const QString& note : read.notes) {
+        if (const QRegularExpressionMatch match = dropped.match(note); match.hasMatch())
+            noted += match.captured(1).toULongLong();
+    }
+    QCOMPARE(noted, std::uint64_t(socket.Drops()));
+    QCOMPARE(read.datagrams + noted, std::uint64_t(210));
+    // Both ended in order: neither is said to have lost anything.
+    QVERIFY2(read.notes.filter("ended without closing").isEmpty(), qPrintable(read.notes.join('\n')));
+    QVERIFY(read.unclosed.isEmpty());
 }
 
 void RecorderProgramTest::unwritableFolderIsSaidAndSurvived()
