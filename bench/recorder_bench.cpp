@@ -213,7 +213,10 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
         Spawn({"/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" \"$@\"", settings.recorder},
               {"LISTEN_FDS=1", "NOTIFY_SOCKET=" + notifyPath, "XDG_STATE_HOME=" + folder}, receiver, errors);
     ::close(errors);
-    if (recorder < 0 || !AwaitReady(notify, 30)) {
+    const bool ready = recorder >= 0 && AwaitReady(notify, 30);
+    // Nobody reads what it says from here on: with the socket gone it is not held up saying it.
+    ::close(notify);
+    if (!ready) {
         std::fprintf(stderr, "bench_recorder: the recorder did not become ready\n");
         return step;
     }
@@ -248,7 +251,6 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
     ::waitpid(recorder, &recorderStatus, 0);
     step.systemDrops = MemoryFigure(receiver, SK_MEMINFO_DROPS);
     ::close(receiver);
-    ::close(notify);
     step.onDisk = DatagramsOnDisk(folder + "/dravik-demo");
     std::error_code error;
     std::filesystem::remove_all(scratch, error);

@@ -11,8 +11,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 /// A UDP socket on 127.0.0.1 with a 4 MiB queue, as systemd holds the unit's socket, or a queue of
 /// `queueBytes`.
@@ -34,7 +36,9 @@ private:
     std::uint16_t port_ = 0;
 };
 
-/// The AF_UNIX datagram socket a program's sd_notify talks to, as systemd's would be.
+/// The AF_UNIX datagram socket a program's sd_notify talks to, as systemd's would be. It is read on a
+/// thread of its own as the messages come, as systemd reads its own: a full socket would hold up the
+/// program's sd_notify, which waits for room.
 class NotifySocket {
 public:
     explicit NotifySocket(const QString& path);
@@ -44,16 +48,21 @@ public:
 
     const QString& Path() const { return path_; }
     /// Every message so far, oldest first; each may hold several lines ("READY=1\nSTATUS=...").
-    QStringList Messages();
+    QStringList Messages() const;
     /// The latest STATUS= text; empty before one.
-    QString Status();
+    QString Status() const;
     /// The datagrams kept, as the latest STATUS= says; nothing before one.
-    std::optional<std::uint64_t> Kept();
+    std::optional<std::uint64_t> Kept() const;
 
 private:
+    void Read();
+
     QString path_;
     int socket_ = -1;
+    int stop_ = -1;
+    mutable std::mutex mutex_;
     QStringList messages_;
+    std::thread reader_;
 };
 
 /// A program started with posix_spawn, so that descriptor 3 is the socket handed over and nothing else.
