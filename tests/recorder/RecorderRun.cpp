@@ -74,8 +74,7 @@ std::uint32_t HeldSocket::QueuedBytes() const
 
 NotifySocket::NotifySocket(const QString& path) : path_(path)
 {
-    socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    stop_ = ::eventfd(0, EFD_CLOEXEC);
+    socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
@@ -83,42 +82,30 @@ NotifySocket::NotifySocket(const QString& path) : path_(path)
                 std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
     if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         qWarning("cannot bind %s: %s", name.constData(), std::strerror(errno));
-    reader_ = std::thread(&NotifySocket::Read, this);
+    notifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Read(); });
 }
 
 NotifySocket::~NotifySocket()
 {
-    const std::uint64_t one = 1;
-    static_cast<void>(::write(stop_, &one, sizeof one));
-    reader_.join();
-    ::close(stop_);
+    notifier_.reset();
     ::close(socket_);
 }
 
 void NotifySocket::Read()
 {
     char message[4096];
-    for (;;) {
-        pollfd watched[2] = {{socket_, POLLIN, 0}, {stop_, POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (watched[1].revents != 0)
-            return;
-        const ssize_t got = ::recv(socket_, message, sizeof message, MSG_DONTWAIT);
-        if (got > 0) {
-            const std::lock_guard lock(mutex_);
-            messages_ << QString::fromUtf8(message, got);
-        }
-    }
+    for (ssize_t got; (got = ::recv(socket_, message, sizeof message, 0)) > 0;)
+        messages_ << QString::fromUtf8(message, got);
 }
 
-QStringList NotifySocket::Messages() const
+QStringList NotifySocket::Messages()
 {
-    const std::lock_guard lock(mutex_);
+    Read();
     return messages_;
 }
 
-QString NotifySocket::Status() const
+QString NotifySocket::Status()
 {
     const QStringList messages = Messages();
     for (auto message = messages.crbegin(); message != messages.crend(); ++message) {
@@ -130,7 +117,7 @@ QString NotifySocket::Status() const
     return {};
 }
 
-std::optional<std::uint64_t> NotifySocket::Kept() const
+std::optional<std::uint64_t> NotifySocket::Kept()
 {
     static const QRegularExpression kept(QStringLiteral(": (\\d+) datagrams? kept"));
     const QRegularExpressionMatch match = kept.match(Status());

@@ -5,16 +5,16 @@
 // hold; the notification socket systemd would listen on; and the recordings read back.
 
 #include <QByteArray>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 
 /// A UDP socket on 127.0.0.1 with a 4 MiB queue, as systemd holds the unit's socket, or a queue of
 /// `queueBytes`.
@@ -36,9 +36,9 @@ private:
     std::uint16_t port_ = 0;
 };
 
-/// The AF_UNIX datagram socket a program's sd_notify talks to, as systemd's would be. It is read on a
-/// thread of its own as the messages come, as systemd reads its own: a full socket would hold up the
-/// program's sd_notify, which waits for room.
+/// The AF_UNIX datagram socket a program's sd_notify talks to, as systemd's would be. It is read as the
+/// messages come, whenever the test's event loop runs (the QTRY_ waits), as systemd reads its own: a
+/// full socket (10 datagrams) would hold up the program's sd_notify, which waits for room.
 class NotifySocket {
 public:
     explicit NotifySocket(const QString& path);
@@ -48,21 +48,19 @@ public:
 
     const QString& Path() const { return path_; }
     /// Every message so far, oldest first; each may hold several lines ("READY=1\nSTATUS=...").
-    QStringList Messages() const;
+    QStringList Messages();
     /// The latest STATUS= text; empty before one.
-    QString Status() const;
+    QString Status();
     /// The datagrams kept, as the latest STATUS= says; nothing before one.
-    std::optional<std::uint64_t> Kept() const;
+    std::optional<std::uint64_t> Kept();
 
 private:
     void Read();
 
     QString path_;
     int socket_ = -1;
-    int stop_ = -1;
-    mutable std::mutex mutex_;
     QStringList messages_;
-    std::thread reader_;
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 /// A program started with posix_spawn, so that descriptor 3 is the socket handed over and nothing else.

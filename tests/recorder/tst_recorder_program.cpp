@@ -264,7 +264,8 @@ void RecorderProgramTest::killAndRestartOnTheSameSocketLoseOnlyWhatTheNoteBounds
         QCOMPARE(run->Wait(30000), std::optional(128 + SIGKILL));
         keptBefore += 3000;
     }
-    QVERIFY(sender.waitForFinished(120000));
+    // Waited for on the event loop, which reads what the recorder tells meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QProcess::NotRunning, 120000);
     const QByteArray summary = sender.readAllStandardError();
     QVERIFY2(summary.contains(QByteArray::number(kCount) + " datagrams sent"), summary.constData());
     // The last recorder has read everything the socket held once nothing waits in it.
