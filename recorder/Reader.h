@@ -28,8 +28,8 @@ public:
     /// The longest the thread waits at a time: how often it comes round when nothing arrives.
     static constexpr std::chrono::milliseconds Round{100};
 
-    /// Starts reading `socket` into `recording`, storing counts in `presence`; `drops` is the socket's
-    /// count of drops as the recording began.
+    /// Starts reading `socket` into `recording`, storing counts in `presence`; `drops` is where the
+    /// socket's count of drops stood as the recording last heard it: a rise from there is noted.
     Reader(int socket, recording::Recorder& recording, recording::RecorderPresence& presence,
            std::uint32_t drops);
     /// Stop.

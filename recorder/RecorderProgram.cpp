@@ -76,10 +76,13 @@ std::vector<std::string> LostBefore(const recording::RecorderPresence& presence,
     const std::string bind = net::AddressText(socket.Address());
     for (const recording::GoneRecorder& gone : presence.Gone()) {
         const recording::RecorderCounts& counts = gone.counts;
-        notes.push_back(recording::LostByRecorderNote(
-            gone.info.pid, gone.info.port, counts.read > counts.settled ? counts.read - counts.settled : 0));
-        // Only systemd's socket outlives its recorder: then the drops since its last word are this one's to
-        // note.
+        // One that ended in order said in its own recording what it could not keep.
+        if (!counts.retired)
+            notes.push_back(recording::LostByRecorderNote(
+                gone.info.pid, gone.info.port,
+                counts.read > counts.settled ? counts.read - counts.settled : 0));
+        // Only systemd's socket outlives its recorder: then the drops since the last word of the one
+        // before are this one's to note.
         if (socket.FromSystemd() && gone.info.port == socket.Port() && gone.info.bind == bind &&
             counts.systemDrops <= dropsNow)
             dropsSince = std::min<std::uint32_t>(dropsSince, std::uint32_t(counts.systemDrops));
@@ -162,7 +165,7 @@ int RunRecorder(int argc, char** argv)
         kTick, notifier.WatchdogPeriod()
                    ? std::chrono::duration_cast<std::chrono::milliseconds>(*notifier.WatchdogPeriod() / 3)
                    : kTick);
-    Reader reader(socket.Descriptor(), recording, presence, dropsNow);
+    Reader reader(socket.Descriptor(), recording, presence, dropsSince);
     reader.AwaitReading();
 
     const auto status = [&](const std::string& trouble) {
@@ -217,6 +220,9 @@ int RunRecorder(int argc, char** argv)
         std::_Exit(EXIT_FAILURE);
     }
     recording.Close(why);
+    // systemd's socket goes on without a reader: the next recorder counts its drops from here.
+    if (socket.FromSystemd())
+        presence.Retire();
     Say("stopped (" + why + "): " + std::to_string(recording.Kept()) + " kept, " +
         std::to_string(recording.NotKept()) + " not kept");
     ::close(endingSignals);

@@ -2,6 +2,7 @@
 
 // The recorder's word to systemd (sd_notify): READY=1 once it reads, STATUS= with its counts, WATCHDOG=1
 // while it is healthy, STOPPING=1 as it ends. Started by hand, without NOTIFY_SOCKET, it says nothing.
+// A word waits for room in the socket it goes to, which systemd reads as the words come.
 
 #include <chrono>
 #include <optional>

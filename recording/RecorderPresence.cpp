@@ -23,9 +23,9 @@ constexpr std::string_view kLockExtension = ".lock";
 constexpr std::string_view kDraftExtension = ".tmp";
 constexpr std::string_view kProgram = "dravik-recorder";
 
-// The line comes first and ends before the counts: read, settled, system drops.
+// The line comes first and ends before the counts: read, settled, system drops, retired.
 constexpr std::size_t kCountsAt = 4096;
-constexpr std::size_t kCounts = 3;
+constexpr std::size_t kCounts = 4;
 constexpr std::size_t kFileBytes = kCountsAt + kCounts * sizeof(std::uint64_t);
 
 bool IsPresenceName(std::string_view name)
@@ -79,7 +79,7 @@ std::optional<RecorderCounts> ReadCounts(int file)
     std::uint64_t counts[kCounts] = {};
     if (::pread(file, counts, sizeof counts, off_t(kCountsAt)) != ssize_t(sizeof counts))
         return std::nullopt;
-    return RecorderCounts{counts[0], counts[1], counts[2]};
+    return RecorderCounts{counts[0], counts[1], counts[2], counts[3] != 0};
 }
 
 // Removes the files of recorders that are gone, those whose lock nobody holds, and says what they held.
@@ -196,7 +196,8 @@ RecorderPresence::~RecorderPresence()
 {
     if (file_ < 0)
         return;
-    ::unlink(path_.c_str());
+    if (!retired_)
+        ::unlink(path_.c_str());
     ::munmap(mapping_, kFileBytes);
     ::close(file_);
 }
@@ -218,7 +219,13 @@ void RecorderPresence::StoreSystemDrops(std::uint64_t drops)
 
 RecorderCounts RecorderPresence::Counts() const
 {
-    return {Load(counts_[0]), Load(counts_[1]), Load(counts_[2])};
+    return {Load(counts_[0]), Load(counts_[1]), Load(counts_[2]), Load(counts_[3]) != 0};
+}
+
+void RecorderPresence::Retire()
+{
+    Store(counts_[3], 1);
+    retired_ = true;
 }
 
 std::vector<RecorderInfo> LiveRecorders(const std::string& folder)

@@ -40,11 +40,13 @@ struct RecorderCounts {
     std::uint64_t settled = 0;
     /// The socket's count of drops as last handed to the recording.
     std::uint64_t systemDrops = 0;
+    /// The recorder ended in order and left its counts for the next one (RecorderPresence::Retire).
+    bool retired = false;
 
     friend bool operator==(const RecorderCounts&, const RecorderCounts&) = default;
 };
 
-/// A recorder that is gone without removing its file, and its counts when it went.
+/// A recorder that is gone without removing its file (killed, or retired), and its counts when it went.
 struct GoneRecorder {
     RecorderInfo info;
     RecorderCounts counts;
@@ -57,7 +59,7 @@ public:
     /// the files of recorders that are gone, which Gone lists. A failure leaves nothing announced, as
     /// Error says; the counts are then kept in memory only.
     RecorderPresence(const std::string& folder, RecorderInfo info);
-    /// Removes the file, then lets its lock go.
+    /// Removes the file, unless Retire was called, then lets its lock go.
     ~RecorderPresence();
     RecorderPresence(const RecorderPresence&) = delete;
     RecorderPresence& operator=(const RecorderPresence&) = delete;
@@ -73,6 +75,9 @@ public:
     void StoreSettled(std::uint64_t settled);
     void StoreSystemDrops(std::uint64_t drops);
     RecorderCounts Counts() const;
+    /// Leaves the file behind for the next recorder, its counts marked as those of a recorder that ended
+    /// in order: a socket that outlives this recorder goes on counting its drops from them.
+    void Retire();
 
 private:
     /// One attempt: 0, or the errno value of the step that failed (ENOENT: the draft was taken away).
@@ -85,7 +90,8 @@ private:
     /// The counts in the file's mapping, or in `unmapped_` when there is none.
     void* mapping_ = nullptr;
     std::uint64_t* counts_ = nullptr;
-    std::uint64_t unmapped_[3] = {};
+    std::uint64_t unmapped_[4] = {};
+    bool retired_ = false;
 };
 
 /// The recorders alive now that announce themselves in `folder`, by pid; none when it cannot be read.

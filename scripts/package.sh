@@ -12,7 +12,7 @@ appstreamcli validate --no-net packaging/dravik-demo.metainfo.xml
 
 # Only what the package holds is built; the install step must not pull in the tests and benchmarks.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$dir" --target dravik-demo dravik-feed -j "$(nproc)"
+cmake --build "$dir" --target dravik-demo dravik-feed dravik-recorder -j "$(nproc)"
 
 rm -f "$dir"/dravik-demo_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)

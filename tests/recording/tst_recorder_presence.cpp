@@ -48,6 +48,7 @@ private slots:
     void makesAMissingFolder();
     void anotherProcessIsFoundUntilItIsKilled();
     void countsOutliveAKilledRecorder();
+    void aRetiredRecorderLeavesItsCounts();
     void leftOverFilesArePassedOverAndRemoved();
     void lineReadsBackAsWritten_data();
     void lineReadsBackAsWritten();
@@ -156,6 +157,25 @@ void RecorderPresenceTest::countsOutliveAKilledRecorder()
     QCOMPARE(next.Counts(), RecorderCounts{});
     // Once removed, it is gone for the recorder after too.
     QCOMPARE(HiddenFiles(folder.path()), QStringList{QStringLiteral(".recorder-%1.lock").arg(::getpid())});
+}
+
+void RecorderPresenceTest::aRetiredRecorderLeavesItsCounts()
+{
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString();
+    {
+        RecorderPresence presence(path, Listening(7003, "::"));
+        presence.StoreRead(50);
+        presence.StoreSettled(50);
+        presence.StoreSystemDrops(9);
+        presence.Retire();
+        // Still live until it ends.
+        QCOMPARE(LiveRecorders(path).size(), std::size_t(1));
+    }
+    QVERIFY(LiveRecorders(path).empty());
+    RecorderPresence next(path, Listening(7003, "::"));
+    QCOMPARE(next.Gone().size(), std::size_t(1));
+    QCOMPARE(next.Gone().front().counts, (RecorderCounts{50, 50, 9, true}));
 }
 
 void RecorderPresenceTest::leftOverFilesArePassedOverAndRemoved()
