@@ -32,6 +32,20 @@ std::deque<std::string> SplitLines(std::string_view text)
     return parts;
 }
 
+std::string EntryAsShown(std::string_view entry, int count)
+{
+    std::string shown;
+    shown.reserve(entry.size() + 1);
+    int taken = 0;
+    ForEachLine(entry, [&](std::string_view part) {
+        if (taken++ < count) {
+            shown += part;
+            shown += '\n';
+        }
+    });
+    return shown;
+}
+
 int DisplayColumns(std::string_view line)
 {
     int columns = 0;
