@@ -1,6 +1,5 @@
 #include "watch/Watcher.h"
 
-#include "logmodel/LineMarks.h"
 #include "logmodel/LogLines.h"
 #include "widgets/FeedText.h"
 
@@ -72,9 +71,8 @@ void Watcher::Look(console::ConsoleDocument& document, std::string_view entry,
     const std::string bytes = logmodel::EntryAsShown(entry, lines.count);
     const std::vector<bool>& mayMatch = filter_.MayMatch(bytes);
     QString text;
-    // The rules that matched, in order, and every match of theirs.
-    std::vector<std::size_t> matching;
-    std::vector<logmodel::TextStretch> stretches;
+    matching_.clear();
+    stretches_.clear();
     for (std::size_t i = 0; i < rules_.size(); ++i) {
         const WatchRule& rule = rules_[i];
         if ((logEntry && !rule.Entry().logEntries) || !mayMatch[i])
@@ -84,17 +82,17 @@ void Watcher::Look(console::ConsoleDocument& document, std::string_view entry,
         const QList<MatchSpan> spans = rule.Spans(text);
         if (spans.isEmpty())
             continue;
-        matching.push_back(i);
+        matching_.push_back(i);
         for (const MatchSpan& span : spans)
-            stretches.push_back({span.start, span.length});
+            stretches_.push_back({span.start, span.length});
     }
-    if (matching.empty())
+    if (matching_.empty())
         return;
     // Marked before anyone is told, so whoever hears of it finds the marks there.
-    document.MarkEntry(lines, stretches);
+    document.MarkEntry(lines, stretches_);
     const QString shown = Trimmed(widgets::ForMultiLineView(bytes));
-    emit alerted(rules_[matching.front()].Entry(), shown, logEntry);
-    for (const std::size_t i : matching)
+    emit alerted(rules_[matching_.front()].Entry(), shown, logEntry);
+    for (const std::size_t i : matching_)
         emit matched(rules_[i].Entry(), shown, logEntry);
     ++alerts_;
     emit alertCountChanged(alerts_);

@@ -7,6 +7,7 @@
 // holds, so the desktop and a screen reader can be told of it.
 
 #include "console/ConsoleDocument.h"
+#include "logmodel/LineMarks.h"
 #include "watch/LiteralFilter.h"
 #include "watch/WatchRule.h"
 
@@ -56,6 +57,10 @@ private:
     console::ConsoleDocument& log_;
     std::vector<WatchRule> rules_;
     LiteralFilter filter_;
+    // What Look found: the rules that matched, in order, and every match of theirs; their room is kept
+    // for the next entry.
+    std::vector<std::size_t> matching_;
+    std::vector<logmodel::TextStretch> stretches_;
     bool watchLog_ = false;
     int alerts_ = 0;
 };
