@@ -93,7 +93,7 @@ void MainWindow::StartListen()
         widgets::ShowError(opened.message, this);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
-    hiddenMemo_->clear();
+    hiddenEdit_->clear();
     portEdit_->setEnabled(false);
     startButton_->setEnabled(false);
     stopButton_->setEnabled(true);
@@ -104,14 +104,14 @@ void MainWindow::StopListen()
     portEdit_->setEnabled(true);
     startButton_->setEnabled(true);
     stopButton_->setEnabled(false);
-    hiddenMemo_->clear();
+    hiddenEdit_->clear();
     // Whatever the close comes to: the status line ends empty.
     session_->Stop();
 }
 
 void MainWindow::LogOptionClicked()
 {
-    hiddenMemo_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    hiddenEdit_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void MainWindow::ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros)
