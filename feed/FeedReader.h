@@ -82,7 +82,7 @@ public:
 
 private:
     FeedFormat format_;
-    /// The arrival of the line before, when it was a well-formed arrival line.
+    /// What the lines before leave the next datagram line.
     std::optional<Arrival> arrival_;
 };
 
@@ -97,8 +97,8 @@ public:
     /// Reads `in` from where it stands; `in` must outlive the reader. Its first line tells its format.
     explicit FeedReader(std::istream& in);
     /// Reads `bytes`, lines of a file of `format` from the start of a line at `start`, perhaps ending in
-    /// part of one; `bytes` must outlive the reader. Nothing before them is known: an arrival line just
-    /// before the first is not.
+    /// part of one; `bytes` must outlive the reader. Nothing before them is known: a datagram line with
+    /// only notes before it in `bytes` takes no arrival.
     FeedReader(std::string_view bytes, FeedFormat format, LinePlace start = {});
 
     /// The next record, or nothing at the end of the input (or at a read error: see Failed()).

@@ -120,7 +120,7 @@ Neighbourhood ReadNeighbours(RecordingBytes& file, std::uint64_t offset, std::ui
         if (after.size() < span || span >= reach || CountDatagrams(after) >= around)
             break;
     }
-    after.resize(after.rfind('\n') + 1); // a torn last line is no datagram
+    after.resize(after.rfind('\n') + 1); // whole lines: the read may end inside one
 
     const std::string lines = before.substr(first) + after;
     const std::uint64_t linesBefore = CountLineEnds(std::string_view(before).substr(first));
