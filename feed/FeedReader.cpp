@@ -12,21 +12,31 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// The first byte of `line` that a recording's writer never puts in a line, or npos: eight bytes a step
-// while none is below 0x20 or above 0x7E (the "hasless" and "hasmore" tricks of "Bit Twiddling Hacks").
+// Sixteen bytes a step in the processor's vector registers, in the compiler's own vector type.
+using Block = std::int8_t __attribute__((vector_size(16)));
+
+// Whether any of the 64 bytes at `at` is below 0x20 or above 0x7E: one more than a printable byte is
+// 0x21-0x7F, the only bytes above 32 as signed bytes.
+bool OutsidePrintable(const char* at)
+{
+    Block blocks[4];
+    std::memcpy(blocks, at, sizeof blocks);
+    const Block outside =
+        (blocks[0] + 1 < 33) | (blocks[1] + 1 < 33) | (blocks[2] + 1 < 33) | (blocks[3] + 1 < 33);
+    std::uint64_t lanes[2];
+    std::memcpy(lanes, &outside, sizeof lanes);
+    return (lanes[0] | lanes[1]) != 0;
+}
+
+// The first byte of `line` that a recording's writer never puts in a line, or npos.
 std::size_t FirstUnwritten(std::string_view line)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
     std::size_t at = 0;
-    for (; line.size() - at >= 8; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, line.data() + at, sizeof word);
-        const std::uint64_t control = (word - ones * 0x20) & ~word & highs;
-        const std::uint64_t beyond = ((word + ones) | word) & highs;
-        if ((control | beyond) != 0)
-            break;
-    }
+    while (line.size() - at >= 64 && !OutsidePrintable(line.data() + at))
+        at += 64;
+    // The last 64 bytes at once, over some already looked at.
+    if (at > 0 && line.size() - at < 64 && !OutsidePrintable(line.data() + line.size() - 64))
+        return std::string_view::npos;
     for (; at < line.size(); ++at) {
         const auto byte = static_cast<unsigned char>(line[at]);
         if (byte < 0x20 || byte >= 0x7F)
@@ -65,14 +75,18 @@ bool FeedLineParser::KeepsArrival(std::string_view line)
     return line.size() <= kMaxLine && KindOfFeedLine(line) == FeedLineKind::Note;
 }
 
+std::optional<Arrival> FeedLineParser::ArrivalLeftBy(std::string_view line)
+{
+    const std::string_view text = Text(line, true);
+    if (line.size() > kMaxLine || KindOfFeedLine(text) != FeedLineKind::Arrival)
+        return std::nullopt;
+    return ParseArrivalLine(text);
+}
+
 void FeedLineParser::After(std::string_view line)
 {
-    if (KeepsArrival(line))
-        return;
-    arrival_.reset();
-    const std::string_view text = Text(line, true);
-    if (line.size() <= kMaxLine && KindOfFeedLine(text) == FeedLineKind::Arrival)
-        arrival_ = ParseArrivalLine(text);
+    if (!KeepsArrival(line))
+        arrival_ = ArrivalLeftBy(line);
 }
 
 bool FeedLineParser::Parse(std::string_view line, bool ended, FeedRecord& record)

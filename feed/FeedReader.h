@@ -74,6 +74,9 @@ public:
     void After(std::string_view line);
     /// Whether `line`, a whole line, leaves the arrival before it to the datagram line after it: notes do.
     static bool KeepsArrival(std::string_view line);
+    /// What `line`, a whole line that is no note, leaves the datagram line after it: its arrival, when it
+    /// is a well-formed arrival line. For a reader that needs a datagram's arrival only now and then.
+    static std::optional<Arrival> ArrivalLeftBy(std::string_view line);
 
     FeedFormat Format() const { return format_; }
 

@@ -76,41 +76,51 @@ void RecordingScanner::Add(const std::string& text, Kind kind, std::uint64_t off
     hit.cutAfter = to < text.size();
     hit.matchAt = match->at - from;
     hit.matchLength = match->length;
-    if (record_.arrival) {
-        hit.utcMicros = record_.arrival->utcMicros;
-        hit.sender = record_.arrival->sender;
-    }
     found.push_back({offset, kind, std::move(hit)});
 }
 
 void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std::size_t end,
                                 std::uint64_t base, bool bulletins, std::vector<Candidate>& found)
 {
-    // The line as the reader of the whole file takes it, after the line that tells its arrival.
-    parser_.After(DecidingLineBefore(region, start).value_or(decidingLineBefore_));
+    // The line as the reader of the whole file takes it.
     if (!parser_.Parse(region.substr(start, end - start), true, record_) ||
         record_.kind != feed::FeedRecord::Kind::Datagram)
         return;
-    if (!query_.Covers(record_.arrival ? std::optional<std::int64_t>(record_.arrival->utcMicros)
-                                       : std::nullopt))
+    // Its arrival, from the line that tells it, only when a time range or a match needs it.
+    std::optional<std::optional<feed::Arrival>> arrival;
+    const auto arrivalOf = [&]() -> const std::optional<feed::Arrival>& {
+        if (!arrival)
+            arrival = feed::FeedLineParser::ArrivalLeftBy(
+                DecidingLineBefore(region, start).value_or(decidingLineBefore_));
+        return *arrival;
+    };
+    if ((query_.sinceUtc || query_.untilUtc) &&
+        !query_.Covers(arrivalOf() ? std::optional<std::int64_t>(arrivalOf()->utcMicros) : std::nullopt))
         return;
     const std::string& datagram = record_.bytes;
     const std::uint64_t offset = base + start;
+    const std::size_t before = found.size();
     if (bulletins) {
         if (bulletinFilter_.CouldHold(datagram)) {
             const std::string bulletin = feed::RewriteBulletin(datagram);
             if (!bulletin.empty())
                 Add(bulletin, Kind::Bulletin, offset, found);
         }
-        return;
+    } else {
+        // The traffic log's entry as the window makes it with LF and Pause unticked.
+        if (query_.Searches(Kind::Log)) {
+            if (const std::optional<std::string> entry = feed::LogEntry(datagram, {}))
+                Add(*entry, Kind::Log, offset, found);
+        }
+        if (query_.Searches(Kind::Raw))
+            Add(datagram, Kind::Raw, offset, found);
     }
-    // The traffic log's entry as the window makes it with LF and Pause unticked.
-    if (query_.Searches(Kind::Log)) {
-        if (const std::optional<std::string> entry = feed::LogEntry(datagram, {}))
-            Add(*entry, Kind::Log, offset, found);
+    for (std::size_t i = before; i < found.size(); ++i) {
+        if (const std::optional<feed::Arrival>& known = arrivalOf()) {
+            found[i].hit.utcMicros = known->utcMicros;
+            found[i].hit.sender = known->sender;
+        }
     }
-    if (query_.Searches(Kind::Raw))
-        Add(datagram, Kind::Raw, offset, found);
 }
 
 void RecordingScanner::ScanRegion(std::string_view region, std::uint64_t base, std::vector<Candidate>& found)

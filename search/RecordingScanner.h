@@ -48,8 +48,8 @@ private:
     void ScanRegion(std::string_view region, std::uint64_t base, std::vector<Candidate>& found);
     void ScanLine(std::string_view region, std::size_t start, std::size_t end, std::uint64_t base,
                   bool bulletins, std::vector<Candidate>& found);
-    /// The nearest line before the one at `start` that tells its arrival (feed::FeedLineParser::After),
-    /// if the region holds one.
+    /// The nearest line before the one at `start` that tells its arrival (feed::FeedLineParser::
+    /// KeepsArrival), if the region holds one.
     static std::optional<std::string_view> DecidingLineBefore(std::string_view region, std::size_t start);
     void Add(const std::string& text, Kind kind, std::uint64_t offset, std::vector<Candidate>& found) const;
 
@@ -61,7 +61,8 @@ private:
     LiteralFinder marker_;
     std::size_t file_ = 0;
     feed::FeedLineParser parser_;
-    // The line the parser made last, its room kept.
+    // What the parser made of the line last read, its room kept. It is given no line before the one it
+    // reads: arrivals are asked for apart, and only when needed.
     feed::FeedRecord record_;
     // The line of the regions before that tells the arrival of the next region's first lines.
     std::string decidingLineBefore_;
