@@ -3,6 +3,7 @@
 #include "feed/FeedEscapes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -12,17 +13,24 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// Sixteen bytes a step in the processor's vector registers, in the compiler's own vector type.
-using Block = std::int8_t __attribute__((vector_size(16)));
+// Sixteen bytes a step in the processor's vector registers, in the compiler's own vector types.
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+using SignedBytes = std::int8_t __attribute__((vector_size(16)));
 
-// Whether any of the 64 bytes at `at` is below 0x20 or above 0x7E: one more than a printable byte is
-// 0x21-0x7F, the only bytes above 32 as signed bytes.
+// All ones where a byte is below 0x20 or above 0x7E: one more than a printable byte is 0x21-0x7F, the
+// only bytes above 32 as signed bytes.
+SignedBytes Unprintable(Bytes bytes)
+{
+    return std::bit_cast<SignedBytes>(Bytes(bytes + 1)) < 33;
+}
+
+// Whether any of the 64 bytes at `at` is unprintable.
 bool OutsidePrintable(const char* at)
 {
-    Block blocks[4];
+    Bytes blocks[4];
     std::memcpy(blocks, at, sizeof blocks);
-    const Block outside =
-        (blocks[0] + 1 < 33) | (blocks[1] + 1 < 33) | (blocks[2] + 1 < 33) | (blocks[3] + 1 < 33);
+    const SignedBytes outside =
+        Unprintable(blocks[0]) | Unprintable(blocks[1]) | Unprintable(blocks[2]) | Unprintable(blocks[3]);
     std::uint64_t lanes[2];
     std::memcpy(lanes, &outside, sizeof lanes);
     return (lanes[0] | lanes[1]) != 0;
