@@ -3,9 +3,9 @@
 // Reads one recording from end to end and finds the query in each datagram's texts, at the speed of
 // reading the file: it jumps to the lines whose raw bytes can hold the query, and only the bulletins
 // that can hold it are rewritten. Each line it lands on is read by the one reader's rules
-// (feed::FeedLineParser, given the line before it), so it finds the datagrams a reader of the whole file
-// finds: a last line without its line end is being written or was torn, and damaged lines are passed
-// over.
+// (feed::FeedLineParser; its arrival, when needed, from the line before it that tells it), so it finds
+// the datagrams a reader of the whole file finds: a last line without its line end is being written or
+// was torn, and damaged lines are passed over.
 
 #include "search/BulletinFilter.h"
 #include "search/Hit.h"
