@@ -104,7 +104,7 @@ void MainWindow::StartListen()
         recorderOffer_->Ask(opened.port);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
-    hiddenMemo_->clear();
+    hiddenEdit_->clear();
     portEdit_->setEnabled(false);
     startButton_->setEnabled(false);
     stopButton_->setEnabled(true);
@@ -122,12 +122,12 @@ void MainWindow::ShowIdleControls()
     portEdit_->setEnabled(true);
     startButton_->setEnabled(true);
     stopButton_->setEnabled(false);
-    hiddenMemo_->clear();
+    hiddenEdit_->clear();
 }
 
 void MainWindow::LogOptionClicked()
 {
-    hiddenMemo_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    hiddenEdit_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void MainWindow::ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros)
