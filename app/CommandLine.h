@@ -3,11 +3,13 @@
 // The program's command line. It is read before any window exists, so --help, --version and a bad
 // argument answer without a display.
 
+#include "cmdline/ListenOptions.h"
 #include "searchui/FindRequest.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -17,33 +19,24 @@ namespace app {
 /// What the command line asks of this run. What it leaves out comes from the remembered settings;
 /// nothing here is remembered.
 struct LaunchOptions {
-    std::optional<QString> port;               ///< the port box's text, as typed
-    bool listen = false;                       ///< press Start once the window is up
-    std::optional<QString> bind;               ///< the local address to listen on
-    std::optional<QStringList> groups;         ///< multicast groups to join, ADDRESS[%INTERFACE]
-    std::optional<bool> recording;             ///< keep what the feed sends
-    std::optional<std::uint64_t> recordingCap; ///< bytes the recordings may take in all
-    std::optional<QString> platform;           ///< the window system asked for: "xcb" or "wayland"
-    std::optional<searchui::FindRequest> find; ///< search the recordings, print and exit; no window
-    QStringList watchWords;                    ///< phrases to watch for in this run
+    std::optional<QString> port;                 ///< the port box's text, as typed
+    bool listen = false;                         ///< press Start once the window is up
+    std::optional<QString> bind;                 ///< the local address to listen on
+    std::optional<QStringList> groups;           ///< multicast groups to join, ADDRESS[%INTERFACE]
+    std::optional<bool> recording;               ///< keep what the feed sends
+    std::optional<std::uint64_t> recordingCap;   ///< bytes the recordings may take in all
+    std::optional<QString> platform;             ///< the window system asked for: "xcb" or "wayland"
+    std::optional<searchui::FindRequest> find;   ///< search the recordings, print and exit; no window
+    QStringList watchWords;                      ///< phrases to watch for in this run
+    bool follow = false;                         ///< follow the recordings once the window is up
+    std::optional<std::chrono::seconds> silence; ///< the silence alert; 0: none
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };
 
-/// The run ends before it starts: what to print, and the exit code (0: to standard output, else to
-/// standard error).
-struct EarlyExit {
-    int code = 0;
-    QString text;
-};
+using cmdline::EarlyExit;
 
 /// `arguments` without the program's name.
 std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& arguments);
-
-/// "1G", "500M", "64K" or a plain number of bytes.
-std::optional<std::uint64_t> ParseByteSize(const QString& text);
-/// A size the recordings may take in all, as ParseByteSize reads it; none below 1 MiB, where a recording
-/// could not hold even one file of a busy minute.
-std::optional<std::uint64_t> ParseRecordingCap(const QString& text);
 
 } // namespace app

@@ -3,8 +3,11 @@
 #include "app/Settings.h"
 #include "feed/FeedRecordLines.h"
 #include "feed/WinsockErrors.h"
+#include "follow/Follower.h"
+#include "platform/inotify/InotifyWatch.h"
 #include "recording/ClosingRecorders.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingNotes.h"
 
 #include <QCoreApplication>
 
@@ -18,6 +21,8 @@ namespace {
 
 // Counters read once a second give the rate per second directly.
 constexpr std::chrono::milliseconds kCountersTick(1000);
+// Followed records taken in one go: a backlog is shown in pieces, with the window's events between them.
+constexpr std::size_t kFollowedBatch = 2048;
 
 constexpr const char* kHostNameLabel = "Local Host Name: ";
 constexpr const char* kHostAddressLabel = "Local Host Address: ";
@@ -25,11 +30,12 @@ constexpr const char* kHostAddressLabel = "Local Host Address: ";
 // A recording's thread stuck in a call that its disk never answers cannot be joined: the process ends
 // around it. The kernel ends the thread with the process (once the call lets go, where the disk holds it
 // inside the kernel); the file, without its closing note, is named unfinished by the next run.
-[[noreturn]] void LeaveRecordingsBehind()
+// `lost`: what the wait leaves behind, said after the disk.
+[[noreturn]] void LeaveRecordingsBehind(std::string_view lost)
 {
     const std::string line =
         QCoreApplication::applicationName().toStdString() + ": the recordings' disk did not answer within " +
-        std::to_string(FeedSession::RecordingExitPatience.count()) + " s; what they still held is not kept\n";
+        std::to_string(FeedSession::RecordingExitPatience.count()) + " s" + std::string(lost) + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(nullptr);
     std::_Exit(EXIT_FAILURE);
@@ -54,14 +60,21 @@ FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
 
 FeedSession::~FeedSession()
 {
+    StopFollowing();
     // While every member still stands: closing may report a failure, which is shown. The close takes the
     // socket's last count of drops, for the recording's end.
     listener_->Close();
     TakeKernelDrops();
     listener_.reset();
     StopRecording("the window was closed");
-    if (!closing_->AwaitAll(std::chrono::steady_clock::now() + RecordingExitPatience))
-        LeaveRecordingsBehind();
+    const auto deadline = std::chrono::steady_clock::now() + RecordingExitPatience;
+    if (!closing_->AwaitAll(deadline))
+        LeaveRecordingsBehind("; what they still held is not kept");
+    // A follower holds nothing to keep, but its thread, stuck in a call the disk never answers, can no
+    // more be joined than a recording's.
+    for (const std::unique_ptr<follow::Follower>& follower : stoppingFollowers_)
+        if (!follower->AwaitStopped(deadline))
+            LeaveRecordingsBehind(" while it was followed");
 }
 
 void FeedSession::WriteStartupReport()
@@ -103,10 +116,13 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
         SetStatusText(result.message);
     if (result.outcome != udp::OpenResult::Outcome::Listening)
         return result;
+    // The two never mix: the feed the window now reads itself is the one it shows.
+    StopFollowing();
     ShowListening(port);
     received_ = receivedAtTick_ = 0;
     countersTick_.start();
     EmitCounters();
+    silence_.Begin();
     if (recording_)
         StartRecording();
     return result;
@@ -114,14 +130,74 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
 
 void FeedSession::Stop()
 {
+    // While following, the listener is closed already, and the counters are the follower's.
+    if (!follower_)
+        StopListening("Stop Listen");
+    listeningQuestion_.reset();
+    SetStatusText(std::string());
+}
+
+void FeedSession::StopListening(std::string_view why)
+{
     // The close takes the socket's last count of drops: the last figures and the recording's end say it.
     listener_->Close();
     // The last figures stay in view; they just stop changing.
     EmitCounters();
-    StopRecording("Stop Listen");
+    StopRecording(why);
     countersTick_.stop();
-    listeningQuestion_.reset();
-    SetStatusText(std::string());
+    silence_.End();
+}
+
+void FeedSession::Follow(const std::string& folder)
+{
+    if (follower_)
+        return;
+    if (listener_->State() == udp::ListenerState::Listening) {
+        StopListening("Follow Recordings was chosen");
+        listeningQuestion_.reset();
+        SetStatusText(std::string());
+    }
+    follow::FollowerSettings settings;
+    settings.folder = folder;
+    settings.lookPeriod = followLookPeriod_;
+    // The follower wakes this thread once for what it has ready; the rest is taken in batches.
+    auto wake = [this] { QMetaObject::invokeMethod(this, &FeedSession::TakeFollowed, Qt::QueuedConnection); };
+    ++followings_;
+    follower_ =
+        std::make_unique<follow::Follower>(std::move(settings), std::move(wake), inotify::MakeFolderWatch());
+    received_ = receivedAtTick_ = 0;
+    followedDrops_ = 0;
+    countersTick_.start();
+    EmitCounters();
+    silence_.Begin();
+    emit followingChanged(true);
+}
+
+void FeedSession::StopFollowing()
+{
+    if (!follower_)
+        return;
+    ++followings_;
+    // The last figures stay in view; they just stop changing.
+    EmitCounters();
+    countersTick_.stop();
+    // Its thread stops on its own, so the UI thread never waits for a disk call it may be in.
+    follower_->Stop();
+    stoppingFollowers_.push_back(std::move(follower_));
+    ReleaseStoppedFollowers();
+    silence_.End();
+    emit followingChanged(false);
+}
+
+void FeedSession::ReleaseStoppedFollowers()
+{
+    std::erase_if(stoppingFollowers_,
+                  [](const std::unique_ptr<follow::Follower>& follower) { return follower->Stopped(); });
+}
+
+void FeedSession::SetSilenceAlert(std::chrono::seconds after)
+{
+    silence_.SetAlertAfter(after);
 }
 
 void FeedSession::SetRecording(bool on)
@@ -156,18 +232,74 @@ void FeedSession::Take(const udp::Datagram& datagram)
     kernelDrops_ = datagram.kernelDrops;
     if (datagram.received) {
         ++received_;
+        silence_.Heard();
         // Every datagram read is kept, whatever the gate, Pause or LF say.
         if (recorder_) {
             recorder_->NoteSystemDrops(datagram.kernelDrops);
             recorder_->Record(datagram.arrivalMicros, datagram.sender, datagram.bytes);
         }
     }
-    const feed::DatagramOutcome outcome = feed::HandleDatagram(datagram.bytes, options_);
+    Show(datagram.bytes, datagram.arrivalMicros);
+}
+
+void FeedSession::Show(const std::string& datagram, std::int64_t arrivalMicros)
+{
+    const feed::DatagramOutcome outcome = feed::HandleDatagram(datagram, options_);
     if (!outcome.bulletin.empty())
-        emit bulletinArrived(outcome.bulletin, datagram.arrivalMicros);
-    emit echoChanged(datagram.bytes);
+        emit bulletinArrived(outcome.bulletin, arrivalMicros);
+    emit echoChanged(datagram);
     if (outcome.logEntry)
-        emit logEntryArrived(*outcome.logEntry, datagram.arrivalMicros);
+        emit logEntryArrived(*outcome.logEntry, arrivalMicros);
+}
+
+void FeedSession::TakeFollowed()
+{
+    if (!follower_)
+        return;
+    // A handler may open a loop of its own, in which this runs again: each run has its own batch.
+    std::vector<follow::FollowedRecord> batch = std::move(followedBatch_);
+    batch.clear();
+    const std::uint64_t following = followings_;
+    const bool more = follower_->Take(batch, kFollowedBatch);
+    for (const follow::FollowedRecord& record : batch) {
+        // A handler may have ended following, or begun it anew: the rest is not this follower's to show.
+        if (followings_ != following)
+            break;
+        Guarded([this, &record] { TakeFollowedRecord(record); });
+    }
+    if (more && followings_ == following)
+        QMetaObject::invokeMethod(this, &FeedSession::TakeFollowed, Qt::QueuedConnection);
+    followedBatch_ = std::move(batch);
+}
+
+void FeedSession::TakeFollowedRecord(const follow::FollowedRecord& record)
+{
+    using Kind = follow::FollowedRecord::Kind;
+    switch (record.kind) {
+    case Kind::Datagram:
+        ++received_;
+        silence_.Heard();
+        Show(record.bytes, record.arrival ? record.arrival->utcMicros : feed::NowUtcMicros());
+        return;
+    case Kind::Note:
+        if (const std::optional<std::uint64_t> drops = recording::SystemDropsCount(record.bytes))
+            followedDrops_ += *drops;
+        emit recordingNoteArrived(record.bytes, feed::NowUtcMicros());
+        return;
+    case Kind::Skipped:
+        emit recordingNoteArrived("a damaged line of " + record.file + " was passed over",
+                                  feed::NowUtcMicros());
+        return;
+    case Kind::File:
+        emit followedFileChanged(record.file);
+        return;
+    case Kind::Waiting:
+        emit followedFileChanged(std::string());
+        return;
+    case Kind::Trouble:
+        emit followTrouble(record.bytes);
+        return;
+    }
 }
 
 void FeedSession::SetStatusText(std::string text)
@@ -242,11 +374,16 @@ void FeedSession::CompleteHostReport(const udp::LocalHost& host)
 void FeedSession::EmitCounters()
 {
     closing_->ReleaseFinished();
+    ReleaseStoppedFollowers();
+    const std::uint64_t perSecond = received_ - receivedAtTick_;
+    receivedAtTick_ = received_;
+    if (follower_) {
+        emit countersChanged(received_, perSecond, followedDrops_);
+        return;
+    }
     // The socket's own count holds also the drops that no datagram read has told: those at a burst's end.
     listener_->AskKernelDrops();
     TakeKernelDrops();
-    const std::uint64_t perSecond = received_ - receivedAtTick_;
-    receivedAtTick_ = received_;
     emit countersChanged(received_, perSecond, kernelDrops_);
 }
 
@@ -265,6 +402,8 @@ void FeedSession::StartRecording()
     recording::RecorderSettings settings;
     settings.folder = RecordingFolder().toStdString();
     settings.capBytes = recordingCap_;
+    // The recording notes the silences the alert tells of, as the alert stands when it begins.
+    settings.silenceAfter = silence_.AlertAfter();
     // The recorder reports from a thread of its own; the notice is raised on this one.
     auto notice = [this](const std::string& text) {
         QMetaObject::invokeMethod(

@@ -1,10 +1,14 @@
 #pragma once
 
 // The feed behind the window, without a widget: the listener, the recording of what it reads and the
-// counters; what each datagram comes to (feed::HandleDatagram, with the log options it was last told);
-// the start-up report and the status line's texts. The window shows what it emits.
+// counters; or, instead of listening, the follower of what a recorder writes into the recordings' folder,
+// whose datagrams take the same road. What each datagram comes to (feed::HandleDatagram, with the log
+// options it was last told); the silence alert; the start-up report and the status line's texts. The
+// window shows what it emits.
 
+#include "app/SilenceWatch.h"
 #include "feed/DatagramOutcome.h"
+#include "follow/FollowedRecord.h"
 #include "net/Address.h"
 #include "platform/udp/UdpListener.h"
 
@@ -21,6 +25,9 @@
 #include <string_view>
 #include <vector>
 
+namespace follow {
+class Follower;
+}
 namespace recording {
 class ClosingRecorders;
 class Disk;
@@ -45,9 +52,10 @@ public:
 
     /// Makes the listener over `api` and starts looking up the local host for the start-up report.
     explicit FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent = nullptr);
-    /// Closes the listener (its failures still reported) and ends the recording, then waits for every
-    /// recording to be written out and closed, for RecordingExitPatience at most, and for a lookup that the
-    /// resolver still holds, which the resolver's own timeouts bound.
+    /// Closes the listener (its failures still reported), ends the recording and following, then waits for
+    /// every recording to be written out and closed and for the follower's thread, for
+    /// RecordingExitPatience at most, and for a lookup that the resolver still holds, which the resolver's
+    /// own timeouts bound.
     ~FeedSession() override;
     FeedSession(const FeedSession&) = delete;
     FeedSession& operator=(const FeedSession&) = delete;
@@ -60,13 +68,27 @@ public:
     void WriteStartupReport();
 
     /// Opens the listener on `port` as typed, at `bind` (none: every IPv4 address), joining `groups`.
-    /// Listening, it shows the listening text and starts the counters afresh and, when chosen, the
-    /// recording; a failure of the open shows its text.
+    /// Listening, it ends following, shows the listening text and starts the counters afresh and, when
+    /// chosen, the recording; a failure of the open shows its text and changes nothing else.
     udp::OpenResult Start(const std::string& port, std::optional<net::Address> bind,
                           std::vector<net::Group> groups);
     /// Closes the listener, whatever that comes to; stops the recording and the counters and empties the
     /// status line.
     void Stop();
+
+    /// Shows the feed that a recorder writes into `folder`, as it is written, in place of listening: a
+    /// listener that listens is stopped, no socket is open and nothing is recorded; the recording is the
+    /// record. The counters start afresh. Following goes on until StopFollowing, or a Start that listens.
+    void Follow(const std::string& folder);
+    void StopFollowing();
+    bool Following() const { return follower_ != nullptr; }
+    /// How long the follower goes without a word from the system before it looks at the folder anyway.
+    void SetFollowLookPeriod(std::chrono::milliseconds period) { followLookPeriod_ = period; }
+
+    /// How long without a datagram, listening or following, before the silence alert; zero: none. A
+    /// recording begun from then on notes such silences too.
+    void SetSilenceAlert(std::chrono::seconds after);
+    SilenceWatch& Silence() { return silence_; }
 
     /// "LF" and "Pause", from the next datagram on.
     void SetKeepLineFeedPairs(bool keep) { options_.keepLineFeedPairs = keep; }
@@ -99,8 +121,27 @@ signals:
     /// Recording trouble, and its end.
     void noticeRaised(const QString& text);
 
+    void followingChanged(bool following);
+    /// The recording followed from now on, by its file name; empty while none is being written.
+    void followedFileChanged(const std::string& file);
+    /// The recordings' folder cannot be followed as it should: why. The follower goes on trying.
+    void followTrouble(const std::string& text);
+    /// A note of the followed recording, where it falls among its datagrams; `arrivalMicros` is when it
+    /// was read.
+    void recordingNoteArrived(const std::string& text, std::int64_t arrivalMicros);
+
 private:
     void Take(const udp::Datagram& datagram);
+    /// The road every datagram takes, read from the socket or followed: the bulletin, the echo, the log
+    /// entry.
+    void Show(const std::string& datagram, std::int64_t arrivalMicros);
+    /// What the follower has ready, in a batch.
+    void TakeFollowed();
+    void TakeFollowedRecord(const follow::FollowedRecord& record);
+    /// Lets go of the followers whose threads have stopped; never waits for one.
+    void ReleaseStoppedFollowers();
+    /// Closes the listener and ends the recording, whose closing note gives `why`.
+    void StopListening(std::string_view why);
     void SetStatusText(std::string text);
     void ReportHostError(int code);
     void ReportHostErrors(const udp::LocalHost& host);
@@ -143,6 +184,18 @@ private:
     std::uint64_t received_ = 0;
     std::uint64_t receivedAtTick_ = 0;
     std::uint32_t kernelDrops_ = 0;
+
+    std::unique_ptr<follow::Follower> follower_;
+    /// Followers told to stop whose threads may still be in a call to the disk.
+    std::vector<std::unique_ptr<follow::Follower>> stoppingFollowers_;
+    std::chrono::milliseconds followLookPeriod_{1000};
+    std::vector<follow::FollowedRecord> followedBatch_;
+    /// Counts every start and end of following, so a batch taken before one is not shown after it.
+    std::uint64_t followings_ = 0;
+    /// What the followed recording's notes say the system dropped since following began.
+    std::uint64_t followedDrops_ = 0;
+
+    SilenceWatch silence_;
 };
 
 } // namespace app

@@ -1,6 +1,6 @@
 #include "app/ListenDialog.h"
 
-#include "app/ListenAddress.h"
+#include "cmdline/ListenAddress.h"
 #include "widgets/Handler.h"
 
 #include <QDialogButtonBox>
@@ -58,7 +58,7 @@ QStringList ListenDialog::Groups() const
 
 void ListenDialog::accept()
 {
-    QString problem = ListenAddressProblem(Bind(), Groups());
+    QString problem = cmdline::ListenAddressProblem(Bind(), Groups());
     if (!problem.isEmpty()) {
         problem[0] = problem[0].toUpper();
         problem += u'.';

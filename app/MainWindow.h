@@ -47,6 +47,7 @@ class SplitterHandle;
 namespace app {
 
 class FeedSession;
+class RecorderOffer;
 class StatusSection;
 struct LaunchOptions;
 
@@ -57,7 +58,8 @@ public:
     using SocketApiFactory = std::function<std::unique_ptr<udp::SocketApi>()>;
 
     /// `socketApi` makes the listener's operating-system seam; empty means the real one. The window's
-    /// object name is "Form1", and every control carries its designer's name ("Button1", "RichEdit1").
+    /// object name is "Form1", and every control carries the object name of the design ("Button1",
+    /// "RichEdit1").
     explicit MainWindow(SocketApiFactory socketApi = {}, QWidget* parent = nullptr);
     /// Closes the listener while the controls still stand, and writes the settings that wait.
     ~MainWindow() override;
@@ -89,10 +91,13 @@ private:
 
     // Wiring: the controls to the commands and the session to the views (MainWindowFeed.cpp), the
     // actions beyond the design (MainWindowOptions.cpp), assistive technology (MainWindowAccessibility.cpp),
-    // watch words (MainWindowWatch.cpp).
+    // watch words (MainWindowWatch.cpp), following the recordings and the silence alert
+    // (MainWindowFollow.cpp).
     void WireControls();
     void WireSession();
     void CreateActions();
+    void CreateFollowActions();
+    void WireFollow();
     void WireAccessibility();
     void CreateWatch();
 
@@ -100,7 +105,12 @@ private:
     void PortTextChanged();
     void StartListen();
     void StopListen();
+    /// The controls as the window has them while not listening.
+    void ShowIdleControls();
     void LogOptionClicked();
+    /// Follow Recordings, ticked or unticked.
+    void FollowChosen(bool on);
+    void ChooseSilenceAlert();
 
     // What the session's signals show.
     void ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros);
@@ -110,6 +120,14 @@ private:
     void PresentFrame();
     void AddToLog(const std::string& text, std::int64_t arrivalMicros);
     void SetStatusText(const std::string& text);
+    void ShowFollowing(bool following);
+    void ShowFollowedFile(const std::string& file);
+    void AddRecordingNote(const std::string& note, std::int64_t arrivalMicros);
+    void ShowSilenceBegan(std::int64_t seconds);
+    void ShowSilenceLasts(std::int64_t seconds);
+    void ShowFeedResumed(std::int64_t seconds);
+    /// Where the feed comes from, for the silence alert's notification: the port, or the recording.
+    QString FeedSource() const;
 
     // The operator's choices beyond the design.
     void ShowPortMenu(const QPoint& at);
@@ -130,7 +148,9 @@ private:
     QCheckBox* pauseBox_ = nullptr;
     widgets::Panel* bottomPanel_ = nullptr;
     console::ConsoleView* history_ = nullptr;
-    QPlainTextEdit* hiddenMemo_ = nullptr;
+    /// Never shown; it stands in the window's controls as the design has them. Start and Stop empty it
+    /// and LF sets its wrapping.
+    QPlainTextEdit* hiddenEdit_ = nullptr;
     widgets::SplitterHandle* splitter_ = nullptr;
     console::ConsoleView* trafficLog_ = nullptr;
 
@@ -147,6 +167,8 @@ private:
     QAction* searchAction_ = nullptr;
     QAction* announceAction_ = nullptr;
     QAction* announceLogAction_ = nullptr;
+    QAction* followAction_ = nullptr;
+    QAction* silenceAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
     // Watch words (MainWindowWatch.cpp).
     watch::WatchDesk* watch_ = nullptr;
@@ -159,6 +181,11 @@ private:
     widgets::FramePacer frame_;
     widgets::DesignScale design_;
     bool shownOnce_ = false;
+
+    // Which recorder holds a port that Start found taken, and the offer to follow it.
+    RecorderOffer* recorderOffer_ = nullptr;
+    // The recording followed; empty while none is being written.
+    QString followedFile_;
 
     // Where the next Start listens: empty, every IPv4 address; and the groups it joins.
     QString bind_;

@@ -71,9 +71,10 @@ void MainWindow::CreateActions()
     ConnectHandler(searchAction_, &QAction::triggered, this, &MainWindow::ShowSearch);
     addAction(searchAction_);
 
+    CreateFollowActions();
     for (console::ConsoleView* view : {trafficLog_, history_})
-        view->AddContextActions(
-            {timesAction_, recordAction_, searchAction_, watch_->DialogAction(), aboutAction_});
+        view->AddContextActions({timesAction_, recordAction_, followAction_, silenceAction_, searchAction_,
+                                 watch_->DialogAction(), aboutAction_});
 
     portEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectHandler(portEdit_, &QLineEdit::customContextMenuRequested, this, &MainWindow::ShowPortMenu);
@@ -156,6 +157,7 @@ void MainWindow::UseSettings(QSettings& store)
     timesAction_->setChecked(remembered_.timeGutter);
     announceAction_->setChecked(remembered_.announceBulletins);
     announceLogAction_->setChecked(remembered_.announceLogLines);
+    session_->SetSilenceAlert(remembered_.silence);
     watch_->UseSettings(store);
 }
 
@@ -172,6 +174,8 @@ void MainWindow::Launch(const LaunchOptions& options)
     if (options.recordingCap)
         session_->SetRecordingCap(*options.recordingCap);
     watch_->AddForThisRun(options.watchWords);
+    if (options.silence)
+        session_->SetSilenceAlert(*options.silence);
     // As when clicked, once the window is up: a port text that is no port brings the error box over it.
     if (options.listen) {
         QTimer::singleShot(0, this, [this] {
@@ -179,6 +183,11 @@ void MainWindow::Launch(const LaunchOptions& options)
                 startButton_->click();
         });
     }
+    if (options.follow)
+        QTimer::singleShot(0, this, [this] {
+            if (!followAction_->isChecked())
+                followAction_->trigger();
+        });
 }
 
 } // namespace app

@@ -1,9 +1,9 @@
 #include "app/Settings.h"
 
-#include "app/CommandLine.h"
-#include "app/ListenAddress.h"
+#include "cmdline/ByteSize.h"
+#include "cmdline/ListenAddress.h"
+#include "cmdline/Silence.h"
 
-#include <QDir>
 #include <QSettings>
 
 #include <utility>
@@ -22,6 +22,7 @@ const QString kHistoryWidth = QStringLiteral("window/historyWidth");
 const QString kTimeGutter = QStringLiteral("window/timeGutter");
 const QString kAnnounceBulletins = QStringLiteral("accessibility/announceBulletins");
 const QString kAnnounceLogLines = QStringLiteral("accessibility/announceLogLines");
+const QString kSilence = QStringLiteral("alerts/silenceSeconds");
 
 // A value of the type it should have, or nothing.
 std::optional<bool> Boolean(const QVariant& value)
@@ -33,15 +34,6 @@ std::optional<bool> Boolean(const QVariant& value)
 }
 
 } // namespace
-
-QString RecordingFolder()
-{
-    // The XDG rule: a relative path in the variable is to be ignored.
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(state + QStringLiteral("/dravik-demo"));
-}
 
 Settings ReadSettings(QSettings& file, QString& problem)
 {
@@ -68,13 +60,13 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kHistoryWidth);
     }
     if (const QString bind = file.value(kBind).toString(); !bind.isEmpty()) {
-        if (ListenAddressProblem(bind, {}).isEmpty())
+        if (cmdline::ListenAddressProblem(bind, {}).isEmpty())
             settings.bind = bind;
         else
             pass(kBind);
     }
     if (const QStringList groups = file.value(kGroups).toStringList(); !groups.isEmpty()) {
-        if (ListenAddressProblem(settings.bind, groups).isEmpty())
+        if (cmdline::ListenAddressProblem(settings.bind, groups).isEmpty())
             settings.groups = groups;
         else
             pass(kGroups);
@@ -86,7 +78,7 @@ Settings ReadSettings(QSettings& file, QString& problem)
             pass(kRecording);
     }
     if (const QVariant cap = file.value(kRecordingCap); cap.isValid()) {
-        const std::optional<std::uint64_t> bytes = ParseRecordingCap(cap.toString());
+        const std::optional<std::uint64_t> bytes = cmdline::ParseRecordingCap(cap.toString());
         if (bytes)
             settings.recordingCap = *bytes;
         else
@@ -101,6 +93,12 @@ Settings ReadSettings(QSettings& file, QString& problem)
             else
                 pass(key);
         }
+    }
+    if (const QVariant silence = file.value(kSilence); silence.isValid()) {
+        if (const std::optional<std::chrono::seconds> after = cmdline::ParseSilence(silence.toString()))
+            settings.silence = *after;
+        else
+            pass(kSilence);
     }
     if (!passedOver.isEmpty())
         problem = QStringLiteral("Settings passed over as unusable: %1.")
@@ -123,6 +121,7 @@ void WriteSettings(QSettings& file, const Settings& settings)
     file.setValue(kTimeGutter, settings.timeGutter);
     file.setValue(kAnnounceBulletins, settings.announceBulletins);
     file.setValue(kAnnounceLogLines, settings.announceLogLines);
+    file.setValue(kSilence, qlonglong(settings.silence.count()));
 }
 
 } // namespace app

@@ -3,10 +3,13 @@
 // The operator's choices that outlive a run, kept with QSettings in $XDG_CONFIG_HOME/dravik-demo/. The
 // "LF" and "Pause" boxes are never among them: every run starts with both unticked.
 
+#include "cmdline/StateFolder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -29,12 +32,13 @@ struct Settings {
     /// A screen reader is told each new bulletin, each new log line.
     bool announceBulletins = false;
     bool announceLogLines = false;
+    /// How long without a datagram before the silence alert; 0: no alert.
+    std::chrono::seconds silence{0};
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-/// Where recordings go: $XDG_STATE_HOME/dravik-demo, by default ~/.local/state/dravik-demo.
-QString RecordingFolder();
+using cmdline::RecordingFolder;
 
 /// What `file` holds. A file that cannot be read, or a value that does not fit, leaves the defaults, and
 /// `problem` says what was passed over.

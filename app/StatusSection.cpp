@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLocale>
 
+#include <initializer_list>
+
 namespace app {
 
 namespace {
@@ -23,22 +25,30 @@ void Announce(QLabel* label)
 } // namespace
 
 StatusSection::StatusSection(QWidget* parent)
-    : QWidget(parent), notice_(new NoticeLabel(this)), counters_(new QLabel(this))
+    : QWidget(parent), notice_(new NoticeLabel(this)), silence_(new QLabel(this)),
+      following_(new QLabel(this)), counters_(new QLabel(this))
 {
     setObjectName(QStringLiteral("statusSection"));
     notice_->setObjectName(QStringLiteral("notice"));
+    silence_->setObjectName(QStringLiteral("silence"));
+    following_->setObjectName(QStringLiteral("following"));
     counters_->setObjectName(QStringLiteral("counters"));
+    silence_->setAccessibleDescription(tr("Silence alert"));
+    following_->setAccessibleDescription(tr("The recording followed"));
     counters_->setAccessibleDescription(tr("Datagrams received, their rate, and those the system dropped"));
-    // Feed-independent texts, but plain all the same.
-    counters_->setTextFormat(Qt::PlainText);
+    // A file name, and texts of the program's own, but plain all the same.
+    for (QLabel* label : {silence_, following_, counters_})
+        label->setTextFormat(Qt::PlainText);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    // The notice gives up room first; the counters keep theirs.
+    // The notice gives up room first; the others keep theirs.
     row->addWidget(notice_, 1);
+    row->addWidget(silence_);
+    row->addWidget(following_);
     row->addWidget(counters_);
-    notice_->hide();
-    counters_->hide();
+    for (QWidget* part : std::initializer_list<QWidget*>{notice_, silence_, following_, counters_})
+        part->hide();
     hide();
 }
 
@@ -46,8 +56,42 @@ void StatusSection::ShowNotice(const QString& text)
 {
     notice_->Show(text);
     notice_->setVisible(!text.isEmpty());
-    setVisible(notice_->isVisibleTo(this) || counters_->isVisibleTo(this));
+    ShowLabel(nullptr, QString());
     Announce(notice_);
+}
+
+void StatusSection::ShowFollowing(const QString& text, const QString& details)
+{
+    following_->setToolTip(details);
+    ShowLabel(following_, text);
+}
+
+QString StatusSection::Following() const
+{
+    return following_->isVisibleTo(this) ? following_->text() : QString();
+}
+
+void StatusSection::ShowSilence(const QString& text)
+{
+    ShowLabel(silence_, text);
+}
+
+QString StatusSection::Silence() const
+{
+    return silence_->isVisibleTo(this) ? silence_->text() : QString();
+}
+
+void StatusSection::ShowLabel(QLabel* label, const QString& text)
+{
+    if (label && text != label->text()) {
+        label->setText(text);
+        label->setAccessibleName(text);
+        label->setVisible(!text.isEmpty());
+        if (!text.isEmpty())
+            Announce(label);
+    }
+    setVisible(notice_->isVisibleTo(this) || silence_->isVisibleTo(this) || following_->isVisibleTo(this) ||
+               counters_->isVisibleTo(this));
 }
 
 QString StatusSection::Notice() const
@@ -68,12 +112,7 @@ void StatusSection::ShowCounters(std::uint64_t received, std::uint64_t perSecond
             .arg(locale.toString(qulonglong(received)), locale.toString(qulonglong(perSecond)),
                  locale.toString(qulonglong(dropped)));
     counters_->show();
-    show();
-    if (text == counters_->text())
-        return;
-    counters_->setText(text);
-    counters_->setAccessibleName(text);
-    Announce(counters_);
+    ShowLabel(counters_, text);
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 //   bench_receive_limit [--rates 10000,20000,...] [--seconds S] [--flood COUNT] [--feed PATH]
 
 #include "bench/BenchArguments.h"
+#include "bench/SenderRun.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,35 +56,6 @@ struct Step {
     double busySeconds = 0; // first to last datagram received
     int granted = 0;
 };
-
-// The sender's summary: "... N datagrams sent (B bytes), F failed, to HOST:PORT in S s ...".
-bool ParseSummary(const std::string& said, std::uint64_t& sent, double& seconds)
-{
-    const auto sentAt = said.find(" datagrams sent (");
-    if (sentAt == std::string::npos || sentAt == 0)
-        return false;
-    const auto before = said.find_last_not_of("0123456789", sentAt - 1);
-    const auto digits = before == std::string::npos ? 0 : before + 1;
-    if (digits == sentAt)
-        return false;
-    sent = std::strtoull(said.c_str() + digits, nullptr, 10);
-    const auto inAt = said.rfind(" in ");
-    if (inAt == std::string::npos || inAt < sentAt)
-        return false;
-    const char* number = said.c_str() + inAt + 4;
-    char* end = nullptr;
-    seconds = std::strtod(number, &end);
-    return end != number && std::strncmp(end, " s", 2) == 0;
-}
-
-std::string DefaultFeed()
-{
-    if (const char* path = std::getenv("DRAVIK_FEED"); path != nullptr && *path != '\0')
-        return path;
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (self.parent_path() / ".." / "tools" / "feed" / "dravik-feed").string();
-}
 
 int OpenReceiver(int& port, int& granted)
 {
@@ -182,7 +153,7 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
         said.append(buffer, std::size_t(got));
     close(summary[0]);
 
-    if (!ParseSummary(said, step.sent, step.senderSeconds)) {
+    if (!bench::ParseSummary(said, step.sent, step.senderSeconds)) {
         std::fprintf(stderr, "bench_receive_limit: the sender said: %s\n", said.c_str());
         return step;
     }
@@ -196,7 +167,7 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
 int main(int argc, char** argv)
 {
     Settings settings;
-    settings.feed = DefaultFeed();
+    settings.feed = bench::DefaultFeed();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--rates") == 0)
             settings.rates = bench::ParseRates(argv[i + 1]);

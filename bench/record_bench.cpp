@@ -4,7 +4,9 @@
 // syncing), as a share of one core and per datagram; then unpaced, how many a second it keeps. CPU time,
 // not wall time, so the figures hold on a busy machine.
 //
-//   bench_record [--rate N] [--seconds S] [--flood COUNT] [--size BYTES]
+//   bench_record [--rate N] [--seconds S] [--flood COUNT] [--size BYTES] [--flush-ms MS]
+// `--flush-ms` sets the writer's flush period (the window's 200 ms by default; the recorder without a
+// window uses 20 ms), to see what a shorter one costs.
 
 #include "feed/FeedRecordLines.h"
 #include "recording/Recorder.h"
@@ -32,6 +34,7 @@ struct Settings {
     double seconds = 10;
     std::uint64_t floodCount = 400000;
     std::size_t size = 600;
+    std::chrono::milliseconds flushPeriod{recording::RecorderSettings{}.flushPeriod};
 };
 
 double Seconds(const timeval& time)
@@ -62,10 +65,11 @@ struct Run {
 // Records `count` datagrams at `rate` a second (0: as fast as Record returns), then closes the recorder,
 // which writes out and syncs what waits. Without `record`, only the pacing runs: the caller's own share.
 Run Record(const std::string& folder, const std::vector<std::string>& datagrams, double rate,
-           std::uint64_t count, bool record = true)
+           std::uint64_t count, std::chrono::milliseconds flushPeriod, bool record = true)
 {
     recording::RecorderSettings settings;
     settings.folder = folder;
+    settings.flushPeriod = flushPeriod;
     settings.capBytes = std::uint64_t(1) << 40;
     Run run;
     const double processBefore = CpuSeconds(RUSAGE_SELF);
@@ -131,6 +135,8 @@ int main(int argc, char** argv)
             settings.floodCount = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--size") == 0)
             settings.size = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--flush-ms") == 0)
+            settings.flushPeriod = std::chrono::milliseconds(std::atoi(argv[i + 1]));
     }
     std::vector<std::string> datagrams;
     for (std::uint64_t i = 0; i < 1000; ++i)
@@ -144,8 +150,8 @@ int main(int argc, char** argv)
     const std::string folder = pattern;
 
     const auto count = std::uint64_t(settings.rate * settings.seconds);
-    const Run pacing = Record(folder + "/none", datagrams, settings.rate, count, false);
-    const Run paced = Record(folder + "/paced", datagrams, settings.rate, count);
+    const Run pacing = Record(folder + "/none", datagrams, settings.rate, count, settings.flushPeriod, false);
+    const Run paced = Record(folder + "/paced", datagrams, settings.rate, count, settings.flushPeriod);
     const double bytes = double(FolderBytes(folder + "/paced"));
     // The caller's share is what recording adds to the pacing loop's own time.
     const double caller = std::max(0.0, paced.caller - pacing.caller);
@@ -162,7 +168,7 @@ int main(int argc, char** argv)
     Figure("record.paced.not_kept", double(paced.notKept));
 
     if (settings.floodCount > 0) {
-        const Run flood = Record(folder + "/flood", datagrams, 0, settings.floodCount);
+        const Run flood = Record(folder + "/flood", datagrams, 0, settings.floodCount, settings.flushPeriod);
         std::printf("unpaced %llu: %llu kept (%.0f/s), %llu not kept; CPU %.3f us a datagram kept\n",
                     static_cast<unsigned long long>(settings.floodCount),
                     static_cast<unsigned long long>(flood.kept), double(flood.kept) / flood.wall,

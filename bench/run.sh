@@ -21,6 +21,10 @@ find_repeats=${BENCH_FIND_REPEATS:-21}
 watch_entries=${BENCH_WATCH_ENTRIES:-50}
 watch_rates=${BENCH_WATCH_RATES:-10000,15000,20000}
 pcapng_gib=${BENCH_PCAPNG_GIB:-1}
+# The window following a recording as it is written: by a recorder that writes every 5 ms, and by a
+# writer that writes each datagram as it comes.
+follow_rates=${BENCH_FOLLOW_RATES:-1000,20000}
+follow_seconds=${BENCH_FOLLOW_SECONDS:-10}
 
 bash scripts/install-deps.sh
 build="build-bench"
@@ -38,7 +42,7 @@ changed=$(git status --porcelain --untracked-files=no -- app feed logmodel widge
 [ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
-    bench_find bench_memory bench_cpu bench_pcapng >/dev/null
+    bench_find bench_memory bench_cpu bench_pcapng bench_follow >/dev/null
 
 scratch=$(mktemp -d)
 # The window's recordings and settings stay in the scratch folder, not the home folder.
@@ -97,6 +101,9 @@ for ((repeat = 1; repeat <= repeats; ++repeat)); do
     run "$repeat" bench_memory
     run "$repeat" bench_cpu --seconds "$cpu_seconds"
     run "$repeat" bench_pcapng --gib "$pcapng_gib" --folder "$scratch/pcapng"
+    for flush in 5 0; do
+        run "$repeat" bench_follow --rates "$follow_rates" --seconds "$follow_seconds" --flush "$flush"
+    done
     loads+=("$load_before-$(cut -d' ' -f1 /proc/loadavg)")
 
     window=$(figure "$repeat" window.zero_loss_rate)
@@ -180,6 +187,23 @@ rows+=(
     "pcapng writer: resident at a tenth (KiB)|pcapng.writer_tenth_rss_kib|%.0f|-"
     "pcapng writer: resident at the end (KiB)|pcapng.writer_end_rss_kib|%.0f|-"
 )
+IFS=',' read -r -a rate_list <<<"$follow_rates"
+for flush in 5 0; do
+    if ((flush > 0)); then
+        writer="recorder writing every $flush ms"
+    else
+        writer="each datagram written as it comes"
+    fi
+    for rate in "${rate_list[@]}"; do
+        key="follow.flush$flush.rate$rate"
+        rows+=(
+            "Following @ $rate/s, $writer: lag, median (ms)|$key.lag_median_ms|%.2f|-"
+            "Following @ $rate/s, $writer: lag, p99 (ms)|$key.lag_p99_ms|%.1f|-"
+            "Following @ $rate/s, $writer: lag, worst (ms)|$key.lag_worst_ms|%.1f|< 100"
+            "Following @ $rate/s, $writer: shown / written (1 = all)|$key.shown_ratio|%.6f|-"
+        )
+    done
+done
 
 cores=$(nproc)
 model=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)

@@ -65,6 +65,15 @@ std::optional<std::int32_t> ParsePortInteger(std::string_view text)
     return static_cast<std::int32_t>(bits);
 }
 
+std::optional<std::uint16_t> PortNumber(std::string_view text, std::optional<std::uint16_t> servicePort)
+{
+    if (servicePort)
+        return servicePort;
+    if (const std::optional<std::int32_t> value = ParsePortInteger(text))
+        return static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
+    return std::nullopt;
+}
+
 std::string NotAValidIntegerMessage(std::string_view portText)
 {
     return Quoted(portText) + " is not a valid integer value";

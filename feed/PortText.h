@@ -14,6 +14,11 @@ namespace feed {
 /// 32 bits and is reinterpreted as signed before the sign applies.
 std::optional<std::int32_t> ParsePortInteger(std::string_view text);
 
+/// The port a port text names: the UDP service of that name, as the services database answered for it
+/// (`servicePort`), or else the integer ParsePortInteger reads, of which the low 16 bits count; nothing
+/// when it is neither.
+std::optional<std::uint16_t> PortNumber(std::string_view text, std::optional<std::uint16_t> servicePort);
+
 /// "'<text>' is not a valid integer value"; the text may hold any byte, NUL included.
 std::string NotAValidIntegerMessage(std::string_view portText);
 

@@ -9,6 +9,8 @@ namespace feed {
 /// Codes the listener raises itself rather than mapping from errno.
 inline constexpr int WsaEMsgSize = 10040;
 inline constexpr int WsaNotInitialised = 10093;
+/// The port is another socket's: a recorder's, perhaps, which the window may follow instead.
+inline constexpr int WsaEAddrInUse = 10048;
 
 /// The Windows Sockets code for an errno value; 0 when there is none.
 int WinsockCodeFromErrno(int error);

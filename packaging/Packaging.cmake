@@ -1,7 +1,7 @@
 # Install rules and the Debian package.
 include(GNUInstallDirs)
 
-# The two programs install themselves from app/ and tools/sender/.
+# The programs install themselves from app/, recorder/ and tools/sender/.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.svg
@@ -10,6 +10,22 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.svg
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dravik-demo.metainfo.xml
         RENAME invalid.dravik_demo.DravikDemo.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The recorder's systemd user units. ExecStart names the program where this install puts it, so they are
+# made at install time, for the prefix of that install (the package's /usr included).
+if(TARGET dravik-recorder)
+    set(units ${CMAKE_CURRENT_LIST_DIR}/systemd)
+    install(FILES ${units}/dravik-recorder.socket ${units}/dravik-recorder@.socket
+            DESTINATION lib/systemd/user)
+    install(CODE "
+        set(RECORDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dravik-recorder\")
+        foreach(unit dravik-recorder.service dravik-recorder@.service)
+            configure_file(\"${units}/\${unit}.in\" \"${CMAKE_CURRENT_BINARY_DIR}/units/\${unit}\" @ONLY)
+            file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/units/\${unit}\"
+                 DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+        endforeach()
+    ")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dravik-demo)
@@ -21,7 +37,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "A single window that listens on a UDP port, echoes every datagram, scrolls the"
     "feed's bulletins in a ticker above a bulletin history and keeps a traffic log."
     "dravik-feed, a command-line sender, plays a sample feed, feed files, or"
-    "generated traffic for load tests.")
+    "generated traffic for load tests. dravik-recorder records the feed without a"
+    "window, by hand or run by systemd from the user units it comes with.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -33,8 +33,12 @@ Recorder::Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Dis
     : settings_(std::move(settings)),
       fileLimit_(std::max<std::uint64_t>(1, std::min(settings_.fileBytes, settings_.capBytes / 2))),
       wakeAt_(std::min(kWakeBytes, settings_.queueBytes / 4)), notice_(std::move(notice)),
-      disk_(std::move(disk)), thread_(&Recorder::Run, this)
+      disk_(std::move(disk)), lastArrival_(feed::NowUtcMicros())
 {
+    Moved();
+    for (const std::string& note : settings_.openingNotes)
+        openingNotes_ += Note(note);
+    thread_ = std::thread(&Recorder::Run, this);
 }
 
 Recorder::~Recorder()
@@ -118,6 +122,7 @@ void Recorder::Run()
         {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, settings_.flushPeriod, [&] { return stop_ || queue_.Size() >= wakeAt_; });
+            Moved();
             batch.Swap(queue_);
             refused = std::exchange(refused_, 0);
             stopping = stop_;
@@ -156,16 +161,20 @@ void Recorder::Write(const DatagramBatch::Item& item)
         return;
     }
     entry_.clear();
+    const std::string silence = SilenceBefore(item.value);
     lines_.Append(entry_, item.value, item.sender, item.bytes);
     // A file ends before it would outgrow its limit, so the files of a folder add up within the cap.
     if (file_ >= 0 && feed::UtcDay(item.value) != fileDay_)
         CloseFile(RotationNote(FileEnd::NewDay));
-    else if (file_ >= 0 && fileSize_ + buffer_.size() + entry_.size() + kClosingRoom > fileLimit_)
+    else if (file_ >= 0 &&
+             fileSize_ + buffer_.size() + silence.size() + entry_.size() + kClosingRoom > fileLimit_)
         CloseFile(RotationNote(FileEnd::SizeLimit));
     if (file_ < 0 && !OpenFile(item.value)) {
+        openingNotes_ += silence;
         Lose(1, failReason_);
         return;
     }
+    buffer_ += silence;
     buffer_ += entry_;
     ++buffered_;
     if (buffer_.size() >= kWriteBytes)
@@ -176,7 +185,9 @@ void Recorder::Flush()
 {
     if (file_ < 0 || buffer_.empty())
         return;
-    if (const int error = disk_->Write(file_, buffer_); error != 0) {
+    const int error = disk_->Write(file_, buffer_);
+    Moved();
+    if (error != 0) {
         const std::uint64_t lost = buffered_;
         buffer_.clear();
         buffered_ = 0;
@@ -206,7 +217,9 @@ void Recorder::SyncWhenDue()
     if (file_ < 0 || !unsynced_ || Clock::now() < syncDue_)
         return;
     unsynced_ = false;
-    if (const int error = disk_->Sync(file_); error != 0)
+    const int error = disk_->Sync(file_);
+    Moved();
+    if (error != 0)
         Fail(error);
 }
 
@@ -254,7 +267,9 @@ void Recorder::CloseFile(const std::string& note)
         return;
     if (unsynced_) {
         unsynced_ = false;
-        if (const int error = disk_->Sync(file_); error != 0) {
+        const int error = disk_->Sync(file_);
+        Moved();
+        if (error != 0) {
             Fail(error);
             return;
         }
@@ -274,11 +289,29 @@ void Recorder::ReleaseFile()
 
 void Recorder::End(const std::string& why)
 {
-    // What a failure kept from the last file is said in a file of its own, if the disk takes one now.
-    if (file_ < 0 && unstated_ > 0)
-        OpenFile(feed::NowUtcMicros(), true);
+    const std::int64_t now = feed::NowUtcMicros();
+    if (settings_.silenceAfter.count() > 0 && now - lastArrival_ >= SilenceMicros())
+        (file_ >= 0 ? buffer_ : openingNotes_) += Note(SilenceNote(lastArrival_, now, true));
+    // What a failure kept from the last file, and notes no file holds yet, are said in a file of their
+    // own, if the disk takes one now.
+    if (file_ < 0 && (unstated_ > 0 || !openingNotes_.empty()))
+        OpenFile(now, true);
     if (file_ >= 0)
         CloseFile(EndNote(why, kept_ + buffered_, notKept_));
+}
+
+std::string Recorder::SilenceBefore(std::int64_t utcMicros)
+{
+    // A datagram that arrived before the latest (a clock set back) ends no silence.
+    const std::int64_t from = std::exchange(lastArrival_, utcMicros);
+    if (settings_.silenceAfter.count() == 0 || utcMicros - from < SilenceMicros())
+        return {};
+    return Note(SilenceNote(from, utcMicros, false));
+}
+
+std::int64_t Recorder::SilenceMicros() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(settings_.silenceAfter).count();
 }
 
 void Recorder::Prune()
@@ -322,6 +355,16 @@ void Recorder::Fail(int error)
         notice_("Recording stopped: " + failReason_ + " (" + settings_.folder +
                 "). Datagrams are not being kept; trying again every few seconds.");
     }
+}
+
+std::chrono::steady_clock::time_point Recorder::LastMoved() const
+{
+    return Clock::time_point(Clock::duration(lastMoved_.load(std::memory_order_relaxed)));
+}
+
+void Recorder::Moved()
+{
+    lastMoved_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 std::string Recorder::PathOf(const std::string& name) const

@@ -39,6 +39,12 @@ struct RecorderSettings {
     std::chrono::milliseconds syncPeriod{2000};
     /// After a failure, how long before the disk is tried again.
     std::chrono::milliseconds retryPeriod{5000};
+    /// A feed silent at least this long is noted: before the datagram that ends the silence, or at the
+    /// end. Zero: never.
+    std::chrono::milliseconds silenceAfter{0};
+    /// Notes the first file says after its header, such as what a recorder before this one lost; said in
+    /// a file of its own at the end when no datagram came.
+    std::vector<std::string> openingNotes;
 };
 
 class Recorder {
@@ -75,11 +81,15 @@ public:
     std::uint64_t Kept() const { return kept_; }
     /// Datagrams that could not be kept so far.
     std::uint64_t NotKept() const { return notKept_; }
+    /// When the thread last moved: came round from its wait, or finished a call to the disk. Waiting for
+    /// datagrams it comes round once a flush period; a disk that does not answer stops it.
+    std::chrono::steady_clock::time_point LastMoved() const;
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void Run();
+    void Moved();
     void Write(const DatagramBatch::Item& item);
     void Flush();
     void SyncWhenDue();
@@ -91,6 +101,9 @@ private:
     /// Closes the file as it stands, removing it if nothing reached it.
     void ReleaseFile();
     void End(const std::string& why);
+    /// The silence before a datagram that arrived at `utcMicros` as a note line, or nothing.
+    std::string SilenceBefore(std::int64_t utcMicros);
+    std::int64_t SilenceMicros() const;
     void Prune();
     void Lose(std::uint64_t count, const std::string& reason);
     void Fail(int error);
@@ -134,12 +147,15 @@ private:
     std::string failReason_;
     bool failing_ = false;
     Clock::time_point retryAt_;
+    /// The latest arrival, or when the recording began: where a silence starts.
+    std::int64_t lastArrival_ = 0;
 
     // The socket's count of drops as last told; written under mutex_.
     static constexpr std::uint64_t kNoCount = ~std::uint64_t(0);
     std::atomic<std::uint64_t> systemDrops_{kNoCount};
     std::atomic<std::uint64_t> kept_{0};
     std::atomic<std::uint64_t> notKept_{0};
+    std::atomic<Clock::rep> lastMoved_{0};
     std::thread thread_;
 };
 

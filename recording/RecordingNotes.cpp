@@ -2,6 +2,8 @@
 
 #include "feed/FeedRecordLines.h"
 
+#include <charconv>
+
 namespace recording {
 
 namespace {
@@ -47,6 +49,21 @@ std::string SystemDropsNote(std::uint64_t count, std::uint64_t total)
            std::to_string(total) + " so far)";
 }
 
+std::string SilenceNote(std::int64_t fromMicros, std::int64_t toMicros, bool atEnd)
+{
+    const std::int64_t tenths = (toMicros - fromMicros) / 100'000;
+    return "silent from " + feed::FormatUtcMicros(fromMicros) + " to " + feed::FormatUtcMicros(toMicros) +
+           (atEnd ? ", when the recording ended" : "") + ": no datagram for " + std::to_string(tenths / 10) +
+           '.' + std::to_string(tenths % 10) + " s";
+}
+
+std::string LostByRecorderNote(int pid, std::uint16_t port, std::uint64_t atMost)
+{
+    return "a recorder before this one (pid " + std::to_string(pid) + ", port " + std::to_string(port) +
+           ") ended without closing: at most " + Count(atMost) +
+           " it had read never reached its recording (the socket kept the rest for this one)";
+}
+
 std::string RotationNote(FileEnd end)
 {
     return std::string(kClosed) +
@@ -63,6 +80,21 @@ std::string EndNote(std::string_view why, std::uint64_t kept, std::uint64_t notK
 bool IsClosingLine(std::string_view line)
 {
     return line.starts_with(feed::NoteLine(kClosed));
+}
+
+std::optional<std::uint64_t> SystemDropsCount(std::string_view note)
+{
+    // The two numbers are read, and the note is one only if it reads as SystemDropsNote writes it.
+    std::uint64_t count = 0;
+    std::uint64_t total = 0;
+    const char* end = note.data() + note.size();
+    const auto counted = std::from_chars(note.data(), end, count);
+    const std::size_t open = note.rfind('(');
+    if (counted.ec != std::errc() || open == std::string_view::npos ||
+        std::from_chars(note.data() + open + 1, end, total).ec != std::errc() ||
+        SystemDropsNote(count, total) != note)
+        return std::nullopt;
+    return count;
 }
 
 } // namespace recording

@@ -9,11 +9,15 @@
 //   \# NAME was cut short: No space left on device
 //   \# 12 datagrams could not be kept: No space left on device
 //   \# 3 datagrams dropped by the system here: the socket's receive queue was full (41 so far)
+//   \# silent from 2026-12-15T16:00:01.123456Z to 2026-12-15T16:05:00.000000Z: no datagram for 298.9 s
+//   \# silent from 2026-12-15T17:00:00.000000Z to 2026-12-15T17:20:00.000000Z, when the recording ended: ...
+//   \# a recorder before this one (pid 4242, port 5555) ended without closing: at most 37 datagrams it ...
 //   \# closed: this file reached its size limit; the recording goes on in the next file
 //   \# closed: a new UTC day began; the recording goes on in the next file
 //   \# closed: recording ended (Stop Listen); 1200 datagrams kept, 12 not kept
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +36,13 @@ std::string NotKeptNote(std::uint64_t count, std::string_view reason);
 /// is the socket's count so far.
 std::string SystemDropsNote(std::uint64_t count, std::uint64_t total);
 
+/// No datagram arrived from `fromMicros` (the latest before, or when the recording began) to `toMicros`
+/// (the next one's arrival, or, `atEnd`, when the recording ended).
+std::string SilenceNote(std::int64_t fromMicros, std::int64_t toMicros, bool atEnd);
+/// A recorder that ran before this one, without a window, was killed or crashed: of the datagrams it had
+/// taken from its socket, at most `atMost` never reached its recording.
+std::string LostByRecorderNote(int pid, std::uint16_t port, std::uint64_t atMost);
+
 enum class FileEnd { SizeLimit, NewDay };
 std::string RotationNote(FileEnd end);
 /// The recording ended because of `why`; `kept` and `notKept` count the datagrams since it began.
@@ -39,5 +50,8 @@ std::string EndNote(std::string_view why, std::uint64_t kept, std::uint64_t notK
 
 /// Whether `line`, as a file holds it, is a closing note.
 bool IsClosingLine(std::string_view line);
+
+/// The count of datagrams dropped that `note`, a note's text, states; nothing for any other note.
+std::optional<std::uint64_t> SystemDropsCount(std::string_view note);
 
 } // namespace recording

@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev
     iproute2
     libpcap-dev tcpdump tshark wireshark-common
+    libsystemd-dev systemd
 )
 
 missing=()

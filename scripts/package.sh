@@ -14,7 +14,7 @@ appstreamcli validate --no-net packaging/dravik-demo.metainfo.xml
 # library compiles as a few files (cmake/BuildSpeed.cmake).
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DDRAVIK_UNITY=ON >/dev/null
-cmake --build "$dir" --target dravik-demo dravik-feed -j "$(nproc)"
+cmake --build "$dir" --target dravik-demo dravik-feed dravik-recorder -j "$(nproc)"
 
 rm -f "$dir"/dravik-demo_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)

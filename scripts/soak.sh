@@ -58,10 +58,15 @@ if ((short)); then
     # limits grow with them, and the memory figure says little.
     limits=(--max-stall-ms 3000 --max-answer-ms 3000 --memory-slack-mib 512 --memory-per-text-byte 12)
     # Not strict_string_checks, unlike the tests: on a real display the keyboard library hands strndup
-    # strings that are not NUL-terminated, within their bound, which strict checks take for overflows.
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    # strings that are not NUL-terminated, within their bound, which strict checks take for overflows. The
+    # leaks found outside the program are suppressed as in the desktop tests (tests/CMakeLists.txt): each
+    # allocation's stack unwound without frame pointers, and the libraries loaded at run time kept until the
+    # leak check. Twelve frames of each stack hold every suppressed frame and keep the unwinding from
+    # slowing the window under the flood.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=12
     export LSAN_OPTIONS="suppressions=$PWD/tests/soak/lsan-desktop.supp:print_suppressions=0"
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    run=("$build/tests/support/keepmodules/keep-modules-loaded")
 else
     build="build-soak"
     export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
@@ -70,6 +75,7 @@ else
     count=${SOAK_COUNT:-1000000}
     rate=${SOAK_RATE:-2000}
     limits=()
+    run=()
 fi
 feed="$PWD/$build/tools/sender/dravik-feed"
 
@@ -79,7 +85,7 @@ ensure_display soak "$scratch" || exit 1
 
 echo "soak: $count random datagrams, seed $seed, rate $rate/s ($([ "$rate" = 0 ] && echo "as fast as the sender goes" || echo paced)), build $build, display $DISPLAY"
 status=0
-DRAVIK_FEED="$feed" "$build/tests/soak/soak_window" --seed "$seed" --count "$count" --rate "$rate" "${limits[@]}" ||
+DRAVIK_FEED="$feed" "${run[@]}" "$build/tests/soak/soak_window" --seed "$seed" --count "$count" --rate "$rate" "${limits[@]}" ||
     status=1
 
 # ---- The real program: a flood, then a close through its window ----
@@ -113,7 +119,7 @@ drops() {
 echo
 echo "soak: the real program, $build/app/dravik-demo, under a flood"
 port=$(free_port)
-"$build/app/dravik-demo" >"$scratch/demo.log" 2>&1 &
+"${run[@]}" "$build/app/dravik-demo" >"$scratch/demo.log" 2>&1 &
 demo_pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$demo_pid" --name '^Dravik Demo$' 2>/dev/null | head -n 1 || true)
 if [ -z "$window" ]; then

@@ -26,5 +26,5 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_TSAN=ON -DDR
     >/dev/null
 mapfile -t tsan_targets < <(ctest --test-dir build-tsan -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build-tsan -j "$(nproc)" --target "${tsan_targets[@]}"
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L threads
+# Each test's ThreadSanitizer options and preload are its own (tests/CMakeLists.txt).
+ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L threads

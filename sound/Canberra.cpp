@@ -2,9 +2,11 @@
 
 #include <canberra.h>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 namespace sound {
@@ -49,6 +51,20 @@ void QuietAlsa()
         setHandler(&IgnoreAlsaError);
 }
 
+// libcanberra plays each sound on a thread of its driver's and unloads the driver with its context, while
+// that thread may still be on its way out: code unloaded under a running thread crashes the process. The
+// drivers it has loaded stay loaded for the process's life.
+void KeepDriversLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/libcanberra-0.30/"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 class CanberraSound : public EventSound {
 public:
     CanberraSound(CanberraApi api, std::string applicationName, std::string applicationId)
@@ -60,8 +76,7 @@ public:
     {
         if (!context_)
             return;
-        // Destroying the context unloads its driver, whose thread may still be playing the last bell: it
-        // is given the sound's length to end first.
+        // Destroying the context cuts off a bell still playing: it is given the sound's length to end.
         for (int wait = 0; wait < 80; ++wait) {
             int playing = 0;
             if (api_.playing(context_, kBellId, &playing) != CA_SUCCESS || !playing)
@@ -78,7 +93,10 @@ public:
         api_.changeProps(context_, CA_PROP_APPLICATION_NAME, applicationName_.c_str(), CA_PROP_APPLICATION_ID,
                          applicationId_.c_str(), CA_PROP_APPLICATION_ICON_NAME, applicationId_.c_str(),
                          nullptr);
-        return api_.open(context_) == CA_SUCCESS;
+        if (api_.open(context_) != CA_SUCCESS)
+            return false;
+        KeepDriversLoaded();
+        return true;
     }
 
     PlayResult PlayBell() override

@@ -7,7 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <utility>
+#include <optional>
 
 namespace ticker {
 
@@ -21,63 +21,43 @@ Ticker::Ticker(QWidget* parent) : QWidget(parent), engine_(std::make_unique<Tick
     InstallTickerAccessibility();
 }
 
-Ticker::~Ticker()
-{
-    // The timer thread must be gone before anything it touches is.
-    engine_->Stop();
-}
+Ticker::~Ticker() = default;
 
 QString Ticker::Text() const
 {
-    const std::lock_guard lock(engine_->mutex);
-    return engine_->text;
+    return engine_->Text();
 }
 
 void Ticker::SetText(const QString& text)
 {
-    QString before;
-    {
-        const std::lock_guard lock(engine_->mutex);
-        if (engine_->text == text)
-            return;
-        // Measured and rendered by the next step, once however often the text changes before it.
-        before = std::exchange(engine_->text, text);
-        engine_->dirty = true;
-    }
+    const std::optional<QString> before = engine_->SetText(text);
+    if (!before)
+        return;
     if (!engine_->Running())
         update();
-    NotifyTickerTextChanged(*this, before);
+    NotifyTickerTextChanged(*this, *before);
 }
 
 bool Ticker::Active() const
 {
-    const std::lock_guard lock(engine_->mutex);
-    return engine_->active;
+    return engine_->Active();
 }
 
 void Ticker::SetActive(bool active)
 {
-    {
-        const std::lock_guard lock(engine_->mutex);
-        engine_->active = active;
-    }
-    FollowState();
-    // Stopped, not held: the next start begins at the right edge.
-    if (!active)
-        engine_->resumeWhereStopped = false;
+    if (engine_->SetActive(active))
+        NotifyTickerMotionChanged(*this);
 }
 
 void Ticker::SetPaused(bool paused)
 {
-    if (engine_->paused == paused)
-        return;
-    engine_->paused = paused;
-    FollowState();
+    if (engine_->SetPaused(paused))
+        NotifyTickerMotionChanged(*this);
 }
 
 bool Ticker::Paused() const
 {
-    return engine_->paused;
+    return engine_->Paused();
 }
 
 bool Ticker::Moving() const
@@ -87,31 +67,22 @@ bool Ticker::Moving() const
 
 void Ticker::SetInterval(unsigned milliseconds)
 {
-    engine_->interval = milliseconds;
+    engine_->SetInterval(milliseconds);
 }
 
 void Ticker::SetStep(unsigned char pixels)
 {
-    const std::lock_guard lock(engine_->mutex);
-    engine_->motion.SetStep(pixels);
+    engine_->SetStep(pixels);
 }
 
 void Ticker::SetLoopSpacing(int percent)
 {
-    const std::lock_guard lock(engine_->mutex);
-    engine_->motion.SetLoopSpacing(percent);
+    engine_->SetLoopSpacing(percent);
 }
 
 TickerSnapshot Ticker::Snapshot() const
 {
-    const std::lock_guard lock(engine_->mutex);
-    const ticker::MarqueeMotion& motion = engine_->motion;
-    TickerSnapshot snapshot;
-    snapshot.tickerWidth = motion.TickerWidth();
-    snapshot.loopGap = motion.LoopGap();
-    snapshot.itemWidth = engine_->dirty ? 0 : motion.ItemWidth();
-    snapshot.distance = motion.Distance();
-    return snapshot;
+    return engine_->Snapshot();
 }
 
 void Ticker::SetObserver(TickerObserver* observer)
@@ -121,34 +92,15 @@ void Ticker::SetObserver(TickerObserver* observer)
 
 void Ticker::paintEvent(QPaintEvent* event)
 {
-    QImage picture;
-    QPoint at;
-    {
-        const std::lock_guard lock(engine_->mutex);
-        if (engine_->style.pixelRatio != devicePixelRatioF()) {
-            engine_->style.pixelRatio = devicePixelRatioF();
-            engine_->dirty = true;
-        }
-        // With no timer thread there is no next step to render a change.
-        if (!engine_->Running()) {
-            if (engine_->dirty)
-                engine_->LayOutLocked();
-            engine_->EnsurePictureLocked();
-        }
-        picture = engine_->picture;
-        at = QPoint(engine_->motion.ItemLeft() + engine_->pictureLeft, engine_->motion.ItemTop());
-    }
+    const TickerEngine::Picture picture = engine_->PictureToPaint(devicePixelRatioF());
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(backgroundRole()));
-    painter.drawImage(at, picture);
+    painter.drawImage(picture.at, picture.image);
 }
 
 void Ticker::resizeEvent(QResizeEvent* event)
 {
-    {
-        const std::lock_guard lock(engine_->mutex);
-        engine_->motion.SetTickerSize(width(), height());
-    }
+    engine_->SetTickerSize(width(), height());
     QWidget::resizeEvent(event);
 }
 
@@ -169,39 +121,23 @@ void Ticker::changeEvent(QEvent* event)
 
 void Ticker::showEvent(QShowEvent* event)
 {
-    engine_->shown = true;
-    FollowState();
+    if (engine_->SetShown(true))
+        NotifyTickerMotionChanged(*this);
     QWidget::showEvent(event);
 }
 
 void Ticker::hideEvent(QHideEvent* event)
 {
     // Nobody sees the text move: a thread stepping it would only spend the processor.
-    engine_->shown = false;
-    FollowState();
-    QWidget::hideEvent(event);
-}
-
-void Ticker::FollowState()
-{
-    const bool moving = Moving();
-    if (Active() && !engine_->paused && engine_->shown) {
-        engine_->Start();
-    } else if (engine_->Running()) {
-        engine_->Stop();
-        engine_->resumeWhereStopped = true;
-    }
-    if (Moving() != moving)
+    if (engine_->SetShown(false))
         NotifyTickerMotionChanged(*this);
+    QWidget::hideEvent(event);
 }
 
 void Ticker::RefreshStyle()
 {
-    TextStyle style{IndependentFontCopy(font()), palette().color(foregroundRole()),
-                    palette().color(backgroundRole()), devicePixelRatioF()};
-    const std::lock_guard lock(engine_->mutex);
-    engine_->style = std::move(style);
-    engine_->dirty = true;
+    engine_->SetStyle({IndependentFontCopy(font()), palette().color(foregroundRole()),
+                       palette().color(backgroundRole()), devicePixelRatioF()});
 }
 
 } // namespace ticker

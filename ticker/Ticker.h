@@ -61,8 +61,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    /// Runs the timer thread when active, not paused and shown, else stops it holding the motion.
-    void FollowState();
     /// Hands the timer thread the font, colours and pixel ratio it renders with.
     void RefreshStyle();
 

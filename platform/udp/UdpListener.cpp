@@ -74,28 +74,23 @@ OpenResult UdpListener::Open(const std::string& port)
     if (state_ == ListenerState::Listening)
         return Came(OpenResult::Outcome::Listening);
 
-    std::uint16_t number = 0;
-    if (const auto service = api_->UdpServicePort(port)) {
-        number = *service;
-    } else if (const auto value = feed::ParsePortInteger(port)) {
-        number = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
-    } else {
+    const std::optional<std::uint16_t> number = feed::PortNumber(port, api_->UdpServicePort(port));
+    if (!number)
         return Came(OpenResult::Outcome::PortNotANumber, 0, feed::NotAValidIntegerMessage(port));
-    }
     const net::Address address = ListenAddress();
     // One socket hears one family.
     for (const net::Group& group : groups_) {
         if (group.address.family != address.family)
-            return Failure(EAFNOSUPPORT);
+            return Failure(EAFNOSUPPORT, *number);
     }
 
     if (const int error = api_->OpenSocket(address.family, socket_); error != 0) {
         socket_ = -1;
-        return Failure(error);
+        return Failure(error, *number);
     }
-    if (const int error = PrepareSocket(address, number); error != 0) {
+    if (const int error = PrepareSocket(address, *number); error != 0) {
         ReleaseSocket();
-        return Failure(error);
+        return Failure(error, *number);
     }
     kernelDrops_ = 0;
     listeningAddress_ = bindAddress_ ? net::AddressText(address) : std::string();
@@ -146,10 +141,12 @@ void UdpListener::ReportErrno(int error)
     ReportError(feed::WinsockCodeFromErrno(error));
 }
 
-OpenResult UdpListener::Failure(int error)
+OpenResult UdpListener::Failure(int error, std::uint16_t port)
 {
     const int code = feed::WinsockCodeFromErrno(error);
-    return Came(OpenResult::Outcome::Failed, code, std::string(feed::WinsockErrorText(code)));
+    OpenResult result = Came(OpenResult::Outcome::Failed, code, std::string(feed::WinsockErrorText(code)));
+    result.port = port;
+    return result;
 }
 
 net::Address UdpListener::ListenAddress() const

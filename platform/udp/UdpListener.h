@@ -60,6 +60,8 @@ struct OpenResult {
     int error = 0;
     /// Failed: the code's text; PortNotANumber: "'<port>' is not a valid integer value".
     std::string message;
+    /// Failed: the port the text named.
+    std::uint16_t port = 0;
 };
 
 class UdpListener : public QObject {
@@ -129,7 +131,7 @@ signals:
 private:
     void ReportError(int code);
     void ReportErrno(int error);
-    OpenResult Failure(int error);
+    OpenResult Failure(int error, std::uint16_t port);
     /// The address the next open binds: the one set, or a wildcard of the groups' family.
     net::Address ListenAddress() const;
     /// The steps of an open after the socket exists; 0 or the errno of the step that failed.

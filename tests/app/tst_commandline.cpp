@@ -22,8 +22,6 @@ private slots:
     void readsWhatItIsGiven();
     void refusesWhatItCannotUse_data();
     void refusesWhatItCannotUse();
-    void byteSizes_data();
-    void byteSizes();
     void programAnswersWithoutADisplay_data();
     void programAnswersWithoutADisplay();
 };
@@ -84,6 +82,13 @@ void CommandLineTest::readsWhatItIsGiven_data()
     LaunchOptions watched;
     watched.watchWords = QStringList{"gold", "crude oil"};
     QTest::newRow("watch words repeat") << QStringList{"--watch", "gold", "--watch=crude oil"} << watched;
+    LaunchOptions following;
+    following.follow = true;
+    following.silence = std::chrono::seconds(30);
+    QTest::newRow("follow, with a silence alert") << QStringList{"--follow", "--silence", "30"} << following;
+    LaunchOptions noAlert;
+    noAlert.silence = std::chrono::seconds(0);
+    QTest::newRow("no silence alert in this run") << QStringList{"--silence=0"} << noAlert;
 }
 
 void CommandLineTest::readsWhatItIsGiven()
@@ -130,6 +135,11 @@ void CommandLineTest::refusesWhatItCannotUse_data()
         << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
     QTest::newRow("a time without find") << QStringList{"--until", "12:00"} << "--until goes with --find";
     QTest::newRow("watch for nothing") << QStringList{"--watch="} << "--watch needs some text";
+    QTest::newRow("listen and follow") << QStringList{"--listen", "--follow"} << "contradict";
+    QTest::newRow("silence below none")
+        << QStringList{"--silence", "-1"} << "'-1' is no number of seconds (0 to 86400)";
+    QTest::newRow("silence beyond a day") << QStringList{"--silence", "86401"} << "'86401' is no number";
+    QTest::newRow("silence no number") << QStringList{"--silence", "1m"} << "'1m' is no number";
 }
 
 void CommandLineTest::refusesWhatItCannotUse()
@@ -144,27 +154,6 @@ void CommandLineTest::refusesWhatItCannotUse()
     // One line, naming the program and where to look.
     QCOMPARE(exit->text.count(u'\n'), 1);
     QVERIFY(exit->text.startsWith(QStringLiteral("dravik-demo: ")));
-}
-
-void CommandLineTest::byteSizes_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qulonglong>("bytes"); // 0: refused
-    QTest::newRow("bytes") << "1048576" << 1048576ull;
-    QTest::newRow("kibibytes") << "64K" << 65536ull;
-    QTest::newRow("mebibytes, lower case, B") << "500mb" << (500ull << 20);
-    QTest::newRow("gibibytes") << "1G" << (1ull << 30);
-    QTest::newRow("tebibytes") << "2T" << (2ull << 40);
-    QTest::newRow("overflow") << "99999999999T" << 0ull;
-    QTest::newRow("negative") << "-1G" << 0ull;
-    QTest::newRow("unit only") << "G" << 0ull;
-}
-
-void CommandLineTest::byteSizes()
-{
-    QFETCH(QString, text);
-    QFETCH(qulonglong, bytes);
-    QCOMPARE(app::ParseByteSize(text).value_or(0), bytes);
 }
 
 void CommandLineTest::programAnswersWithoutADisplay_data()

@@ -51,6 +51,7 @@ void SettingsTest::whatIsWrittenReadsBack_data()
     chosen.timeGutter = true;
     chosen.announceBulletins = true;
     chosen.announceLogLines = true;
+    chosen.silence = std::chrono::seconds(45);
     QTest::newRow("every choice") << chosen;
     Settings announce;
     announce.announceLogLines = true;
@@ -108,7 +109,9 @@ void SettingsTest::unusableValuesArePassedOver()
                                      "timeGutter=true\n"
                                      "[accessibility]\n"
                                      "announceBulletins=true\n"
-                                     "announceLogLines=1\n"),
+                                     "announceLogLines=1\n"
+                                     "[alerts]\n"
+                                     "silenceSeconds=a while\n"),
                    QSettings::IniFormat);
     QString problem;
     Settings expected;
@@ -117,7 +120,7 @@ void SettingsTest::unusableValuesArePassedOver()
     expected.announceBulletins = true;
     QVERIFY(app::ReadSettings(file, problem) == expected);
     for (const char* key : {"listener/bind", "listener/groups", "recording/enabled", "recording/cap",
-                            "window/historyWidth", "accessibility/announceLogLines"})
+                            "window/historyWidth", "accessibility/announceLogLines", "alerts/silenceSeconds"})
         QVERIFY2(problem.contains(QLatin1String(key)), qPrintable(problem));
 }
 

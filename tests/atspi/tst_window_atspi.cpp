@@ -41,7 +41,12 @@ void WalkContextMenu(QWidget* view)
         for (int i = 0; i < 9; ++i)
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
         QTest::qWait(300);
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        // Escape closes the menu as it goes down; it comes up where the focus is then. (Qt's AT-SPI bridge
+        // holds each key until the registry has answered and, should the key's widget have gone meanwhile,
+        // drops it without freeing it.)
+        QTest::keyPress(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
     });
     QContextMenuEvent opened(QContextMenuEvent::Keyboard, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(view, &opened);

@@ -1,6 +1,6 @@
 // The recorder on a real folder: rotation by size and by day within the cap, a folder it cannot write,
 // a disk that fills up and frees again, a disk too slow for the feed, the flush of a quiet feed, and
-// recordings ended while their disk does not answer.
+// recordings ended while their disk does not answer; the silences of the feed, and notes its owner gives.
 
 #include "feed/FeedRecordLines.h"
 #include "recording/ClosingRecorders.h"
@@ -13,6 +13,30 @@
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
+
+namespace {
+
+QStringList Silences(const std::vector<RecordingFile>& files)
+{
+    return RecordedNotes(files).filter(QRegularExpression("^silent from "));
+}
+
+// The line before each datagram's arrival line in order, with the datagram it comes before.
+QStringList NotesBeforeDatagrams(const std::vector<RecordingFile>& files)
+{
+    QStringList pairs;
+    for (const RecordingFile& file : files) {
+        for (std::size_t i = 1; i + 1 < file.lines.size(); ++i) {
+            if (feed::KindOfFeedLine(file.lines[i]) == feed::FeedLineKind::Arrival &&
+                file.lines[i - 1].starts_with("\\# silent from "))
+                pairs << QString::fromStdString(file.lines[i - 1].substr(3) + " | " + file.lines[i + 1]);
+        }
+    }
+    return pairs;
+}
+
+} // namespace
 
 using namespace recording;
 
@@ -27,6 +51,10 @@ private slots:
     void slowDiskNeverHoldsUpTheCaller();
     void quietFeedIsWrittenWithinASecond();
     void endedRecordingsAreWrittenOutOnTheirOwnThreads();
+    void silenceIsNotedBeforeTheDatagramThatEndsIt_data();
+    void silenceIsNotedBeforeTheDatagramThatEndsIt();
+    void silenceFromTheStartAndToTheEndIsNoted();
+    void openingNotesAreSaidEvenWithoutADatagram();
 };
 
 void RecorderTest::rotatesAndKeepsWithinTheCap_data()
@@ -247,6 +275,116 @@ void RecorderTest::endedRecordingsAreWrittenOutOnTheirOwnThreads()
              (QStringList{QString::fromStdString(HeaderNote(files[0].name.toStdString())), closed,
                           QString::fromStdString(HeaderNote(files[1].name.toStdString())), closed}));
     QVERIFY(notices.Texts().isEmpty());
+}
+
+void RecorderTest::silenceIsNotedBeforeTheDatagramThatEndsIt_data()
+{
+    QTest::addColumn<int>("silenceSeconds");     // 0: off
+    QTest::addColumn<QList<qint64>>("arrivals"); // seconds after noon
+    QTest::addColumn<QStringList>("expected");   // "FROM-TO | datagram N": each note and what follows it
+
+    const auto at = [](qint64 seconds) {
+        return QString::fromStdString(feed::FormatUtcMicros(kNoon + seconds * kSecond));
+    };
+    const auto note = [&](qint64 from, qint64 to, const char* length, int datagram) {
+        return QStringLiteral("silent from %1 to %2: no datagram for %3 s | %4")
+            .arg(at(from), at(to), QString::fromLatin1(length), QString::fromStdString(Datagram(datagram)));
+    };
+    QTest::newRow("off, however long the gap") << 0 << QList<qint64>{0, 3600} << QStringList{};
+    QTest::newRow("gaps shorter than the setting") << 10 << QList<qint64>{0, 5, 14} << QStringList{};
+    QTest::newRow("a gap as long as the setting")
+        << 10 << QList<qint64>{0, 10, 11} << QStringList{note(0, 10, "10.0", 1)};
+    QTest::newRow("each long gap") << 10 << QList<qint64>{0, 1, 300, 301, 1000}
+                                   << QStringList{note(1, 300, "299.0", 2), note(301, 1000, "699.0", 4)};
+    // Across midnight the note goes in the new day's file, before its first datagram.
+    QTest::newRow("a silence over midnight")
+        << 60 << QList<qint64>{0, 13 * 3600} << QStringList{note(0, 13 * 3600, "46800.0", 1)};
+    QTest::newRow("a clock set back ends no silence") << 10 << QList<qint64>{100, 0, 5} << QStringList{};
+}
+
+void RecorderTest::silenceIsNotedBeforeTheDatagramThatEndsIt()
+{
+    QFETCH(int, silenceSeconds);
+    QFETCH(QList<qint64>, arrivals);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir folder;
+    Notices notices;
+    {
+        RecorderSettings settings = Settings(folder.path());
+        settings.silenceAfter = std::chrono::seconds(silenceSeconds);
+        Recorder recorder(settings, notices.Sink());
+        for (int i = 0; i < arrivals.size(); ++i)
+            recorder.Record(kNoon + arrivals[i] * kSecond, "127.0.0.1:5", Datagram(i));
+    }
+    const std::vector<RecordingFile> recordings = ReadRecordings(folder.path());
+    QCOMPARE(NotesBeforeDatagrams(recordings), expected);
+    QCOMPARE(RecordedDatagrams(recordings).size(), std::size_t(arrivals.size()));
+    // The feed was long over when the recording ended: that silence is its last note but the closing one.
+    QStringList silences = Silences(recordings);
+    if (silenceSeconds == 0) {
+        QVERIFY(silences.isEmpty());
+        return;
+    }
+    QCOMPARE(silences.size(), expected.size() + 1);
+    const QString last = QString::fromStdString(feed::FormatUtcMicros(kNoon + arrivals.back() * kSecond));
+    QVERIFY2(silences.back().startsWith("silent from " + last + " to ") &&
+                 silences.back().contains(", when the recording ended: no datagram for "),
+             qPrintable(silences.back()));
+    const std::vector<std::string>& lines = recordings.back().lines;
+    QCOMPARE(QString::fromStdString(lines[lines.size() - 2].substr(3)), silences.back());
+}
+
+void RecorderTest::silenceFromTheStartAndToTheEndIsNoted()
+{
+    QTemporaryDir folder;
+    Notices notices;
+    const std::int64_t began = feed::NowUtcMicros();
+    std::int64_t arrived = 0;
+    {
+        RecorderSettings settings = Settings(folder.path());
+        settings.silenceAfter = std::chrono::milliseconds(50);
+        Recorder recorder(settings, notices.Sink());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        arrived = feed::NowUtcMicros();
+        recorder.Record(arrived, "127.0.0.1:6", Datagram(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const QStringList silences = Silences(ReadRecordings(folder.path()));
+    QCOMPARE(silences.size(), 2);
+    // From when the recording began, which the note names, to the first datagram.
+    const QRegularExpression first("^silent from (\\S+) to (\\S+): no datagram for \\d+\\.\\d s$");
+    const QRegularExpressionMatch match = first.match(silences[0]);
+    QVERIFY2(match.hasMatch(), qPrintable(silences[0]));
+    const std::optional<std::int64_t> from = feed::ParseUtcMicros(match.captured(1).toStdString());
+    QVERIFY(from && *from >= began && *from < arrived);
+    QCOMPARE(match.captured(2).toStdString(), feed::FormatUtcMicros(arrived));
+    QVERIFY2(
+        silences[1].startsWith(QString::fromStdString("silent from " + feed::FormatUtcMicros(arrived))) &&
+            silences[1].contains(", when the recording ended"),
+        qPrintable(silences[1]));
+}
+
+void RecorderTest::openingNotesAreSaidEvenWithoutADatagram()
+{
+    QTemporaryDir folder;
+    Notices notices;
+    for (const bool datagram : {true, false}) {
+        RecorderSettings settings = Settings(folder.path());
+        settings.openingNotes = {"first note", "second note"};
+        Recorder recorder(settings, notices.Sink());
+        if (datagram)
+            recorder.Record(kNoon, "127.0.0.1:7", Datagram(1));
+    }
+    const std::vector<RecordingFile> recordings = ReadRecordings(folder.path());
+    QCOMPARE(recordings.size(), std::size_t(2));
+    for (const RecordingFile& file : recordings) {
+        QVERIFY(file.lines.size() >= 4);
+        QCOMPARE(file.lines[1], std::string("\\# first note"));
+        QCOMPARE(file.lines[2], std::string("\\# second note"));
+        QVERIFY(IsClosingLine(file.lines.back()));
+    }
+    QCOMPARE(RecordedDatagrams(recordings), std::vector<std::string>{Datagram(1)});
 }
 
 QTEST_GUILESS_MAIN(RecorderTest)

@@ -9,7 +9,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <link.h>
+
+#include <cstring>
+
 using sound::PlayResult;
+
+namespace {
+
+// The libcanberra drivers loaded in this process.
+QStringList LoadedDrivers()
+{
+    QStringList drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* into) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/libcanberra-0.30/"))
+                static_cast<QStringList*>(into)->append(QString::fromLocal8Bit(info->dlpi_name));
+            return 0;
+        },
+        &drivers);
+    return drivers;
+}
+
+} // namespace
 
 class CanberraTest : public QObject {
     Q_OBJECT
@@ -17,6 +39,7 @@ class CanberraTest : public QObject {
 private slots:
     void initTestCase();
     void playsTheThemesBell();
+    void keepsItsDriverLoadedAfterClosing();
     void loadsNothingWithoutTheLibrary();
     void doesNotOpenWithoutASoundDriver();
 
@@ -53,6 +76,19 @@ void CanberraTest::playsTheThemesBell()
     QCOMPARE(sound->PlayBell(), PlayResult::Played);
     // The library plays on a thread of its own: the sound reaches the device a moment later.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(heard_).size() > 0, 10000);
+}
+
+void CanberraTest::keepsItsDriverLoadedAfterClosing()
+{
+    {
+        const std::unique_ptr<sound::EventSound> sound =
+            sound::LoadCanberra("Dravik Demo tests", "dravik-demo");
+        QVERIFY(sound);
+        QVERIFY(sound->Open());
+        QCOMPARE(sound->PlayBell(), PlayResult::Played);
+    }
+    // The driver's playback thread may outlive the context: its code must still be there.
+    QVERIFY2(!LoadedDrivers().isEmpty(), "the sound driver was unloaded with its context");
 }
 
 void CanberraTest::loadsNothingWithoutTheLibrary()

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace app {
+namespace cmdline {
 
 /// Why `bind` (empty: every IPv4 address) and `groups` cannot be listened on together; empty when they can.
 QString ListenAddressProblem(const QString& bind, const QStringList& groups);
@@ -21,4 +21,4 @@ std::optional<net::Address> BindAddress(const QString& bind);
 /// The groups to join. They must have passed ListenAddressProblem.
 std::vector<net::Group> Groups(const QStringList& groups);
 
-} // namespace app
+} // namespace cmdline

@@ -1,8 +1,8 @@
-#include "app/ListenAddress.h"
+#include "cmdline/ListenAddress.h"
 
 #include <QCoreApplication>
 
-namespace app {
+namespace cmdline {
 
 QString ListenAddressProblem(const QString& bind, const QStringList& groups)
 {
@@ -45,4 +45,4 @@ std::vector<net::Group> Groups(const QStringList& groups)
     return parsed;
 }
 
-} // namespace app
+} // namespace cmdline

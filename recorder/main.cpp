@@ -1,0 +1,6 @@
+#include "recorder/RecorderProgram.h"
+
+int main(int argc, char** argv)
+{
+    return recorder::RunRecorder(argc, argv);
+}
