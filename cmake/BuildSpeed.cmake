@@ -122,7 +122,9 @@ function(dravik_speed_up_build)
            OR target MATCHES "^dravik_pch_")
             continue()
         endif()
-        if(DRAVIK_PCH)
+        # The libraries the tests preload are one file each, built without the sanitizers and as
+        # position-independent code: no set of headers was compiled with their flags.
+        if(DRAVIK_PCH AND NOT type MATCHES "^(SHARED|MODULE)_LIBRARY$")
             dravik_use_precompiled_headers(${target} ${type})
         endif()
         # Libraries only: a test or a program is one file or two.

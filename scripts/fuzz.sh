@@ -5,6 +5,8 @@
 # only read: each run works on a scratch copy. Exits non-zero when any target crashes or breaks a property.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# How many compiles and fuzz targets run at once: DRAVIK_JOBS, or one per core.
+parallel=${DRAVIK_JOBS:-$(nproc)}
 
 seconds=${1:-30}
 if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
@@ -36,7 +38,7 @@ fi
 build=build-fuzz
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$parallel" >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -103,7 +105,7 @@ fuzz_target() {
 results="$scratch/results"
 mkdir -p "$results"
 for entry in "${targets[@]}"; do
-    while (($(jobs -rp | wc -l) >= $(nproc))); do
+    while (($(jobs -rp | wc -l) >= parallel)); do
         wait -n || true
     done
     read -r target max_len <<<"$entry"
