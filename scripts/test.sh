@@ -13,8 +13,9 @@ export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 # The plain build takes no precompiled headers: it shows that no file needs them, and it keeps the
 # warnings that GCC 12 drops with them (cmake/BuildSpeed.cmake). The sanitizer builds take them, compile
-# each library as a few files, and leave out the benchmarks, which they would not run.
-bash scripts/build.sh build -DDRAVIK_PCH=OFF
+# each library as a few files, and leave out the benchmarks, which they would not run. No build here is
+# debugged: line tables are all their debug information.
+bash scripts/build.sh build -DDRAVIK_PCH=OFF -DDRAVIK_LINE_TABLES=ON
 ctest --test-dir build --output-on-failure -j "$parallel"
 
 bash scripts/build.sh build-asan -DDRAVIK_SANITIZE=ON -DDRAVIK_UNITY=ON -DDRAVIK_BENCH=OFF
