@@ -1,6 +1,6 @@
 #include "exporter/ExportTarget.h"
 
-#include "exporter/FileBuffers.h"
+#include "fileio/FileBuffers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +37,7 @@ ExportResult ExportToFile(const std::vector<SourceRecording>& recordings, const 
                           const std::string& path, ExportProgress& progress, const std::atomic<bool>& cancel)
 {
     if (path == "-") {
-        OutputBuffer buffer(STDOUT_FILENO);
+        fileio::OutputBuffer buffer(STDOUT_FILENO);
         std::ostream out(&buffer);
         ExportReport report = WritePcapng(recordings, range, out, progress, cancel);
         if (report.writeFailed)
@@ -53,7 +53,7 @@ ExportResult ExportToFile(const std::vector<SourceRecording>& recordings, const 
     ExportReport report;
     int error = 0;
     {
-        OutputBuffer buffer(file);
+        fileio::OutputBuffer buffer(file);
         std::ostream out(&buffer);
         report = WritePcapng(recordings, range, out, progress, cancel);
         error = buffer.Error();

@@ -15,7 +15,7 @@ RecordingReader::RecordingReader(const std::string& path, std::int64_t startUtc,
         return;
     }
     ::posix_fadvise(file_.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    buffer_ = std::make_unique<InputBuffer>(file_.Fd(), bytesRead);
+    buffer_ = std::make_unique<fileio::InputBuffer>(file_.Fd(), &bytesRead);
     stream_ = std::make_unique<std::istream>(buffer_.get());
     reader_ = std::make_unique<feed::FeedReader>(*stream_);
 }

@@ -4,8 +4,8 @@
 // before it since the datagram before, the system's drops those notes state, and what the recording
 // last said was listened on. Lines that cannot be used are passed over, each told once.
 
-#include "exporter/FileBuffers.h"
 #include "feed/FeedReader.h"
+#include "fileio/FileBuffers.h"
 #include "recording/RecordingNotes.h"
 #include "search/FileHandle.h"
 
@@ -60,7 +60,7 @@ private:
     const std::string path_;
     const Warn warn_;
     search::FileHandle file_;
-    std::unique_ptr<InputBuffer> buffer_;
+    std::unique_ptr<fileio::InputBuffer> buffer_;
     std::unique_ptr<std::istream> stream_;
     std::unique_ptr<feed::FeedReader> reader_;
     std::int64_t lastTime_;

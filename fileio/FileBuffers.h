@@ -1,20 +1,20 @@
 #pragma once
 
-// Stream buffers over a file descriptor, for the export's streams: reads that count the bytes they
-// take, and writes that keep the errno of a failure, which an ofstream loses.
+// Stream buffers over a file descriptor: reads that count the bytes they take, and reads and writes that
+// keep the errno of a failure, which a file stream loses.
 
 #include <atomic>
 #include <cstdint>
 #include <streambuf>
 #include <vector>
 
-namespace exporter {
+namespace fileio {
 
 /// Reads the descriptor it is given, which it does not close.
 class InputBuffer : public std::streambuf {
 public:
-    /// Adds each read's bytes to `bytesRead`, which others may watch.
-    InputBuffer(int descriptor, std::atomic<std::uint64_t>& bytesRead);
+    /// Adds each read's bytes to `bytesRead`, when given, which others may watch.
+    explicit InputBuffer(int descriptor, std::atomic<std::uint64_t>* bytesRead = nullptr);
     /// The errno of a failed read, else 0.
     int Error() const { return error_; }
 
@@ -23,7 +23,7 @@ protected:
 
 private:
     int descriptor_;
-    std::atomic<std::uint64_t>& bytesRead_;
+    std::atomic<std::uint64_t>* bytesRead_;
     std::vector<char> buffer_;
     int error_ = 0;
 };
@@ -48,4 +48,4 @@ private:
     int error_ = 0;
 };
 
-} // namespace exporter
+} // namespace fileio

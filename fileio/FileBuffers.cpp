@@ -1,10 +1,10 @@
-#include "exporter/FileBuffers.h"
+#include "fileio/FileBuffers.h"
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-namespace exporter {
+namespace fileio {
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
 
 } // namespace
 
-InputBuffer::InputBuffer(int descriptor, std::atomic<std::uint64_t>& bytesRead)
+InputBuffer::InputBuffer(int descriptor, std::atomic<std::uint64_t>* bytesRead)
     : descriptor_(descriptor), bytesRead_(bytesRead), buffer_(kBufferBytes)
 {
 }
@@ -33,7 +33,8 @@ InputBuffer::int_type InputBuffer::underflow()
     }
     if (got == 0)
         return traits_type::eof();
-    bytesRead_.fetch_add(std::uint64_t(got), std::memory_order_relaxed);
+    if (bytesRead_ != nullptr)
+        bytesRead_->fetch_add(std::uint64_t(got), std::memory_order_relaxed);
     setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
     return traits_type::to_int_type(*gptr());
 }
@@ -95,4 +96,4 @@ bool OutputBuffer::WriteOut(const char* bytes, std::size_t count)
     return error_ == 0;
 }
 
-} // namespace exporter
+} // namespace fileio
