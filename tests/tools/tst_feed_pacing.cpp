@@ -108,7 +108,6 @@ void TestFeedPacing::recordedSpacingRepeatsInRounds()
         actual << Milliseconds(spacing.Next(times[inRound]));
     }
     QCOMPARE(actual, offsets);
-    QVERIFY(spacing.Timed());
 }
 
 void TestFeedPacing::noArrivalTimesNoSpacing_data()
@@ -126,7 +125,6 @@ void TestFeedPacing::noArrivalTimesNoSpacing()
     RecordedSpacing spacing;
     for (const std::optional<std::int64_t>& arrival : Arrivals(arrivals))
         QCOMPARE(Milliseconds(spacing.Next(arrival)), 0.0);
-    QVERIFY(!spacing.Timed());
 }
 
 void TestFeedPacing::stallMovesTheScheduleOn_data()

@@ -56,11 +56,6 @@ bool FeedFileReader::IsRecording() const
     return reader_->IsRecording();
 }
 
-bool FeedFileReader::StreamFailed() const
-{
-    return reader_->Failed();
-}
-
 std::variant<DecodedFeed, FeedFileError> DecodeFeedText(std::string_view text)
 {
     std::istringstream in{std::string(text)};

@@ -43,8 +43,6 @@ public:
 
     /// Whether the file reads as a recording; known once the first record is out.
     bool IsRecording() const;
-    /// Whether reading ended at a failure of the stream rather than at its end.
-    bool StreamFailed() const;
 
 private:
     std::unique_ptr<feed::FeedReader> reader_;

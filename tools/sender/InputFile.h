@@ -25,8 +25,6 @@ public:
     const std::string& Path() const { return path_; }
     /// For messages: the path, or "standard input".
     const std::string& Name() const { return name_; }
-    /// Whether Path can be opened again from its start.
-    bool Rereadable() const { return path_ != "-"; }
 
 private:
     InputFile(std::string path, std::string name, bool temporary);

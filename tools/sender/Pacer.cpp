@@ -24,7 +24,6 @@ std::chrono::microseconds RecordedSpacing::Next(std::optional<std::int64_t> arri
         if (previous_ && *arrival > *previous_)
             offset_ = std::min(offset_ + std::chrono::microseconds(*arrival - *previous_), kFarthestOffset);
         previous_ = arrival;
-        timed_ = true;
     }
     ++inRound_;
     return std::min(roundStart_ + offset_, kFarthestOffset);

@@ -21,8 +21,6 @@ public:
     std::chrono::microseconds Next(std::optional<std::int64_t> arrival);
     /// The datagrams from here on are the next round.
     void NewRound();
-    /// Whether any datagram so far had an arrival time.
-    bool Timed() const { return timed_; }
 
 private:
     std::chrono::microseconds roundStart_{0};
@@ -30,7 +28,6 @@ private:
     std::chrono::microseconds offset_{0};
     std::optional<std::int64_t> previous_;
     std::uint64_t inRound_ = 0;
-    bool timed_ = false;
 };
 
 class Pacer {
