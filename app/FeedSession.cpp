@@ -109,13 +109,16 @@ void FeedSession::WriteStartupReport()
 udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::Address> bind,
                                    std::vector<net::Group> groups)
 {
+    const bool wasListening = listener_->State() == udp::ListenerState::Listening;
     listener_->SetBindAddress(bind);
-    listener_->SetGroups(std::move(groups));
+    listener_->SetGroups(groups);
     udp::OpenResult result = listener_->Open(port);
     if (result.outcome == udp::OpenResult::Outcome::Failed)
         SetStatusText(result.message);
     if (result.outcome != udp::OpenResult::Outcome::Listening)
         return result;
+    if (!wasListening)
+        groups_ = std::move(groups);
     // The two never mix: the feed the window now reads itself is the one it shows.
     StopFollowing();
     ShowListening(port);
@@ -402,6 +405,9 @@ void FeedSession::StartRecording()
     recording::RecorderSettings settings;
     settings.folder = RecordingFolder().toStdString();
     settings.capBytes = recordingCap_;
+    // Every file says what it was received on, for the capture it may be exported to.
+    settings.fileNotes = {recording::ListeningNote(
+        net::EndpointText(listener_->BoundAddress(), listener_->BoundPort()), net::GroupTexts(groups_))};
     // The recording notes the silences the alert tells of, as the alert stands when it begins.
     settings.silenceAfter = silence_.AlertAfter();
     // The recorder reports from a thread of its own; the notice is raised on this one.

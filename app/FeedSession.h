@@ -174,6 +174,8 @@ private:
     std::optional<udp::HostTicket> listeningQuestion_;
     std::string listeningText_;
 
+    /// The groups joined by the Start that began listening.
+    std::vector<net::Group> groups_;
     bool recording_ = true;
     std::uint64_t recordingCap_ = std::uint64_t(1) << 30;
     DiskFactory recordingDisk_;

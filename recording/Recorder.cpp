@@ -42,6 +42,8 @@ Recorder::Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Dis
       disk_(std::move(disk)), syncer_(*disk_), lastArrival_(feed::NowUtcMicros())
 {
     Moved();
+    for (const std::string& note : settings_.fileNotes)
+        fileNotes_ += Note(note);
     for (const std::string& note : settings_.openingNotes)
         openingNotes_ += Note(note);
     thread_ = std::thread(&Recorder::Run, this);
@@ -257,7 +259,7 @@ bool Recorder::OpenFile(std::int64_t utcMicros, bool retryNow)
     fileDay_ = feed::UtcDay(utcMicros);
     fileSize_ = 0;
     Prune();
-    buffer_ = Note(HeaderNote(fileName_)) + openingNotes_;
+    buffer_ = Note(HeaderNote(fileName_)) + fileNotes_ + openingNotes_;
     if (unstated_ > 0)
         buffer_ += Note(NotKeptNote(unstated_, unstatedReason_));
     return true;

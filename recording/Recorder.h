@@ -44,8 +44,10 @@ struct RecorderSettings {
     /// A feed silent at least this long is noted: before the datagram that ends the silence, or at the
     /// end. Zero: never.
     std::chrono::milliseconds silenceAfter{0};
-    /// Notes the first file says after its header, such as what a recorder before this one lost; said in
-    /// a file of its own at the end when no datagram came.
+    /// Notes every file says after its header: what its datagrams were received on (ListeningNote).
+    std::vector<std::string> fileNotes;
+    /// Notes the first file says after its header and fileNotes, such as what a recorder before this one
+    /// lost; said in a file of its own at the end when no datagram came.
     std::vector<std::string> openingNotes;
 };
 
@@ -147,6 +149,8 @@ private:
     bool unsynced_ = false;
     Clock::time_point syncDue_;
     bool firstFile_ = true;
+    // What every file says first, after its header.
+    std::string fileNotes_;
     // What the next file opened says first: notes no file holds yet.
     std::string openingNotes_;
     // Datagrams not kept that no recording states yet.

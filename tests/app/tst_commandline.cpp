@@ -69,6 +69,16 @@ void CommandLineTest::readsWhatItIsGiven_data()
                        "--whole-word",    "--since",
                        "2026-12-15T16:00"}
         << find;
+    LaunchOptions exported;
+    exported.exportPcapng = searchui::ExportRequest{
+        QStringLiteral("out.pcapng"), QDateTime(QDate(2026, 12, 15), QTime(9, 14)).toMSecsSinceEpoch() * 1000,
+        QDateTime(QDate(2026, 12, 15), QTime(10, 0)).toMSecsSinceEpoch() * 1000};
+    QTest::newRow("export in a range") << QStringList{"--export-pcapng",  "out.pcapng", "--since",
+                                                      "2026-12-15 09:14", "--until",    "2026-12-15 10:00"}
+                                       << exported;
+    LaunchOptions piped;
+    piped.exportPcapng = searchui::ExportRequest{QStringLiteral("-"), std::nullopt, std::nullopt};
+    QTest::newRow("export to standard output") << QStringList{"--export-pcapng=-"} << piped;
     LaunchOptions quiet;
     quiet.recording = false;
     QTest::newRow("no recording") << QStringList{"--no-record"} << quiet;
@@ -134,6 +144,14 @@ void CommandLineTest::refusesWhatItCannotUse_data()
     QTest::newRow("find since no time")
         << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
     QTest::newRow("a time without find") << QStringList{"--until", "12:00"} << "--until goes with --find";
+    QTest::newRow("export without a file")
+        << QStringList{"--export-pcapng", ""} << "--export-pcapng needs a file";
+    QTest::newRow("export until no time")
+        << QStringList{"--export-pcapng", "x", "--until", "later"} << "'later' is no time";
+    QTest::newRow("export and find") << QStringList{"--export-pcapng", "x", "--find", "y"}
+                                     << "exclude each other";
+    QTest::newRow("export of a kind")
+        << QStringList{"--export-pcapng", "x", "--kind", "raw"} << "--kind goes with --find";
     QTest::newRow("watch for nothing") << QStringList{"--watch="} << "--watch needs some text";
     QTest::newRow("listen and follow") << QStringList{"--listen", "--follow"} << "contradict";
     QTest::newRow("silence below none")
