@@ -13,6 +13,7 @@
 #include "feed/FeedReader.h"
 #include "follow/FollowedRecord.h"
 #include "playback/PaceClock.h"
+#include "playback/PlaybackState.h"
 #include "playback/PlaybackRequest.h"
 #include "playback/SeekIndex.h"
 #include "search/RecordingBytes.h"
@@ -51,23 +52,6 @@ struct PlayerSettings {
     /// Recorded time per time shown; 0: as fast as the taker takes.
     double speed = 1;
     bool playing = true;
-};
-
-/// Where a playback stands, for the controls.
-struct PlaybackState {
-    /// The first and the last arrival the recordings hold, within the times asked for, once known.
-    std::optional<std::int64_t> fromUtc;
-    std::optional<std::int64_t> toUtc;
-    /// The arrival of the latest datagram taken, or the time sought since.
-    std::optional<std::int64_t> atUtc;
-    /// The file of the latest datagram taken, or of the time sought.
-    std::string file;
-    bool playing = false;
-    /// All was played; Play begins again from the start.
-    bool ended = false;
-    double speed = 1;
-
-    friend bool operator==(const PlaybackState&, const PlaybackState&) = default;
 };
 
 class Player {

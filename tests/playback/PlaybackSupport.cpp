@@ -34,6 +34,29 @@ std::vector<std::int64_t> FakeClock::Waits() const
     return waits_;
 }
 
+namespace {
+
+class Forwarding final : public playback::PaceClock {
+public:
+    explicit Forwarding(std::shared_ptr<FakeClock> clock) : clock_(std::move(clock)) {}
+
+    TimePoint Now() override { return clock_->Now(); }
+    void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, TimePoint until) override
+    {
+        clock_->WaitUntil(lock, changed, until);
+    }
+
+private:
+    std::shared_ptr<FakeClock> clock_;
+};
+
+} // namespace
+
+std::unique_ptr<playback::PaceClock> ForwardingClock(std::shared_ptr<FakeClock> clock)
+{
+    return std::make_unique<Forwarding>(std::move(clock));
+}
+
 void ReadTally::Reset()
 {
     bytes = 0;

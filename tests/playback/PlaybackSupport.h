@@ -30,6 +30,9 @@ private:
     std::vector<std::int64_t> waits_;
 };
 
+/// A clock for a player that answers as `clock` does, which the test keeps to read its waits.
+std::unique_ptr<playback::PaceClock> ForwardingClock(std::shared_ptr<FakeClock> clock);
+
 /// What the counting opener saw; shared with the files it opened, on the player's thread.
 struct ReadTally {
     std::atomic<std::uint64_t> bytes{0};
