@@ -76,7 +76,7 @@ MainWindow::MainWindow(SocketApiFactory socketApi, QWidget* parent)
     CreateWatch();
     CreateActions();
     WireAccessibility();
-    // Last, as the designer's toolkit does: every control exists with its settings.
+    // Last: the session's first signals find every control made and set.
     WireSession();
     session_->WriteStartupReport();
 }
@@ -149,16 +149,16 @@ void MainWindow::CreateControls()
     splitter_ = new SplitterHandle(history_, 40, bottomPanel_);
     splitter_->lower();
 
-    hiddenMemo_ = new QPlainTextEdit(bottomPanel_);
-    hiddenMemo_->setFont(design.Font(kConsoleFace, 23, false));
-    hiddenMemo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    hiddenMemo_->setTabChangesFocus(true);
-    hiddenMemo_->setUndoRedoEnabled(false);
-    hiddenMemo_->setReadOnly(true);
-    hiddenMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    SetColours(hiddenMemo_, Qt::green, Qt::black);
-    hiddenMemo_->setFocusPolicy(Qt::NoFocus);
-    hiddenMemo_->hide();
+    hiddenEdit_ = new QPlainTextEdit(bottomPanel_);
+    hiddenEdit_->setFont(design.Font(kConsoleFace, 23, false));
+    hiddenEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    hiddenEdit_->setTabChangesFocus(true);
+    hiddenEdit_->setUndoRedoEnabled(false);
+    hiddenEdit_->setReadOnly(true);
+    hiddenEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetColours(hiddenEdit_, Qt::green, Qt::black);
+    hiddenEdit_->setFocusPolicy(Qt::NoFocus);
+    hiddenEdit_->hide();
 
     trafficLogText_ = new console::TrafficLogDocument(this);
     trafficLog_ = new ConsoleView(trafficLogText_, bottomPanel_);
@@ -174,12 +174,12 @@ void MainWindow::CreateControls()
 
 void MainWindow::NameControls()
 {
-    // The designer's names, by which anything outside the window finds a control.
+    // The design's object names, by which anything outside the window finds a control.
     const std::pair<QObject*, const char*> designNames[] = {
         {statusBar_, "StatusBar1"}, {topPanel_, "Panel1"},         {startButton_, "Button1"},
         {stopButton_, "Button2"},   {portEdit_, "Edit1"},          {echoEdit_, "Edit2"},
         {lfBox_, "CheckBox1"},      {ticker_, "RealTimeMarquee1"}, {pauseBox_, "CheckBox2"},
-        {bottomPanel_, "Panel2"},   {history_, "Memo2"},           {hiddenMemo_, "Memo1"},
+        {bottomPanel_, "Panel2"},   {history_, "Memo2"},           {hiddenEdit_, "Memo1"},
         {splitter_, "Splitter1"},   {trafficLog_, "RichEdit1"},
     };
     for (const auto& [control, name] : designNames)
@@ -211,7 +211,8 @@ void MainWindow::ArrangeControls()
     auto* bottom = new DesignLayout(bottomPanel_, design_, {782, 437}, {1, 1, 1, 1});
 
     using namespace widgets;
-    constexpr unsigned kLeftBottom = AnchorLeft | AnchorBottom;
+    const Qt::Edges kLeftBottom = Qt::LeftEdge | Qt::BottomEdge;
+    const Qt::Edges kAllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
     form->Place(statusBar_, {0, 510, 782, 19}, Align::Bottom);
     // Over the status bar while shown; hidden, it takes no room.
     form->Place(playbackBar_, {0, 482, 782, 28}, Align::Bottom);
@@ -219,16 +220,15 @@ void MainWindow::ArrangeControls()
     top->Place(startButton_, {70, 40, 91, 23}, Align::None, kLeftBottom);
     top->Place(stopButton_, {168, 40, 81, 23}, Align::None, kLeftBottom);
     top->Place(portEdit_, {10, 38, 55, 24}, Align::None, kLeftBottom);
-    top->Place(echoEdit_, {408, 40, 375, 28}, Align::None,
-               AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+    top->Place(echoEdit_, {408, 40, 375, 28}, Align::None, kAllEdges);
     top->Place(lfBox_, {336, 40, 65, 25}, Align::None, kLeftBottom);
-    form->Place(ticker_, {8, 8, 920, 25}, Align::None, AnchorLeft | AnchorTop | AnchorRight);
+    form->Place(ticker_, {8, 8, 920, 25}, Align::None, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     top->Place(pauseBox_, {256, 40, 65, 25}, Align::None, kLeftBottom);
-    form->Place(bottomPanel_, {0, 73, 782, 437}, Align::Client);
+    form->Place(bottomPanel_, {0, 73, 782, 437}, Align::Fill);
     bottom->Place(history_, {477, 1, 304, 435}, Align::Right);
-    bottom->Place(hiddenMemo_, {120, 1, 728, 435}, Align::None);
+    bottom->Place(hiddenEdit_, {120, 1, 728, 435}, Align::None);
     bottom->Place(splitter_, {474, 1, 3, 435}, Align::Right);
-    bottom->Place(trafficLog_, {1, 1, 473, 435}, Align::Client);
+    bottom->Place(trafficLog_, {1, 1, 473, 435}, Align::Fill);
 }
 
 void MainWindow::SetTabOrder()

@@ -65,7 +65,8 @@ public:
     using SocketApiFactory = std::function<std::unique_ptr<udp::SocketApi>()>;
 
     /// `socketApi` makes the listener's operating-system seam; empty means the real one. The window's
-    /// object name is "Form1", and every control carries its designer's name ("Button1", "RichEdit1").
+    /// object name is "Form1", and every control carries the object name of the design ("Button1",
+    /// "RichEdit1").
     explicit MainWindow(SocketApiFactory socketApi = {}, QWidget* parent = nullptr);
     /// Closes the listener while the controls still stand, and writes the settings that wait.
     ~MainWindow() override;
@@ -166,7 +167,9 @@ private:
     QCheckBox* pauseBox_ = nullptr;
     widgets::Panel* bottomPanel_ = nullptr;
     console::ConsoleView* history_ = nullptr;
-    QPlainTextEdit* hiddenMemo_ = nullptr;
+    /// Never shown; it stands in the window's controls as the design has them. Start and Stop empty it
+    /// and LF sets its wrapping.
+    QPlainTextEdit* hiddenEdit_ = nullptr;
     widgets::SplitterHandle* splitter_ = nullptr;
     console::ConsoleView* trafficLog_ = nullptr;
 

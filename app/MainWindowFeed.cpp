@@ -1,6 +1,6 @@
 // The window and the feed behind it: the controls' events to the commands, the session's signals to the
-// views, in the order the session emits them for each datagram: the bulletin (beep, ticker, history),
-// the echo, the log entry.
+// views, in the order the session emits them for each datagram: the bulletin (beep, ticker, history and
+// its watch), the echo, the log entry (and its watch).
 
 #include "app/MainWindow.h"
 
@@ -13,6 +13,8 @@
 #include "console/TrafficLogDocument.h"
 #include "feed/WinsockErrors.h"
 #include "ticker/Ticker.h"
+#include "watch/WatchDesk.h"
+#include "watch/Watcher.h"
 #include "widgets/DesignLayout.h"
 #include "widgets/FeedText.h"
 #include "widgets/Handler.h"
@@ -72,7 +74,9 @@ void MainWindow::WireSession()
     connect(session, &FeedSession::logEntryArrived, this, &MainWindow::AddToLog);
     connect(session, &FeedSession::logEntryBegun, this,
             [this](int entry, const std::string& text, std::int64_t arrivalMicros) {
-                trafficLogText_->AppendToComplete(entry, text, arrivalMicros);
+                const console::EntryLines lines =
+                    trafficLogText_->AppendToComplete(entry, text, arrivalMicros);
+                watch_->Matches().LogEntryAdded(text, lines);
                 AnnounceLogEntry(text);
             });
     connect(session, &FeedSession::logEntryCompleted, trafficLogText_,
@@ -101,7 +105,7 @@ void MainWindow::StartListen()
         recorderOffer_->Ask(opened.port);
     if (opened.outcome != udp::OpenResult::Outcome::Listening)
         return;
-    hiddenMemo_->clear();
+    hiddenEdit_->clear();
     portEdit_->setEnabled(false);
     startButton_->setEnabled(false);
     stopButton_->setEnabled(true);
@@ -119,12 +123,12 @@ void MainWindow::ShowIdleControls()
     portEdit_->setEnabled(true);
     startButton_->setEnabled(true);
     stopButton_->setEnabled(false);
-    hiddenMemo_->clear();
+    hiddenEdit_->clear();
 }
 
 void MainWindow::LogOptionClicked()
 {
-    hiddenMemo_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    hiddenEdit_->setLineWrapMode(lfBox_->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void MainWindow::ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros)
@@ -132,7 +136,9 @@ void MainWindow::ShowBulletin(const std::string& bulletin, std::int64_t arrivalM
     beep_();
     ticker_->SetText(widgets::DecodeWindows1252(bulletin));
     // The bulletin's own line break, then the one that ends its line: one empty line between entries.
-    historyText_->InsertAtTop(bulletin + "\r\n\r\n", arrivalMicros);
+    const std::string entry = bulletin + "\r\n\r\n";
+    const console::EntryLines lines = historyText_->InsertAtTop(entry, arrivalMicros);
+    watch_->Matches().BulletinAdded(entry, lines);
     AnnounceBulletin(bulletin);
 }
 
@@ -156,7 +162,8 @@ void MainWindow::PresentFrame()
 
 void MainWindow::AddToLog(const std::string& text, std::int64_t arrivalMicros)
 {
-    trafficLogText_->Append(text, arrivalMicros);
+    const console::EntryLines lines = trafficLogText_->Append(text, arrivalMicros);
+    watch_->Matches().LogEntryAdded(text, lines);
     AnnounceLogEntry(text);
 }
 

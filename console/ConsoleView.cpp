@@ -1,18 +1,19 @@
-// The view and its document: what each change does to the caret, the selection, the find and what a
-// screen reader is told; the text, the caret and the selection as the view's users see them. Layout is
-// in ConsoleViewLayout.cpp, frames in ConsoleViewFrame.cpp, drawing in ConsoleViewPaint.cpp, the
-// operator's keys and mouse in ConsoleViewInput.cpp, finding in ConsoleViewFind.cpp and saving in
-// ConsoleViewSave.cpp.
+// The view and its document: what each change does to the caret, the selection and what a screen
+// reader is told, and when marks laid on lines are drawn; the text, the caret and the selection as the
+// view's users see them. Layout is in ConsoleViewLayout.cpp, frames in ConsoleViewFrame.cpp, drawing in
+// ConsoleViewPaint.cpp, the operator's keys and mouse in ConsoleViewInput.cpp, finding in
+// ConsoleViewFind.cpp and saving in ConsoleViewSave.cpp.
 
 #include "console/ConsoleView.h"
 
 #include "console/ConsoleAccessible.h"
-#include "console/ConsoleFind.h"
 #include "console/SteadyScrollBar.h"
 #include "widgets/FeedText.h"
 
 #include <QApplication>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace console {
 
@@ -20,7 +21,7 @@ using logmodel::LogChange;
 using logmodel::LogPosition;
 
 ConsoleView::ConsoleView(ConsoleDocument* document, QWidget* parent)
-    : QAbstractScrollArea(parent), document_(document), find_(new ConsoleFind(*this))
+    : QAbstractScrollArea(parent), document_(document)
 {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
@@ -30,10 +31,8 @@ ConsoleView::ConsoleView(ConsoleDocument* document, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(document_, &ConsoleDocument::changed, this, &ConsoleView::TextChanged);
+    connect(document_, &ConsoleDocument::marksChanged, this, &ConsoleView::MarksChanged);
     connect(&frame_, &widgets::FramePacer::tick, this, &ConsoleView::PresentFrame);
-    connect(find_, &ConsoleFind::matchChosen, this, &ConsoleView::ShowMatch);
-    connect(find_, &ConsoleFind::barToggled, this, &ConsoleView::PlaceFindBar);
-    connect(find_, &ConsoleFind::highlightsChanged, this, &ConsoleView::RepaintAll);
     changeEvent(nullptr);
     CreateActions();
     InstallConsoleAccessible();
@@ -53,9 +52,7 @@ void ConsoleView::TextChanged(const LogChange& change)
     // First, while the caret is still where it was: what the reader was not yet told is told as the text
     // was.
     textEvents_.TextChanged(change);
-    find_->TextChanged(change);
     const logmodel::LogLines& lines = Lines();
-    marks_.Follow(change, lines);
     switch (change.kind) {
     case LogChange::Kind::Appended:
         // The caret follows every append: a selection of the operator's is given up.
@@ -95,6 +92,16 @@ void ConsoleView::TextChanged(const LogChange& change)
         RepaintAll();
         break;
     }
+    frame_.Request();
+}
+
+void ConsoleView::MarksChanged(std::int64_t firstId, std::int64_t endId)
+{
+    // At the frame, the rows of those lines are where the frame puts them, new lines are drawn anyway,
+    // and many marks laid at once are drawn once.
+    markedLines_ = markedLines_ ? std::pair(std::min(markedLines_->first, firstId),
+                                            std::max(markedLines_->second, endId))
+                                : std::pair(firstId, endId);
     frame_.Request();
 }
 

@@ -7,14 +7,16 @@
 // changes are shown at most once per frame, and a frame that only brings new lines in moves what is on
 // screen by blitting and draws just the new rows.
 //
-// Each entry keeps its arrival time, which a gutter shows on demand; a find bar below the text finds
-// and highlights every match while the text keeps changing; the text can be saved to a file.
+// The view draws what the document says lies on its lines: the watch's marks and the find's matches.
+// Each entry keeps its arrival time, which a gutter shows on demand; a find bar below the text sets what
+// the document finds, and goes from match to match while the text keeps changing; the text can be saved
+// to a file.
 
 #include "console/ConsoleDocument.h"
 #include "console/ConsoleRowPainter.h"
 #include "console/ConsoleTextEvents.h"
 #include "logmodel/ConsoleGrid.h"
-#include "logmodel/LineMarks.h"
+#include "logmodel/LineSearch.h"
 #include "logmodel/LogChange.h"
 #include "logmodel/LogLines.h"
 #include "widgets/FramePacer.h"
@@ -26,13 +28,14 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
 
 namespace console {
 
-class ConsoleFind;
+class FindBar;
 
 class ConsoleView : public QAbstractScrollArea {
     Q_OBJECT
@@ -89,22 +92,25 @@ public:
     void SetTimeGutter(bool shown);
     bool TimeGutter() const { return timeGutter_; }
 
-    // Find (Ctrl+F, F3, Shift+F3), by the view's ConsoleFind.
+    // Find (Ctrl+F, F3, Shift+F3): the bar below the text sets the document's pattern; the match gone to
+    // is selected, and is the view's own, as the caret is.
 
+    bool FindOpen() const;
+    /// Opens the bar and puts the focus in it, finding what it holds.
     void OpenFind();
+    /// Closes the bar, finds nothing and gives the focus back to the text.
     void CloseFind();
+    /// Goes to the next match after the caret, going round at the end; opens the bar while it is closed
+    /// or empty.
     void FindNext();
+    /// Goes to the last match before the selection, going round at the start.
     void FindPrevious();
+    /// Finds `pattern` from now on, ignoring case unless `matchCase`; goes to the first match from the
+    /// start of the selection on, so typing more stays on it.
     void SetFindPattern(const QString& pattern, bool matchCase);
-    int MatchCount() const;
+    int MatchCount() const { return int(document_->Find().Matches().size()); }
+    /// The index of the match gone to, or nothing when none is or it went with its line.
     std::optional<int> CurrentMatch() const;
-
-    // Marks laid on lines by the window (the watch's): they follow the text as the find's matches do.
-
-    logmodel::LineMarks& Marks() { return marks_; }
-    const logmodel::LineMarks& Marks() const { return marks_; }
-    /// Draws every mark anew, after marks changed other than on lines just added.
-    void MarksChanged();
 
     // Save (Ctrl+S).
 
@@ -147,8 +153,10 @@ private:
     };
 
     // Following the document (ConsoleView.cpp).
-    /// Each change: the reader's events, the find, the caret and the selection, and a frame.
+    /// Each change: the reader's events, the caret and the selection, and a frame.
     void TextChanged(const logmodel::LogChange& change);
+    /// Marks laid or matches found on lines other than with the text: drawn at the next frame.
+    void MarksChanged(std::int64_t firstId, std::int64_t endId);
     /// Keeps what the operator is looking at in place while text comes in above it.
     void KeepScrolledText(int linesAbove);
     void RestartBlink();
@@ -178,6 +186,8 @@ private:
     /// Draws what changed since `before`: new rows only, when the rest just moved.
     void RepaintChanges(const Shown& before, const Shown& now);
     void RepaintAll();
+    /// The rows of the lines whose marks changed since the last frame.
+    void RepaintMarkedLines();
     /// The top of the row where the line of `id` begins, or nothing when it lies below the view.
     std::optional<int> RowTop(std::int64_t id) const;
 
@@ -201,8 +211,13 @@ private:
     // Find (ConsoleViewFind.cpp).
     /// Puts the find bar below the text, where the text makes room for it.
     void PlaceFindBar();
-    /// Selects a match gone to and shows it.
-    void ShowMatch(logmodel::LogPosition start, logmodel::LogPosition end);
+    /// Makes `match` the one gone to, selects it and shows it; nothing for none.
+    void GoToMatch(const std::optional<logmodel::LineMatch>& match);
+    /// The frame, and before going from a match: a match gone to that went with its line is gone, and no
+    /// other takes its place. The bar counts the matches.
+    void FollowMatches();
+    bool IsCurrentMatch(const logmodel::LineMatch& match) const { return currentMatch_ == match; }
+    void ShowMatchCount();
 
     /// The lines from `from` to `to` as shown, each entry's first line after its time while the gutter
     /// shows times.
@@ -222,8 +237,11 @@ private:
     QBasicTimer blink_;
     bool caretShown_ = true;
     ConsoleRowPainter rowPainter_;
-    ConsoleFind* find_;
-    logmodel::LineMarks marks_;
+    // The ids of the lines whose marks changed since the last frame: [first, end).
+    std::optional<std::pair<std::int64_t, std::int64_t>> markedLines_;
+    FindBar* findBar_ = nullptr;
+    /// The match gone to, by line id and column, so it moves with its line.
+    std::optional<logmodel::LineMatch> currentMatch_;
     QList<QAction*> contextActions_;
     ConsoleTextEvents textEvents_{*this};
 };

@@ -1,10 +1,9 @@
-// The console view's frames: at each, the scroll bars and the caret follow the text, the find catches up,
-// what changed is drawn (by moving what is on screen and drawing just the new rows where it can) and a
-// screen reader is told what was gathered.
+// The console view's frames: at each, the scroll bars and the caret follow the text, the match gone to
+// follows the matches, what changed is drawn (by moving what is on screen and drawing just the new rows
+// where it can, then the rows of lines whose marks changed) and a screen reader is told what was
+// gathered.
 
 #include "console/ConsoleView.h"
-
-#include "console/ConsoleFind.h"
 
 #include <QScrollBar>
 
@@ -22,8 +21,9 @@ void ConsoleView::PresentFrame()
     if (std::exchange(followCaret_, false))
         EnsureCaretVisible();
     presenting_ = false;
-    find_->Refresh();
+    FollowMatches();
     RepaintChanges(before, NowShown());
+    RepaintMarkedLines();
     textEvents_.Present();
 }
 
@@ -41,8 +41,28 @@ ConsoleView::Shown ConsoleView::NowShown() const
 void ConsoleView::RepaintAll()
 {
     repaintAll_ = false;
+    // Every row is drawn from the marks as they are now.
+    markedLines_.reset();
     shown_ = NowShown();
     viewport()->update();
+}
+
+void ConsoleView::RepaintMarkedLines()
+{
+    if (!markedLines_)
+        return;
+    const auto [firstId, endId] = *std::exchange(markedLines_, std::nullopt);
+    const logmodel::LogLines& lines = Lines();
+    const std::int64_t lastId = lines.LineId(lines.ShownLines() - 1);
+    if (endId <= lines.FirstLineId() || firstId > lastId)
+        return;
+    const std::optional<int> top = RowTop(std::max(firstId, lines.FirstLineId()));
+    if (!top)
+        return;
+    const std::optional<int> bottom = endId <= lastId ? RowTop(endId) : std::nullopt;
+    const int height = bottom.value_or(viewport()->height()) - *top;
+    if (height > 0)
+        viewport()->update(QRect(0, *top, viewport()->width(), height));
 }
 
 std::optional<int> ConsoleView::RowTop(std::int64_t id) const

@@ -3,7 +3,6 @@
 #include "console/ConsoleView.h"
 
 #include "console/CaretMove.h"
-#include "console/ConsoleFind.h"
 #include "widgets/Handler.h"
 
 #include <QAction>
@@ -93,7 +92,7 @@ void ConsoleView::keyPressEvent(QKeyEvent* event)
 
 void ConsoleView::HandleKey(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && find_->IsOpen()) {
+    if (event->key() == Qt::Key_Escape && FindOpen()) {
         CloseFind();
         return;
     }

@@ -1,10 +1,9 @@
-// Drawing the console view: only the rows the paint event asks for, each with its marks, its selection,
-// its matches, its text and, while the gutter shows, its entry's time.
+// Drawing the console view: only the rows the paint event asks for, each with the document's marks, the
+// selection, the document's matches, its text and, while the gutter shows, its entry's time.
 
 #include "console/ConsoleView.h"
 
 #include "console/ArrivalTime.h"
-#include "console/ConsoleFind.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -35,11 +34,6 @@ QColor LineMarkColour(const QPalette& palette)
 }
 
 } // namespace
-
-void ConsoleView::MarksChanged()
-{
-    RepaintAll();
-}
 
 void ConsoleView::paintEvent(QPaintEvent* event)
 {
@@ -113,9 +107,10 @@ void ConsoleView::PaintSelection(QPainter& painter, const GridRow& row, int top)
 void ConsoleView::PaintMatches(QPainter& painter, const GridRow& row, int top) const
 {
     const std::int64_t id = Lines().LineId(row.line);
-    const auto& matches = find_->Matches();
+    const logmodel::LineSearch& find = document_->Find();
+    const auto& matches = find.Matches();
     const int xOffset = horizontalScrollBar()->value();
-    for (int i = find_->FirstOnOrAfter(id); i < int(matches.size()) && matches[std::size_t(i)].lineId == id;
+    for (int i = find.FirstOnOrAfter(id); i < int(matches.size()) && matches[std::size_t(i)].lineId == id;
          ++i) {
         const logmodel::LineMatch& match = matches[std::size_t(i)];
         const int from = std::max(match.column, row.start);
@@ -124,13 +119,14 @@ void ConsoleView::PaintMatches(QPainter& painter, const GridRow& row, int top) c
             continue;
         const int left = XOf(row, from) - xOffset;
         painter.fillRect(QRect(left, top, XOf(row, to) - xOffset - left, rowPainter_.LineHeight()),
-                         MatchColour(palette(), find_->IsCurrent(match)));
+                         MatchColour(palette(), IsCurrentMatch(match)));
     }
 }
 
 void ConsoleView::PaintLineMark(QPainter& painter, const GridRow& row, int top) const
 {
-    if (marks_.Marks().empty() || !marks_.IsLineMarked(Lines().LineId(row.line)))
+    const logmodel::LineMarks& marks = document_->Marks();
+    if (marks.Marks().empty() || !marks.IsLineMarked(Lines().LineId(row.line)))
         return;
     const int left = TextLeft() - Margin;
     painter.fillRect(QRect(left, top, viewport()->width() - left, rowPainter_.LineHeight()),
@@ -140,9 +136,10 @@ void ConsoleView::PaintLineMark(QPainter& painter, const GridRow& row, int top) 
 void ConsoleView::PaintMarkedStretches(QPainter& painter, const GridRow& row, int top) const
 {
     const std::int64_t id = Lines().LineId(row.line);
-    const auto& marks = marks_.Marks();
+    const logmodel::LineMarks& lineMarks = document_->Marks();
+    const auto& marks = lineMarks.Marks();
     const int xOffset = horizontalScrollBar()->value();
-    for (int i = marks_.FirstOnOrAfter(id); i < int(marks.size()) && marks[std::size_t(i)].lineId == id;
+    for (int i = lineMarks.FirstOnOrAfter(id); i < int(marks.size()) && marks[std::size_t(i)].lineId == id;
          ++i) {
         const logmodel::LineMark& mark = marks[std::size_t(i)];
         const int from = std::max(mark.column, row.start);

@@ -16,8 +16,8 @@ public:
 
     int Cap() const { return cap_; }
     /// Inserts `text` (line breaks included) at the very start, its first line keeping `time` (when it
-    /// arrived, UTC microseconds); then the oldest bulletins go until the cap holds.
-    void InsertAtTop(std::string_view text, std::int64_t time = logmodel::LogLines::NoTime);
+    /// arrived, UTC microseconds); then the oldest bulletins go until the cap holds. Returns where it went.
+    EntryLines InsertAtTop(std::string_view text, std::int64_t time = logmodel::LogLines::NoTime);
 
 private:
     int cap_;

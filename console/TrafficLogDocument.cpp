@@ -2,19 +2,17 @@
 
 namespace console {
 
-TrafficLogDocument::TrafficLogDocument(QObject* parent) : ConsoleDocument(parent)
+TrafficLogDocument::TrafficLogDocument(QObject* parent) : ConsoleDocument(parent) {}
+
+EntryLines TrafficLogDocument::Append(std::string_view entry, std::int64_t time)
 {
-    connect(this, &ConsoleDocument::changed, this, &TrafficLogDocument::Follow);
+    return AppendEntry(entry, time);
 }
 
-void TrafficLogDocument::Append(std::string_view entry, std::int64_t time)
+EntryLines TrafficLogDocument::AppendToComplete(int key, std::string_view entry, std::int64_t time)
 {
-    AppendEntry(entry, time);
-}
-
-void TrafficLogDocument::AppendToComplete(int key, std::string_view entry, std::int64_t time)
-{
-    const int line = AppendEntry(entry, time);
+    const EntryLines lines = AppendEntry(entry, time);
+    const int line = int(lines.firstId - Lines().FirstLineId());
     Unfinished& unfinished = unfinished_[key];
     unfinished.text = Lines().Line(line);
     // Its text, not its line: an edit that takes the line's text away takes the mark with it, though the
@@ -24,6 +22,7 @@ void TrafficLogDocument::AppendToComplete(int key, std::string_view entry, std::
         unfinished.place.MarkLine(Lines(), line);
     else
         unfinished.place.MarkStretch(Lines(), line, 0, int(unfinished.text.size()));
+    return lines;
 }
 
 void TrafficLogDocument::Complete(int key, std::string_view rest)

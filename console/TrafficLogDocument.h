@@ -20,10 +20,12 @@ public:
     explicit TrafficLogDocument(QObject* parent = nullptr);
 
     /// Appends `entry` on a line of its own, its first line keeping `time` (when it arrived, UTC
-    /// microseconds); first lines go from the top to keep the log within its threshold.
-    void Append(std::string_view entry, std::int64_t time = logmodel::LogLines::NoTime);
+    /// microseconds); first lines go from the top to keep the log within its threshold. Returns where it
+    /// went.
+    EntryLines Append(std::string_view entry, std::int64_t time = logmodel::LogLines::NoTime);
     /// Appends `entry` as Append does, as an entry that Complete finishes later under `key`.
-    void AppendToComplete(int key, std::string_view entry, std::int64_t time = logmodel::LogLines::NoTime);
+    EntryLines AppendToComplete(int key, std::string_view entry,
+                                std::int64_t time = logmodel::LogLines::NoTime);
     /// Puts `rest` at the end of the first line of the entry begun under `key`, wherever it has moved,
     /// while it still reads as it was appended; a line the operator changed, or that has gone, is left as
     /// it is. Either way `key` is done with.
@@ -35,7 +37,7 @@ private:
         std::string text;
     };
 
-    void Follow(const logmodel::LogChange& change);
+    void Follow(const logmodel::LogChange& change) override;
 
     std::map<int, Unfinished> unfinished_;
 };

@@ -35,4 +35,9 @@ unsigned char FoldCase(unsigned char byte)
     return kFold[byte];
 }
 
+const std::array<unsigned char, 256>& FoldCaseTable()
+{
+    return kFold;
+}
+
 } // namespace feed

@@ -6,14 +6,15 @@ namespace feed {
 
 DatagramOutcome HandleDatagram(std::string_view datagram, LogOptions options)
 {
-    DatagramOutcome outcome;
-    outcome.bulletin = RewriteBulletin(datagram);
+    return {RewriteBulletin(datagram), LogEntry(datagram, options)};
+}
+
+std::optional<std::string> LogEntry(std::string_view datagram, LogOptions options)
+{
     // The gate reads the text as received; the tail is cut from the reduced text.
     if (!HasLogMarker(datagram) || options.paused)
-        return outcome;
-    outcome.logEntry =
-        options.keepLineFeedPairs ? CutLogTail(datagram) : CutLogTail(ReduceLineFeeds(datagram));
-    return outcome;
+        return std::nullopt;
+    return options.keepLineFeedPairs ? CutLogTail(datagram) : CutLogTail(ReduceLineFeeds(datagram));
 }
 
 } // namespace feed

@@ -23,5 +23,7 @@ struct DatagramOutcome {
 };
 
 DatagramOutcome HandleDatagram(std::string_view datagram, LogOptions options);
+/// HandleDatagram's log entry alone.
+std::optional<std::string> LogEntry(std::string_view datagram, LogOptions options);
 
 } // namespace feed

@@ -24,6 +24,29 @@ void LineMarks::MarkStretch(const LogLines& lines, int index, int column, int le
         Insert({lines.LineId(index), column, length, false});
 }
 
+void LineMarks::MarkLines(const LogLines& lines, int index, int count)
+{
+    int last = index + count - 1;
+    while (last > index && lines.Line(last).empty())
+        --last;
+    for (int line = index; line <= last; ++line)
+        MarkLine(lines, line);
+}
+
+void LineMarks::MarkText(const LogLines& lines, int index, int count, TextStretch stretch)
+{
+    const int end = stretch.start + stretch.length;
+    int lineStart = 0;
+    for (int line = index; line < index + count && lineStart < end; ++line) {
+        const int size = int(lines.Line(line).size());
+        const int from = std::max(stretch.start, lineStart);
+        const int to = std::min(end, lineStart + size);
+        if (from < to)
+            MarkStretch(lines, line, from - lineStart, to - from);
+        lineStart += size + 1;
+    }
+}
+
 void LineMarks::Insert(const LineMark& mark)
 {
     // New lines come in at the top or at the end, so the common places are the ends.

@@ -82,6 +82,17 @@ int LineSearch::FirstOnOrAfter(std::int64_t lineId) const
     return int(at - matches_.begin());
 }
 
+int LineSearch::IndexOf(const LineMatch& match) const
+{
+    for (int i = FirstOnOrAfter(match.lineId); i < int(matches_.size()); ++i) {
+        if (matches_[std::size_t(i)] == match)
+            return i;
+        if (matches_[std::size_t(i)].lineId != match.lineId)
+            break;
+    }
+    return -1;
+}
+
 int LineSearch::Next(const LogLines& lines, LogPosition position, bool backwards) const
 {
     if (matches_.empty())

@@ -40,6 +40,8 @@ public:
     int Next(const LogLines& lines, LogPosition position, bool backwards) const;
     /// The index of the first match on a line with an id of `lineId` or more.
     int FirstOnOrAfter(std::int64_t lineId) const;
+    /// The index of `match` among the matches, or -1 when it is none of them.
+    int IndexOf(const LineMatch& match) const;
 
 private:
     /// The matches on one line, in order.

@@ -1,6 +1,7 @@
 #include "logmodel/LogLines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -8,19 +9,34 @@ namespace logmodel {
 
 namespace {
 
-// Hands `take` each line of `text` in turn: n breaks (CR LF, LF or CR) give n + 1 lines.
+// Where `byte` first is in [from, end), or `end`.
+const char* Find(const char* from, const char* end, char byte)
+{
+    if (from == end)
+        return end;
+    const void* at = std::memchr(from, byte, std::size_t(end - from));
+    return at ? static_cast<const char*>(at) : end;
+}
+
+// Hands `take` each line of `text` in turn: n breaks (CR LF, LF or CR) give n + 1 lines. Each kind of
+// break is looked for with memchr, as lines are long and breaks few: every entry passes here.
 template <typename Take> void ForEachLine(std::string_view text, Take take)
 {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        take(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    const char* const end = text.data() + text.size();
+    const char* start = text.data();
+    const char* cr = Find(start, end, '\r');
+    const char* lf = Find(start, end, '\n');
+    while (cr != end || lf != end) {
+        const char* const lineEnd = std::min(cr, lf);
+        take(std::string_view(start, std::size_t(lineEnd - start)));
+        const bool crLf = lineEnd == cr && lf != end && lf == cr + 1;
+        start = lineEnd + (crLf ? 2 : 1);
+        if (cr < start)
+            cr = Find(start, end, '\r');
+        if (lf < start)
+            lf = Find(start, end, '\n');
     }
-    take(text.substr(start));
+    take(std::string_view(start, std::size_t(end - start)));
 }
 
 } // namespace
@@ -30,6 +46,20 @@ std::deque<std::string> SplitLines(std::string_view text)
     std::deque<std::string> parts;
     ForEachLine(text, [&parts](std::string_view part) { parts.emplace_back(part); });
     return parts;
+}
+
+std::string EntryAsShown(std::string_view entry, int count)
+{
+    std::string shown;
+    shown.reserve(entry.size() + 1);
+    int taken = 0;
+    ForEachLine(entry, [&](std::string_view part) {
+        if (taken++ < count) {
+            shown += part;
+            shown += '\n';
+        }
+    });
+    return shown;
 }
 
 int DisplayColumns(std::string_view line)

@@ -124,5 +124,8 @@ int DisplayColumns(std::string_view line);
 
 /// Splits `text` at its line breaks (CR LF, LF or CR): n breaks give n + 1 parts.
 std::deque<std::string> SplitLines(std::string_view text);
+/// The first `count` lines of `entry`, each ended by one LF: the text of an entry that took `count`
+/// lines, as a view shows it and as LineMarks::MarkText counts it.
+std::string EntryAsShown(std::string_view entry, int count);
 
 } // namespace logmodel

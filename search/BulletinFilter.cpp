@@ -2,7 +2,9 @@
 
 #include "feed/CaseFold.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace search {
 
@@ -45,6 +47,21 @@ std::string Folded(std::string_view text, bool matchCase)
     return folded;
 }
 
+// The first byte in [at, end) that is one of `starts` (one or two bytes), or `end`: a memchr for each,
+// kept in `next` while it lies ahead.
+const char* NextStart(std::string_view starts, const char* at, const char* end, const char* (&next)[2])
+{
+    const char* nearest = end;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (!next[i] || next[i] < at) {
+            const void* found = std::memchr(at, starts[i], std::size_t(end - at));
+            next[i] = found ? static_cast<const char*>(found) : end;
+        }
+        nearest = std::min(nearest, next[i]);
+    }
+    return nearest;
+}
+
 } // namespace
 
 BulletinFilter::BulletinFilter(std::string_view query, bool matchCase)
@@ -75,13 +92,15 @@ BulletinFilter::BulletinFilter(std::string_view query, bool matchCase)
         word.remove_suffix(labelled);
         if (word.empty())
             continue;
-        Word entry{std::string(word.substr(0, kLongestWord)), std::vector<std::uint64_t>(256, 0)};
+        Word entry{std::string(word.substr(0, kLongestWord)), std::vector<std::uint64_t>(256, 0), {}};
         for (int byte = 0; byte < 256; ++byte) {
             const char seen = Folded(std::string(1, char(byte)), matchCase)[0];
             for (std::size_t j = 0; j < entry.bytes.size(); ++j) {
                 if (entry.bytes[j] == seen)
                     entry.positions[std::size_t(byte)] |= std::uint64_t(1) << j;
             }
+            if (entry.positions[std::size_t(byte)] & 1)
+                entry.starts += char(byte);
         }
         words_.push_back(std::move(entry));
     }
@@ -95,10 +114,17 @@ bool BulletinFilter::Holds(const Word& word, std::string_view bulletin) const
     std::uint64_t pure = 0, segment = 0;
     const char* at = bulletin.data();
     const char* const end = at + bulletin.size();
+    const char* next[2] = {nullptr, nullptr};
     for (; at < end; ++at) {
         // With nothing begun, only the word's first byte can change that.
-        while (!(pure | segment) && at < end && !(word.positions[static_cast<unsigned char>(*at)] & 1))
-            ++at;
+        if (!(pure | segment)) {
+            if (word.starts.size() <= 2) {
+                at = NextStart(word.starts, at, end, next);
+            } else {
+                while (at < end && !(word.positions[static_cast<unsigned char>(*at)] & 1))
+                    ++at;
+            }
+        }
         if (at == end)
             break;
         const char c = *at;

@@ -31,6 +31,8 @@ private:
         std::string bytes;
         // Bit j of positions[c]: byte j of the word is c (in either case unless case matters).
         std::vector<std::uint64_t> positions;
+        // The bytes that begin it: its first byte in each case.
+        std::string starts;
     };
     bool Holds(const Word& word, std::string_view bulletin) const;
 

@@ -1,7 +1,6 @@
 #include "search/Neighbours.h"
 
-#include "feed/FeedEscapes.h"
-#include "feed/FeedRecordLines.h"
+#include "feed/FeedReader.h"
 #include "search/LineEnds.h"
 
 #include <algorithm>
@@ -15,9 +14,8 @@ namespace {
 // The first read on each side: a few dozen datagrams of a kilobyte, escaped. Each further read
 // doubles it.
 constexpr std::uint64_t kFirstReach = std::uint64_t(64) << 10;
-// The longest line a datagram makes (65,507 bytes, each escaped as four), its line end and an
-// arrival line before it.
-constexpr std::uint64_t kLongestRecord = 65'507 * 4 + 1 + 128;
+// The longest line the reader takes as a datagram's, its line end and an arrival line before it.
+constexpr std::uint64_t kLongestRecord = feed::FeedReader::kMaxLine + 1 + 128;
 
 // [from, from + size) into `into`; fewer bytes only at the file's end.
 int ReadSpan(RecordingBytes& file, std::uint64_t from, std::uint64_t size, std::string& into)
@@ -29,67 +27,55 @@ int ReadSpan(RecordingBytes& file, std::uint64_t from, std::uint64_t size, std::
     return error;
 }
 
-std::string_view WithoutCarriageReturn(std::string_view line)
+// The number of the first line of `lines` (whole lines, numbered from 1) that tells the arrival of the
+// datagram lines after it (feed::FeedLineParser::KeepsArrival). Before it, the lines before `lines` would
+// tell.
+std::uint64_t FirstDecidingLine(std::string_view lines)
 {
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return line;
-}
-
-// How many datagrams that decode the complete lines of `lines` hold, the first `skip` lines not
-// counted.
-std::size_t CountDatagrams(std::string_view lines, std::size_t skip)
-{
-    std::size_t count = 0;
-    std::string bytes;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = lines.find('\n', start);
-        if (end == std::string_view::npos)
-            return count;
-        const std::string_view line = WithoutCarriageReturn(lines.substr(start, end - start));
-        if (skip > 0)
-            --skip;
-        else if (feed::KindOfFeedLine(line) == feed::FeedLineKind::Datagram &&
-                 feed::DecodeEscapesInto(line, bytes))
-            ++count;
+    std::uint64_t number = 1;
+    for (std::size_t start = 0; start < lines.size(); ++number) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        if (!feed::FeedLineParser::KeepsArrival(lines.substr(start, end - start)))
+            break;
         start = end + 1;
     }
+    return number;
 }
 
-// The datagrams of `lines` (complete lines, the first at `offset` of the file and its `line`th), as a
-// reader from the file's start takes them. A first line that is `context` only tells whether the
-// next has an arrival line.
-Neighbourhood Datagrams(std::string_view lines, std::uint64_t offset, std::uint64_t line, bool context,
+// How many datagrams the whole lines of `lines` hold after its first deciding line.
+std::size_t CountDatagrams(std::string_view lines)
+{
+    const std::uint64_t deciding = FirstDecidingLine(lines);
+    feed::FeedReader reader(lines, feed::FeedFormat::Recording);
+    feed::FeedRecord record;
+    std::size_t count = 0;
+    while (reader.Next(record))
+        count += record.kind == feed::FeedRecord::Kind::Datagram && record.line > deciding;
+    return count;
+}
+
+// The datagrams of `lines` (whole lines, the first at `start` of the file), as a reader from the file's
+// start takes them. When the lines before are `unknown`, those up to the first deciding line are left
+// out, but for the one at `chosenOffset`.
+Neighbourhood Datagrams(std::string_view lines, feed::LinePlace start, bool unknown,
                         std::uint64_t chosenOffset)
 {
     Neighbourhood result;
-    std::optional<feed::Arrival> arrival;
-    std::string bytes;
-    for (std::size_t start = 0; start < lines.size(); ++line, context = false) {
-        const std::size_t end = lines.find('\n', start);
-        const std::string_view text = WithoutCarriageReturn(lines.substr(start, end - start));
-        switch (feed::KindOfFeedLine(text)) {
-        case feed::FeedLineKind::Arrival:
-            arrival = feed::ParseArrivalLine(text);
-            break;
-        case feed::FeedLineKind::Note:
-            arrival.reset();
-            break;
-        case feed::FeedLineKind::Datagram:
-            if (!context && feed::DecodeEscapesInto(text, bytes)) {
-                RecordedDatagram datagram{offset + start, line, std::nullopt, {}, bytes};
-                if (arrival) {
-                    datagram.utcMicros = arrival->utcMicros;
-                    datagram.sender = arrival->sender;
-                }
-                if (datagram.offset == chosenOffset)
-                    result.chosen = result.datagrams.size();
-                result.datagrams.push_back(std::move(datagram));
-            }
-            arrival.reset();
-            break;
+    const std::uint64_t undecided = unknown ? start.line + FirstDecidingLine(lines) - 1 : 0;
+    feed::FeedReader reader(lines, feed::FeedFormat::Recording, start);
+    feed::FeedRecord record;
+    while (reader.Next(record)) {
+        if (record.kind != feed::FeedRecord::Kind::Datagram ||
+            (record.line <= undecided && record.offset != chosenOffset))
+            continue;
+        RecordedDatagram datagram{record.offset, record.line, std::nullopt, {}, record.bytes};
+        if (record.arrival) {
+            datagram.utcMicros = record.arrival->utcMicros;
+            datagram.sender = record.arrival->sender;
         }
-        start = end + 1;
+        if (datagram.offset == chosenOffset)
+            result.chosen = result.datagrams.size();
+        result.datagrams.push_back(std::move(datagram));
     }
     return result;
 }
@@ -108,8 +94,9 @@ Neighbourhood ReadNeighbours(RecordingBytes& file, std::uint64_t offset, std::ui
 {
     const std::uint64_t reach = (around + 1) * kLongestRecord;
 
-    // Backwards from the offset, twice as far each time, until `around` datagrams stand before it
-    // after one line more, which tells whether the first of them has an arrival line.
+    // Backwards from the offset, twice as far each time, until `around` datagrams stand before it after
+    // a line that tells whether the first of them has an arrival line. Past a few of the longest lines'
+    // worth, the one asked for is kept even when only notes stand before it.
     std::string before;
     std::size_t first = 0; // where the first whole line of `before` starts
     std::uint64_t from = offset;
@@ -121,7 +108,7 @@ Neighbourhood ReadNeighbours(RecordingBytes& file, std::uint64_t offset, std::ui
         if (before.size() < span || (!before.empty() && before.back() != '\n'))
             return {};
         first = from == 0 ? 0 : before.find('\n') + 1;
-        if (from == 0 || span >= reach || CountDatagrams(std::string_view(before).substr(first), 1) >= around)
+        if (from == 0 || span >= reach || CountDatagrams(std::string_view(before).substr(first)) >= around)
             break;
     }
 
@@ -130,15 +117,16 @@ Neighbourhood ReadNeighbours(RecordingBytes& file, std::uint64_t offset, std::ui
     for (std::uint64_t span = kFirstReach;; span = std::min(span * 2, reach)) {
         if (const int error = ReadSpan(file, offset, span, after))
             return Failed(error);
-        if (after.size() < span || span >= reach || CountDatagrams(after, 1) >= around)
+        if (after.size() < span || span >= reach || CountDatagrams(after) >= around)
             break;
     }
-    after.resize(after.rfind('\n') + 1); // a torn last line is no datagram
+    after.resize(after.rfind('\n') + 1); // whole lines: the read may end inside one
 
     const std::string lines = before.substr(first) + after;
     const std::uint64_t linesBefore = CountLineEnds(std::string_view(before).substr(first));
-    Neighbourhood result = Datagrams(lines, offset - (before.size() - first),
-                                     line > linesBefore ? line - linesBefore : 1, from > 0, offset);
+    Neighbourhood result =
+        Datagrams(lines, {line > linesBefore ? line - linesBefore : 1, offset - (before.size() - first)},
+                  from > 0, offset);
     // Keep `around` on each side of the one chosen.
     if (!result.chosen)
         return Neighbourhood{};

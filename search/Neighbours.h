@@ -2,9 +2,9 @@
 
 // A datagram of a recording with the datagrams before and after it, for showing it whole: read from
 // where a hit says its line starts, backwards for those before it, never from the file's start.
-// Datagrams are taken as a reader of the whole file takes them: an arrival line gives its time and
-// sender to the datagram line just after it; damaged lines are passed over, and a last line without
-// its line end (torn, or being written) too.
+// The lines read are given to feed::FeedReader, so the datagrams are those a reader of the whole file
+// finds: an arrival line gives its time and sender to the datagram line just after it; damaged lines
+// are passed over, and a last line without its line end (torn, or being written) too.
 
 #include "search/RecordingBytes.h"
 

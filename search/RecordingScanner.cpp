@@ -1,6 +1,6 @@
 #include "search/RecordingScanner.h"
 
-#include "feed/FeedEscapes.h"
+#include "feed/DatagramOutcome.h"
 #include "feed/TextRules.h"
 #include "search/FileHandle.h"
 #include "search/LineEnds.h"
@@ -15,17 +15,11 @@ namespace search {
 
 namespace {
 
-// Large enough to read at memory speed and to hold the longest line a datagram makes (65,507 bytes,
-// each escaped as four); a longer line is no datagram and is passed over.
-constexpr std::size_t kBufferSize = std::size_t(256) << 10;
+// Large enough to read at memory speed and to hold the longest line the reader takes; a longer line is
+// damaged and is passed over.
+constexpr std::size_t kBufferSize = std::size_t(260) << 10;
+static_assert(kBufferSize > feed::FeedReader::kMaxLine);
 constexpr std::size_t kPageSize = 4096;
-
-std::string_view WithoutCarriageReturn(std::string_view line)
-{
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return line;
-}
 
 std::size_t LineStart(std::string_view region, std::size_t at)
 {
@@ -43,22 +37,23 @@ std::size_t LineEnd(std::string_view region, std::size_t at)
 
 RecordingScanner::RecordingScanner(const Query& query, std::size_t excerpt)
     : query_(query), excerpt_(excerpt), matcher_(query.text, query.matchCase, query.wholeWord),
-      bulletinFilter_(query.text, query.matchCase), marker_("/M8", true)
+      bulletinFilter_(query.text, query.matchCase), marker_("/M8", true), parser_(feed::FeedFormat::Recording)
 {
     if (const std::string piece = LiteralPiece(query.text); !piece.empty())
         literal_.emplace(piece, query.matchCase);
 }
 
-std::optional<feed::Arrival> RecordingScanner::ArrivalBefore(std::string_view region, std::size_t start) const
+std::optional<std::string_view> RecordingScanner::DecidingLineBefore(std::string_view region,
+                                                                     std::size_t start)
 {
-    std::string_view line;
-    if (start == 0) {
-        line = arrivalBefore_;
-    } else {
-        const std::size_t previous = LineStart(region, start - 1);
-        line = WithoutCarriageReturn(region.substr(previous, start - 1 - previous));
+    for (std::size_t at = start; at > 0;) {
+        const std::size_t previous = LineStart(region, at - 1);
+        const std::string_view line = region.substr(previous, at - 1 - previous);
+        if (!feed::FeedLineParser::KeepsArrival(line))
+            return line;
+        at = previous;
     }
-    return feed::ParseArrivalLine(line);
+    return std::nullopt;
 }
 
 void RecordingScanner::Add(const std::string& text, Kind kind, std::uint64_t offset,
@@ -87,22 +82,22 @@ void RecordingScanner::Add(const std::string& text, Kind kind, std::uint64_t off
 void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std::size_t end,
                                 std::uint64_t base, bool bulletins, std::vector<Candidate>& found)
 {
-    const std::string_view line = WithoutCarriageReturn(region.substr(start, end - start));
-    if (feed::KindOfFeedLine(line) != feed::FeedLineKind::Datagram)
+    // The line as the reader of the whole file takes it.
+    if (!parser_.Parse(region.substr(start, end - start), true, record_) ||
+        record_.kind != feed::FeedRecord::Kind::Datagram)
         return;
-    // The arrival line is read only when a time range or a match needs it.
+    // Its arrival, from the line that tells it, only when a time range or a match needs it.
     std::optional<std::optional<feed::Arrival>> arrival;
     const auto arrivalOf = [&]() -> const std::optional<feed::Arrival>& {
         if (!arrival)
-            arrival = ArrivalBefore(region, start);
+            arrival = feed::FeedLineParser::ArrivalLeftBy(
+                DecidingLineBefore(region, start).value_or(decidingLineBefore_));
         return *arrival;
     };
     if ((query_.sinceUtc || query_.untilUtc) &&
         !query_.Covers(arrivalOf() ? std::optional<std::int64_t>(arrivalOf()->utcMicros) : std::nullopt))
         return;
-    if (!feed::DecodeEscapesInto(line, decoded_))
-        return;
-    const std::string& datagram = decoded_;
+    const std::string& datagram = record_.bytes;
     const std::uint64_t offset = base + start;
     const std::size_t before = found.size();
     if (bulletins) {
@@ -113,8 +108,10 @@ void RecordingScanner::ScanLine(std::string_view region, std::size_t start, std:
         }
     } else {
         // The traffic log's entry as the window makes it with LF and Pause unticked.
-        if (query_.Searches(Kind::Log) && feed::HasLogMarker(datagram))
-            Add(feed::CutLogTail(feed::ReduceLineFeeds(datagram)), Kind::Log, offset, found);
+        if (query_.Searches(Kind::Log)) {
+            if (const std::optional<std::string> entry = feed::LogEntry(datagram, {}))
+                Add(*entry, Kind::Log, offset, found);
+        }
         if (query_.Searches(Kind::Raw))
             Add(datagram, Kind::Raw, offset, found);
     }
@@ -162,7 +159,7 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
                             const std::atomic<bool>& cancel, std::atomic<std::uint64_t>& scanned)
 {
     file_ = file;
-    arrivalBefore_.clear();
+    decidingLineBefore_.clear();
     const FileHandle handle(path);
     if (handle.Fd() < 0)
         return true;
@@ -212,7 +209,7 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
         if (lastNewline == std::string_view::npos) {
             if (size == kBufferSize) {
                 overlong = true;
-                arrivalBefore_.clear();
+                decidingLineBefore_.clear();
                 keepFrom(size, size);
             } else {
                 held = size;
@@ -236,8 +233,8 @@ bool RecordingScanner::Scan(const std::string& path, std::size_t file, const Sin
                 return false;
         }
         lineEnds += CountLineEnds(region.substr(counted));
-        const std::size_t lastStart = LineStart(region, region.size() - 1);
-        arrivalBefore_.assign(WithoutCarriageReturn(region.substr(lastStart, region.size() - 1 - lastStart)));
+        if (const std::optional<std::string_view> deciding = DecidingLineBefore(region, region.size()))
+            decidingLineBefore_.assign(*deciding);
         keepFrom(lastNewline + 1, size);
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 // Reads one recording from end to end and finds the query in each datagram's texts, at the speed of
-// reading the file: only the lines that can hold the query are decoded, and only the bulletins that
-// can hold it are rewritten. A last line without its line end is being written or was torn, and is
-// never read as a datagram; a line that does not decode is passed over.
+// reading the file: it jumps to the lines whose raw bytes can hold the query, and only the bulletins
+// that can hold it are rewritten. Each line it lands on is read by the one reader's rules
+// (feed::FeedLineParser; its arrival, when needed, from the line before it that tells it), so it finds
+// the datagrams a reader of the whole file finds: a last line without its line end is being written or
+// was torn, and damaged lines are passed over.
 
 #include "search/BulletinFilter.h"
 #include "search/Hit.h"
@@ -11,7 +13,7 @@
 #include "search/Query.h"
 #include "search/TextMatcher.h"
 
-#include "feed/FeedRecordLines.h"
+#include "feed/FeedReader.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,7 +48,9 @@ private:
     void ScanRegion(std::string_view region, std::uint64_t base, std::vector<Candidate>& found);
     void ScanLine(std::string_view region, std::size_t start, std::size_t end, std::uint64_t base,
                   bool bulletins, std::vector<Candidate>& found);
-    std::optional<feed::Arrival> ArrivalBefore(std::string_view region, std::size_t start) const;
+    /// The nearest line before the one at `start` that tells its arrival (feed::FeedLineParser::
+    /// KeepsArrival), if the region holds one.
+    static std::optional<std::string_view> DecidingLineBefore(std::string_view region, std::size_t start);
     void Add(const std::string& text, Kind kind, std::uint64_t offset, std::vector<Candidate>& found) const;
 
     Query query_;
@@ -56,10 +60,13 @@ private:
     BulletinFilter bulletinFilter_;
     LiteralFinder marker_;
     std::size_t file_ = 0;
-    // The last line of the region before, when it was an arrival line.
-    std::string arrivalBefore_;
+    feed::FeedLineParser parser_;
+    // What the parser made of the line last read, its room kept. It is given no line before the one it
+    // reads: arrivals are asked for apart, and only when needed.
+    feed::FeedRecord record_;
+    // The line of the regions before that tells the arrival of the next region's first lines.
+    std::string decidingLineBefore_;
     std::vector<char> buffer_;
-    std::string decoded_;
 };
 
 } // namespace search

@@ -1,5 +1,6 @@
 #include "watch/LiteralFilter.h"
 
+#include "feed/CaseFold.h"
 #include "widgets/FeedText.h"
 
 #include <algorithm>
@@ -18,22 +19,8 @@ std::uint16_t Pair(unsigned char first, unsigned char second)
 
 LiteralFilter::LiteralFilter(const std::vector<WatchRule>& rules)
 {
-    // Bytes are folded as the rules' case-insensitive matching folds their characters: two bytes are
-    // one when Qt folds their characters to one.
-    for (int byte = 0; byte < 256; ++byte) {
-        const char32_t folded =
-            widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte)).toCaseFolded().unicode();
-        int canonical = byte;
-        for (int other = 0; other < byte; ++other) {
-            if (widgets::DecodeWindows1252Byte(static_cast<unsigned char>(other)).toCaseFolded().unicode() ==
-                folded) {
-                canonical = other;
-                break;
-            }
-        }
-        fold_[std::size_t(byte)] = static_cast<unsigned char>(canonical);
-    }
-
+    // Bytes fold to one as their characters are one to the rules' case-insensitive matching.
+    const std::array<unsigned char, 256>& fold = feed::FoldCaseTable();
     always_.assign(rules.size(), true);
     for (std::size_t i = 0; i < rules.size(); ++i) {
         const WatchEntry& entry = rules[i].Entry();
@@ -44,7 +31,7 @@ LiteralFilter::LiteralFilter(const std::vector<WatchRule>& rules)
             continue;
         Literal literal{bytes, int(i)};
         for (char& c : literal.folded)
-            c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+            c = static_cast<char>(fold[static_cast<unsigned char>(c)]);
         always_[i] = false;
         literals_.push_back(std::move(literal));
     }
@@ -71,9 +58,10 @@ const std::vector<bool>& LiteralFilter::MayMatch(std::string_view bytes)
     result_ = always_;
     if (literals_.empty())
         return result_;
+    const std::array<unsigned char, 256>& fold = feed::FoldCaseTable();
     folded_.resize(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        folded_[i] = static_cast<char>(fold_[static_cast<unsigned char>(bytes[i])]);
+        folded_[i] = static_cast<char>(fold[static_cast<unsigned char>(bytes[i])]);
     const std::string_view text(folded_);
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto first = static_cast<unsigned char>(text[at]);

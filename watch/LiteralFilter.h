@@ -28,7 +28,6 @@ private:
         int rule = 0;
     };
 
-    std::array<unsigned char, 256> fold_{};
     std::vector<bool> always_;
     std::vector<Literal> literals_;
     /// The literals of one byte, by that byte; the others by their first two bytes.

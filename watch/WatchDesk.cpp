@@ -13,7 +13,7 @@
 
 namespace watch {
 
-WatchDesk::WatchDesk(console::ConsoleView& history, console::ConsoleView& log, QWidget* window)
+WatchDesk::WatchDesk(console::ConsoleDocument& history, console::ConsoleDocument& log, QWidget* window)
     : QObject(window), window_(window), watcher_(new Watcher(history, log, this)),
       notifier_(new DesktopNotifier(QDBusConnection::sessionBus(), QLatin1String(DesktopEntry), this)),
       alerts_(new AlertCount(window)), dialogAction_(new QAction(tr("&Watch Words..."), this))

@@ -13,7 +13,7 @@ class QSettings;
 class QWidget;
 
 namespace console {
-class ConsoleView;
+class ConsoleDocument;
 }
 
 namespace watch {
@@ -29,8 +29,9 @@ public:
     /// The program's desktop entry, which names its icon too.
     static constexpr const char* DesktopEntry = "dravik-demo";
 
-    /// Watches `history` and `log`; dialogs open over `window`, which owns the desk.
-    WatchDesk(console::ConsoleView& history, console::ConsoleView& log, QWidget* window);
+    /// Marks in `history` and `log` what the window hands the watcher (Matches()); dialogs open over
+    /// `window`, which owns the desk.
+    WatchDesk(console::ConsoleDocument& history, console::ConsoleDocument& log, QWidget* window);
 
     /// "Watch Words...", for the context menus.
     QAction* DialogAction() const { return dialogAction_; }

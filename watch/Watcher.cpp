@@ -1,10 +1,9 @@
 #include "watch/Watcher.h"
 
-#include "console/ConsoleView.h"
-#include "logmodel/LogChange.h"
+#include "logmodel/LogLines.h"
 #include "widgets/FeedText.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace watch {
 
@@ -20,11 +19,9 @@ QString Trimmed(QString text)
 
 } // namespace
 
-Watcher::Watcher(console::ConsoleView& history, console::ConsoleView& log, QObject* parent)
+Watcher::Watcher(console::ConsoleDocument& history, console::ConsoleDocument& log, QObject* parent)
     : QObject(parent), history_(history), log_(log)
 {
-    connect(&history.Document(), &console::ConsoleDocument::changed, this, &Watcher::HistoryChanged);
-    connect(&log.Document(), &console::ConsoleDocument::changed, this, &Watcher::LogChanged);
 }
 
 void Watcher::SetEntries(const QList<WatchEntry>& entries)
@@ -54,42 +51,28 @@ void Watcher::ResetAlerts()
         emit alertCountChanged(0);
 }
 
-void Watcher::HistoryChanged(const logmodel::LogChange& change)
+void Watcher::BulletinAdded(std::string_view entry, const console::EntryLines& lines)
 {
-    // Only what the feed brings in: a bulletin comes in at the top, never by the operator's hand.
-    if (change.kind == logmodel::LogChange::Kind::InsertedAtTop && !rules_.empty())
-        Look(history_, change, false);
+    if (!rules_.empty())
+        Look(history_, entry, lines, false);
 }
 
-void Watcher::LogChanged(const logmodel::LogChange& change)
+void Watcher::LogEntryAdded(std::string_view entry, const console::EntryLines& lines)
 {
-    if (change.kind == logmodel::LogChange::Kind::Appended && watchLog_)
-        Look(log_, change, true);
+    if (watchLog_)
+        Look(log_, entry, lines, true);
 }
 
-void Watcher::Look(console::ConsoleView& view, const logmodel::LogChange& change, bool logEntry)
+void Watcher::Look(console::ConsoleDocument& document, std::string_view entry,
+                   const console::EntryLines& lines, bool logEntry)
 {
-    const logmodel::LogLines& lines = view.Lines();
-    const int firstLine = change.insertedFrom.line;
-    const int lastLine = std::min(change.insertedTo.line, lines.ShownLines() - 1);
-    // The lines joined by LF, one character for each byte, so that a character's offset is its column.
-    std::string bytes;
-    std::vector<int> lineStarts;
-    for (int line = firstLine; line <= lastLine; ++line) {
-        lineStarts.push_back(int(bytes.size()));
-        const std::string& whole = lines.Line(line);
-        const std::size_t end =
-            line == change.insertedTo.line ? std::size_t(change.insertedTo.column) : whole.size();
-        bytes.append(whole, 0, end);
-        if (line < lastLine)
-            bytes += '\n';
-    }
+    // One character for each byte and one LF for each line break, as the view shows it, so that an
+    // offset in the text is one in the entry's lines.
+    const std::string bytes = logmodel::EntryAsShown(entry, lines.count);
     const std::vector<bool>& mayMatch = filter_.MayMatch(bytes);
     QString text;
-    QString shown;
-
-    logmodel::LineMarks& marks = view.Marks();
-    bool marked = false;
+    matching_.clear();
+    stretches_.clear();
     for (std::size_t i = 0; i < rules_.size(); ++i) {
         const WatchRule& rule = rules_[i];
         if ((logEntry && !rule.Entry().logEntries) || !mayMatch[i])
@@ -99,43 +82,20 @@ void Watcher::Look(console::ConsoleView& view, const logmodel::LogChange& change
         const QList<MatchSpan> spans = rule.Spans(text);
         if (spans.isEmpty())
             continue;
-        if (!marked) {
-            // The entry's lines that hold text; the empty lines that end it are not the bulletin.
-            int last = lastLine;
-            auto isEmpty = [&](int line) {
-                const std::size_t i = std::size_t(line - firstLine);
-                const int end = i + 1 < lineStarts.size() ? lineStarts[i + 1] - 1 : int(bytes.size());
-                return end == lineStarts[i];
-            };
-            while (last > firstLine && isEmpty(last))
-                --last;
-            for (int line = firstLine; line <= last; ++line)
-                marks.MarkLine(lines, line);
-        }
-        for (const MatchSpan& span : spans) {
-            // A match across line breaks is marked on each line it takes.
-            int at = span.start;
-            const int end = span.start + span.length;
-            while (at < end) {
-                const auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), at);
-                const int index = int(next - lineStarts.begin()) - 1;
-                const int lineEnd = next == lineStarts.end() ? int(text.size()) : *next - 1;
-                const int stop = std::min(end, lineEnd);
-                marks.MarkStretch(lines, firstLine + index, at - lineStarts[std::size_t(index)], stop - at);
-                at = stop + 1;
-            }
-        }
-        if (!marked) {
-            shown = Trimmed(widgets::ForMultiLineView(bytes));
-            emit alerted(rule.Entry(), shown, logEntry);
-        }
-        marked = true;
-        emit matched(rule.Entry(), shown, logEntry);
+        matching_.push_back(i);
+        for (const MatchSpan& span : spans)
+            stretches_.push_back({span.start, span.length});
     }
-    if (marked) {
-        ++alerts_;
-        emit alertCountChanged(alerts_);
-    }
+    if (matching_.empty())
+        return;
+    // Marked before anyone is told, so whoever hears of it finds the marks there.
+    document.MarkEntry(lines, stretches_);
+    const QString shown = Trimmed(widgets::ForMultiLineView(bytes));
+    emit alerted(rules_[matching_.front()].Entry(), shown, logEntry);
+    for (const std::size_t i : matching_)
+        emit matched(rules_[i].Entry(), shown, logEntry);
+    ++alerts_;
+    emit alertCountChanged(alerts_);
 }
 
 } // namespace watch

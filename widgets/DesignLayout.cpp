@@ -22,7 +22,7 @@ void Put(QLayoutItem* item, const QRect& rect)
 DesignLayout::DesignLayout(QWidget* parent, DesignScale scale, QSize designSize, QMargins inset)
     : QLayout(parent), scale_(scale), designSize_(scale.Scaled(designSize)), inset_(inset)
 {
-    // Anchors measure the parent's whole size, so a frame's border is not taken off first.
+    // Pinned edges are the parent's whole rectangle's, so a frame's border is not taken off first.
     parent->setAttribute(Qt::WA_LayoutOnEntireRect);
     setContentsMargins(0, 0, 0, 0);
     // The window has no size limits, and none of the layout's making either.
@@ -35,11 +35,11 @@ DesignLayout::~DesignLayout()
         delete control.item;
 }
 
-void DesignLayout::Place(QWidget* control, QRect design, Align align, unsigned anchors)
+void DesignLayout::Place(QWidget* control, QRect design, Align align, Qt::Edges pinned)
 {
     // Keeps the control's place among its siblings, and a control hidden on purpose stays hidden.
     addChildWidget(control);
-    Add(new QWidgetItem(control), scale_.Scaled(design), align, anchors);
+    Add(new QWidgetItem(control), scale_.Scaled(design), align, pinned);
 }
 
 void DesignLayout::SetAlignedWidth(QWidget* control, int width)
@@ -55,12 +55,12 @@ void DesignLayout::SetAlignedWidth(QWidget* control, int width)
 void DesignLayout::addItem(QLayoutItem* item)
 {
     const QWidget* widget = item->widget();
-    Add(item, widget ? widget->geometry() : item->geometry(), Align::None, AnchorLeft | AnchorTop);
+    Add(item, widget ? widget->geometry() : item->geometry(), Align::None, Qt::LeftEdge | Qt::TopEdge);
 }
 
-void DesignLayout::Add(QLayoutItem* item, QRect rect, Align align, unsigned anchors)
+void DesignLayout::Add(QLayoutItem* item, QRect rect, Align align, Qt::Edges pinned)
 {
-    controls_.push_back({item, rect, align, anchors});
+    controls_.push_back({item, rect, align, pinned});
     invalidate();
 }
 
@@ -99,12 +99,12 @@ void DesignLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     QRect free = rect.marginsRemoved(inset_);
-    // Aligned controls claim their edge in this order, as the designer's toolkit does.
-    for (const Align align : {Align::Top, Align::Bottom, Align::Right, Align::Client})
+    // Aligned controls claim their edge in this order: the top and bottom run the parent's full width.
+    for (const Align align : {Align::Top, Align::Bottom, Align::Right, Align::Fill})
         PlaceAligned(align, free);
     for (const Control& c : controls_) {
         if (c.align == Align::None)
-            Put(c.item, Anchored(c, rect));
+            Put(c.item, Pinned(c, rect));
     }
 }
 
@@ -137,7 +137,7 @@ void DesignLayout::PlaceAligned(Align align, QRect& free) const
             r = QRect(free.right() + 1 - c->rect.width(), free.top(), c->rect.width(), free.height());
             free.setRight(r.left() - 1);
             break;
-        case Align::Client:
+        case Align::Fill:
             r = free;
             break;
         case Align::None:
@@ -147,19 +147,19 @@ void DesignLayout::PlaceAligned(Align align, QRect& free) const
     }
 }
 
-QRect DesignLayout::Anchored(const Control& control, const QRect& whole) const
+QRect DesignLayout::Pinned(const Control& control, const QRect& whole) const
 {
     const int dx = whole.width() - designSize_.width();
     const int dy = whole.height() - designSize_.height();
     QRect r = control.rect;
-    if (control.anchors & AnchorRight) {
-        if (control.anchors & AnchorLeft)
+    if (control.pinned.testFlag(Qt::RightEdge)) {
+        if (control.pinned.testFlag(Qt::LeftEdge))
             r.setWidth(r.width() + dx);
         else
             r.translate(dx, 0);
     }
-    if (control.anchors & AnchorBottom) {
-        if (control.anchors & AnchorTop)
+    if (control.pinned.testFlag(Qt::BottomEdge)) {
+        if (control.pinned.testFlag(Qt::TopEdge))
             r.setHeight(r.height() + dy);
         else
             r.translate(0, dy);

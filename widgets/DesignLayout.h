@@ -2,8 +2,8 @@
 
 // Lays out a parent's controls the way the window was designed: each control has its design rectangle,
 // scaled to the screen. Aligned controls take their edge of what is left of the parent, in the order top,
-// bottom, right, client; the others keep their distances to the edges they are anchored to when the
-// parent is resized.
+// bottom, right, and then the one that fills the rest; the others keep their distances to the parent's
+// edges they are pinned to when the parent is resized, and stretch when pinned to both opposite edges.
 
 #include "widgets/DesignScale.h"
 
@@ -15,13 +15,12 @@
 
 namespace widgets {
 
-enum class Align { None, Top, Bottom, Right, Client };
-
-enum Anchor : unsigned {
-    AnchorLeft = 1,
-    AnchorTop = 2,
-    AnchorRight = 4,
-    AnchorBottom = 8,
+enum class Align {
+    None,   ///< placed by its design rectangle and its pinned edges
+    Top,    ///< takes the top of what is left, its design height
+    Bottom, ///< the bottom, its design height
+    Right,  ///< the right, its design width
+    Fill,   ///< takes what the aligned controls leave
 };
 
 class DesignLayout : public QLayout {
@@ -29,19 +28,19 @@ class DesignLayout : public QLayout {
 
 public:
     /// Becomes `parent`'s layout and lays out its whole rectangle, a frame's border included.
-    /// `designSize` is the parent's client size in the design; aligned controls keep `inset` (a bevel,
-    /// in screen pixels) off the parent's edges, anchored ones do not.
+    /// `designSize` is the parent's inner size in the design; aligned controls keep `inset` (a bevel,
+    /// in screen pixels) off the parent's edges, pinned ones do not.
     DesignLayout(QWidget* parent, DesignScale scale, QSize designSize, QMargins inset = {});
     ~DesignLayout() override;
 
     /// Lays out a child of the parent by its design rectangle and its rule. A hidden control is placed
     /// too and stays hidden; hidden, an aligned one leaves its edge to the others.
-    void Place(QWidget* control, QRect design, Align align, unsigned anchors = AnchorLeft | AnchorTop);
+    void Place(QWidget* control, QRect design, Align align, Qt::Edges pinned = Qt::LeftEdge | Qt::TopEdge);
     /// The width, in screen pixels, an aligned control keeps from now on (a splitter moved). The controls
     /// move at once, so whoever reads the new width right after the drag finds it.
     void SetAlignedWidth(QWidget* control, int width);
 
-    // QLayout. An item added without a rule keeps the place it has, anchored left and top.
+    // QLayout. An item added without a rule keeps the place it has, pinned left and top.
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
@@ -57,12 +56,12 @@ private:
         QLayoutItem* item;
         QRect rect;
         Align align;
-        unsigned anchors;
+        Qt::Edges pinned;
     };
 
-    void Add(QLayoutItem* item, QRect rect, Align align, unsigned anchors);
+    void Add(QLayoutItem* item, QRect rect, Align align, Qt::Edges pinned);
     void PlaceAligned(Align align, QRect& free) const;
-    QRect Anchored(const Control& control, const QRect& whole) const;
+    QRect Pinned(const Control& control, const QRect& whole) const;
 
     DesignScale scale_;
     QSize designSize_;

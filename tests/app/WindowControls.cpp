@@ -30,7 +30,7 @@ WindowControls::WindowControls(const QWidget& window)
       portEdit(Find<QLineEdit>(window, "Edit1")), echoEdit(Find<QLineEdit>(window, "Edit2")),
       lfBox(Find<QCheckBox>(window, "CheckBox1")), ticker(Find<ticker::Ticker>(window, "RealTimeMarquee1")),
       pauseBox(Find<QCheckBox>(window, "CheckBox2")), bottomPanel(Find<widgets::Panel>(window, "Panel2")),
-      history(Find<console::ConsoleView>(window, "Memo2")), hiddenMemo(Find<QPlainTextEdit>(window, "Memo1")),
+      history(Find<console::ConsoleView>(window, "Memo2")), hiddenEdit(Find<QPlainTextEdit>(window, "Memo1")),
       splitter(Find<widgets::SplitterHandle>(window, "Splitter1")),
       trafficLog(Find<console::ConsoleView>(window, "RichEdit1"))
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The main window's controls, found by their designer names as anything outside the window finds them.
+// The main window's controls, found by their object names as anything outside the window finds them.
 
 class QAction;
 class QCheckBox;
@@ -36,7 +36,7 @@ struct WindowControls {
     QCheckBox* pauseBox;
     widgets::Panel* bottomPanel;
     console::ConsoleView* history;
-    QPlainTextEdit* hiddenMemo;
+    QPlainTextEdit* hiddenEdit;
     widgets::SplitterHandle* splitter;
     console::ConsoleView* trafficLog;
 };

@@ -89,7 +89,7 @@ void WindowAccessibilityTest::everyControlSaysWhatItIsFor()
     QFETCH(QString, description);
     QFETCH(int, role);
     WindowFixture fixture;
-    // Found by its designer's name, as anything outside the window finds it.
+    // Found by its object name, as anything outside the window finds it.
     QWidget* found = fixture.form().findChild<QWidget*>(control);
     QVERIFY(found);
     QAccessibleInterface* accessible = Accessible(found);

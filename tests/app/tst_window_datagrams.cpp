@@ -116,13 +116,13 @@ void WindowDatagramsTest::optionsAreReadForEveryDatagram()
 void WindowDatagramsTest::optionClicksSetTheHiddenMemosWrap()
 {
     const WindowControls& ui = fixture_->ui();
-    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(ui.hiddenEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     // A click on "Pause" reads "LF", which is unchecked: wrap goes off, also the first time.
     QTest::mouseClick(ui.pauseBox, Qt::LeftButton);
-    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(ui.hiddenEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
     QTest::mouseClick(ui.lfBox, Qt::LeftButton);
-    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(ui.hiddenMemo->isHidden());
+    QCOMPARE(ui.hiddenEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(ui.hiddenEdit->isHidden());
 }
 
 void WindowDatagramsTest::logAtItsCapTrimsOneLinePerEntry()

@@ -48,7 +48,7 @@ private slots:
     void runsAtTheRequestedResolution();
     void showsTheDesignedControls();
     void placesControlsAtTheScaledDesign();
-    void resizingStretchesWhatIsAnchored();
+    void resizingStretchesWhatIsPinned();
     void captionsFitTheirControls();
     void screenshotShowsTheLayout();
     void tabVisitsControlsInTheirOrder();
@@ -97,7 +97,7 @@ void WindowLayoutTest::showsTheDesignedControls()
     QVERIFY(ui.echoEdit->isReadOnly());
     QCOMPARE(ui.ticker->Text(), QStringLiteral("..."));
     QVERIFY(ui.ticker->Active());
-    QVERIFY(ui.hiddenMemo->isHidden());
+    QVERIFY(ui.hiddenEdit->isHidden());
     QVERIFY(!ui.statusBar->isSizeGripEnabled());
     QCOMPARE(Focused(), ui.startButton);
 
@@ -105,7 +105,7 @@ void WindowLayoutTest::showsTheDesignedControls()
     const QObjectList top = form.children();
     QVERIFY(top.indexOf(ui.ticker) > top.indexOf(ui.topPanel));
     const QObjectList inner = ui.bottomPanel->children();
-    QVERIFY(inner.indexOf(ui.trafficLog) > inner.indexOf(ui.hiddenMemo));
+    QVERIFY(inner.indexOf(ui.trafficLog) > inner.indexOf(ui.hiddenEdit));
 
     QCOMPARE(form.font().pixelSize(), Scaled(form, 14));
     QCOMPARE(ui.echoEdit->font().pixelSize(), Scaled(form, 17));
@@ -152,7 +152,7 @@ void WindowLayoutTest::placesControlsAtTheScaledDesign()
              QRect(inside.topLeft(), QPoint(ui.splitter->x() - 1, inside.bottom())));
 }
 
-void WindowLayoutTest::resizingStretchesWhatIsAnchored()
+void WindowLayoutTest::resizingStretchesWhatIsPinned()
 {
     MainWindow& form = fixture_->form();
     const WindowControls& ui = fixture_->ui();
@@ -250,10 +250,10 @@ void WindowLayoutTest::altLetterClicksButtonsAndTogglesCheckBoxes()
     QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
     QVERIFY(ui.lfBox->isChecked());
     QCOMPARE(Focused(), ui.lfBox);
-    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(ui.hiddenEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QTest::keyClick(&form, Qt::Key_L, Qt::AltModifier);
     QVERIFY(!ui.lfBox->isChecked());
-    QCOMPARE(ui.hiddenMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(ui.hiddenEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
 
     QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
     QVERIFY(ui.pauseBox->isChecked());

@@ -79,7 +79,7 @@ void WindowWatchTest::chosenInTheDialogRememberedAndShown()
         QVERIFY(window.Start());
         QVERIFY(window.Deliver("/M80 Gold is up"));
         QVERIFY(window.Deliver("/M80 nothing to see"));
-        const console::ConsoleView& history = *window.ui().history;
+        const console::ConsoleDocument& history = window.ui().history->Document();
         // The older bulletin's lines, below the newer one's.
         QVERIFY(!history.Marks().Marks().empty());
         const int markedLine = int(history.Marks().Marks().front().lineId - history.Lines().FirstLineId());

@@ -145,7 +145,8 @@ void ConsoleFindTest::matchesMoveWithTheirLinesAndGoWithThem()
     for (int i = 0; i < 10; ++i)
         log_->Append("filler");
     QTRY_COMPARE(view_->CurrentMatch(), std::optional<int>());
-    QCOMPARE(bar.count->text(), QStringLiteral("%1 matches").arg(view_->MatchCount()));
+    // The bar counts them at the next frame.
+    QTRY_COMPARE(bar.count->text(), QStringLiteral("%1 matches").arg(view_->MatchCount()));
 }
 
 void ConsoleFindTest::f3AfterTheOperatorDeletedMatchedLines_data()

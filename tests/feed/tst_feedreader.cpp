@@ -1,9 +1,10 @@
-// The one reader of feed files and recordings: what each line is, where it is, and what a recording cut
-// off anywhere, or spoilt in the middle, still gives.
+// The one reader of feed files and recordings: what each line is, where it is, what a recording cut
+// off anywhere, or spoilt in the middle, still gives, and that every way of reading one gives the same.
 
 #include "feed/FeedEscapes.h"
 #include "feed/FeedReader.h"
 #include "tests/support/ByteText.h"
+#include "tests/support/RecordingCases.h"
 
 #include <QTest>
 
@@ -24,6 +25,41 @@ QByteArray Describe(const FeedRecord& record)
     if (record.arrival)
         text += " @" + QByteArray::number(qint64(record.arrival->utcMicros));
     return text;
+}
+
+// Describe() with where the line starts and the arrival's sender.
+QByteArray DescribeAll(const FeedRecord& record)
+{
+    QByteArray text = Describe(record) + " at " + QByteArray::number(quint64(record.offset));
+    if (record.arrival)
+        text += " from " + AsBytes(record.arrival->sender);
+    return text;
+}
+
+QByteArrayList ReadAll(FeedReader& reader)
+{
+    QByteArrayList records;
+    feed::FeedRecord record;
+    while (reader.Next(record))
+        records << DescribeAll(record);
+    return records;
+}
+
+struct Line {
+    std::size_t start;
+    std::string_view bytes; ///< without its LF
+    bool ended;
+};
+
+std::vector<Line> Lines(std::string_view text)
+{
+    std::vector<Line> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back({start, text.substr(start, end - start), end < text.size()});
+        start = end + 1;
+    }
+    return lines;
 }
 
 QByteArrayList ReadAll(const std::string& text, bool* recording = nullptr)
@@ -61,6 +97,8 @@ private slots:
     void readsEachLineForWhatItIs();
     void recordingCutAnywhereGivesEveryWholeDatagram();
     void endlessLineIsPassedOverInBoundedMemory();
+    void sameRecordsWhicheverWayRead_data();
+    void sameRecordsWhicheverWayRead();
 };
 
 void FeedReaderTest::readsEachLineForWhatItIs_data()
@@ -93,6 +131,9 @@ void FeedReaderTest::readsEachLineForWhatItIs_data()
         << true
         << QByteArrayList{"N1 head", "X3 line 3, column 1: byte 1, which no recording holds unescaped",
                           "D4 plain"};
+    QTest::newRow("a note between leaves the arrival to the datagram")
+        << "\\# head\n" + kArrivalLine + "\\# note\nplain\n"
+        << true << QByteArrayList{"N1 head", "N3 note", "D4 plain" + at};
     QTest::newRow("recording with CR LF line ends")
         << QByteArray("\\@ 2026-12-15T16:00:01.123456Z 127.0.0.1:1\r\nx\r\n") << true
         << QByteArrayList{"D2 x" + at};
@@ -170,6 +211,73 @@ void FeedReaderTest::endlessLineIsPassedOverInBoundedMemory()
                                             "X2 line 2: longer than any datagram's line (more than " +
                                                 QByteArray::number(quint64(FeedReader::kMaxLine)) + " bytes)",
                                             "D3 last"}));
+}
+
+void FeedReaderTest::sameRecordsWhicheverWayRead_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    AddRecordingRows();
+}
+
+void FeedReaderTest::sameRecordsWhicheverWayRead()
+{
+    QFETCH(QByteArray, file);
+    const std::string text(AsView(file));
+    // Read whole from a stream, as the sender reads a file.
+    std::istringstream in(text);
+    FeedReader stream(in);
+    std::vector<FeedRecord> records;
+    while (std::optional<FeedRecord> record = stream.Next())
+        records.push_back(std::move(*record));
+    QVERIFY(stream.IsRecording());
+    QByteArrayList whole;
+    for (const FeedRecord& record : records)
+        whole << DescribeAll(record);
+
+    // From bytes in memory.
+    FeedReader memory(text, feed::FeedFormat::Recording);
+    QCOMPARE(ReadAll(memory), whole);
+
+    const std::vector<Line> lines = Lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::uint64_t number = i + 1;
+        const QByteArray where = "line " + QByteArray::number(quint64(number));
+        // The nearest line before that tells the arrival: notes leave it as it was.
+        std::size_t deciding = i;
+        while (deciding > 0 && feed::FeedLineParser::KeepsArrival(lines[deciding - 1].bytes))
+            --deciding;
+
+        // From the line's start, as a hit's neighbours are read: the records from there on, but for the
+        // arrivals that the lines before would tell, up to the first line after the start that is no note.
+        std::size_t told = i;
+        while (told < lines.size() && feed::FeedLineParser::KeepsArrival(lines[told].bytes))
+            ++told;
+        FeedReader from(std::string_view(text).substr(lines[i].start), feed::FeedFormat::Recording,
+                        {number, lines[i].start});
+        QByteArrayList expected;
+        for (FeedRecord record : records) {
+            if (record.line <= told + 1)
+                record.arrival.reset();
+            if (record.line >= number)
+                expected << DescribeAll(record);
+        }
+        QVERIFY2(ReadAll(from) == expected, where);
+
+        // The line alone after the one that tells its arrival, as the search jumps to lines.
+        feed::FeedLineParser parser(feed::FeedFormat::Recording);
+        parser.After(deciding > 0 ? lines[deciding - 1].bytes : std::string_view());
+        FeedRecord alone;
+        alone.line = number;
+        alone.offset = lines[i].start;
+        const auto own = std::find_if(records.begin(), records.end(),
+                                      [number](const FeedRecord& record) { return record.line == number; });
+        QVERIFY2(parser.Parse(lines[i].bytes, lines[i].ended, alone) == (own != records.end()), where);
+        if (own == records.end())
+            continue;
+        if (alone.kind == FeedRecord::Kind::Damaged || alone.kind == FeedRecord::Kind::Torn)
+            alone.bytes.insert(0, where.toStdString());
+        QCOMPARE(DescribeAll(alone), DescribeAll(*own));
+    }
 }
 
 QTEST_APPLESS_MAIN(FeedReaderTest)

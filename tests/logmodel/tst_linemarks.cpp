@@ -1,6 +1,7 @@
 // Marks on a log's lines through every kind of change: they move with their lines, go with the lines
 // trimmed away (never passing to the empty last line that takes a trimmed line's id), and follow the
-// operator's edits, which take a marked stretch they touch.
+// operator's edits, which take a marked stretch they touch. Marks laid on an entry of several lines: its
+// lines whole, and stretches of its text as shown, on each line they take.
 
 #include "logmodel/LineMarks.h"
 
@@ -40,6 +41,8 @@ class TestLineMarks : public QObject {
 private slots:
     void follow_data();
     void follow();
+    void marksAnEntryByOffsetsIntoItsText_data();
+    void marksAnEntryByOffsetsIntoItsText();
 };
 
 void TestLineMarks::follow_data()
@@ -123,6 +126,36 @@ void TestLineMarks::follow()
         const std::string& line = lines.Line(int(mark.lineId - lines.FirstLineId()));
         QVERIFY(mark.wholeLine ? !line.empty() : line.substr(std::size_t(mark.column), 4) == "gold");
     }
+}
+
+void TestLineMarks::marksAnEntryByOffsetsIntoItsText_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("expected");
+
+    // The entry of lines 1 to 4, "gold", "", "oil", "", is "gold\n\noil\n\n" as shown. Its lines are
+    // marked whole, but for the empty one that ends it.
+    QTest::newRow("in its first line") << 0 << 4 << QStringList{"1:*", "1:0+4", "2:*", "3:*"};
+    QTest::newRow("in a later line") << 6 << 3 << QStringList{"1:*", "2:*", "3:*", "3:0+3"};
+    QTest::newRow("over the breaks, on each line it takes")
+        << 2 << 6 << QStringList{"1:*", "1:2+2", "2:*", "3:*", "3:0+2"};
+    QTest::newRow("only breaks") << 4 << 2 << QStringList{"1:*", "2:*", "3:*"};
+    QTest::newRow("past the entry's end") << 9 << 5 << QStringList{"1:*", "2:*", "3:*"};
+}
+
+void TestLineMarks::marksAnEntryByOffsetsIntoItsText()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QStringList, expected);
+
+    const LogLines lines("above\r\ngold\r\n\r\noil\r\n\r\nbelow");
+    QCOMPARE(logmodel::EntryAsShown("gold\r\n\r\noil\r\n\r\nbelow", 4), std::string("gold\n\noil\n\n"));
+    LineMarks marks;
+    marks.MarkLines(lines, 1, 4);
+    marks.MarkText(lines, 1, 4, {start, length});
+    QCOMPARE(Shown(marks, lines), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLineMarks)

@@ -122,14 +122,17 @@ void LineSearchTest::aMatchTrimmedAwayIsGone()
     search.Update(lines);
     QCOMPARE(int(search.Matches().size()), before - 1 + 1);
     QCOMPARE(search.Matches().front(), second);
+    QCOMPARE(search.IndexOf(second), 0);
     QCOMPARE(lines.Line(int(search.Matches().front().lineId - lines.FirstLineId())), std::string("L10"));
     QCOMPARE(search.Matches().back().column, 4);
 
     // From the bottom too.
+    const LineMatch last = search.Matches().back();
     lines.TrimEntriesFromBottom(5);
     search.Update(lines);
     for (const LineMatch& match : search.Matches())
         QVERIFY(match.lineId < lines.FirstLineId() + lines.ShownLines());
+    QCOMPARE(search.IndexOf(last), -1);
 }
 
 void LineSearchTest::trimsFromTheBottomFindWhatAWholeSearchFinds()

@@ -49,6 +49,10 @@ void TestLogLines::countsLinesLikeTheView_data()
     QTest::newRow("lone CR") << QByteArray("a\rb\r") << 2;
     QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << 3;
     QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << 4;
+    QTest::newRow("CR, then CR LF") << QByteArray("a\r\r\nb") << 3;
+    QTest::newRow("CR LF, then LF") << QByteArray("a\r\n\nb") << 3;
+    QTest::newRow("a break first") << QByteArray("\r\nb") << 2;
+    QTest::newRow("only a CR") << QByteArray("\r") << 1;
 }
 
 void TestLogLines::countsLinesLikeTheView()

@@ -1,11 +1,14 @@
 // The search over real recording files: which entries a query finds, in which texts and times, what a
-// damaged or torn line does, and stopping.
+// damaged or torn line does, that the scan finds the datagrams the reader of the whole file finds, and
+// stopping.
 
 #include "feed/FeedEscapes.h"
+#include "feed/FeedReader.h"
 #include "feed/FeedRecordLines.h"
 #include "search/Neighbours.h"
 #include "search/RecordingScanner.h"
 #include "search/Search.h"
+#include "tests/support/RecordingCases.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +58,8 @@ private slots:
     void logEntriesAreTheWindowsOwn();
     void neighboursAroundAHit();
     void hitsCarryTheirLine();
+    void scanFindsWhatTheReaderFinds_data();
+    void scanFindsWhatTheReaderFinds();
     void cancelStopsAtOnce();
     void capStopsTheSearch();
     void searchesAFileBeingWritten();
@@ -258,6 +263,64 @@ void SearchEngineTest::hitsCarryTheirLine()
                                          file.begin() + std::ptrdiff_t(hit.offset), '\n'));
         counted = hit.offset;
         QCOMPARE(hit.line, line);
+    }
+}
+
+void SearchEngineTest::scanFindsWhatTheReaderFinds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    AddRecordingRows();
+}
+
+void SearchEngineTest::scanFindsWhatTheReaderFinds()
+{
+    QFETCH(QByteArray, file);
+    const std::string bytes = file.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("2026-12-11T14-40-00.000000Z.feed");
+    Write(path, bytes);
+
+    // Each raw datagram the reader finds, as a hit: where, which line, when and from where.
+    const auto describe = [](std::uint64_t offset, std::uint64_t line, std::optional<std::int64_t> utc,
+                             const std::string& sender, const std::string& text) {
+        return QStringLiteral("%1 line %2 @%3 from %4: %5")
+            .arg(offset)
+            .arg(line)
+            .arg(utc.value_or(-1))
+            .arg(QString::fromStdString(sender), QString::fromLatin1(text.substr(0, 40)));
+    };
+    QStringList expected;
+    feed::FeedReader reader(bytes, feed::FeedFormat::Recording);
+    feed::FeedRecord record;
+    while (reader.Next(record)) {
+        if (record.kind == feed::FeedRecord::Kind::Datagram && !record.bytes.empty()) {
+            QVERIFY(record.bytes.starts_with(kRecordingMark));
+            expected << describe(record.offset, record.line,
+                                 record.arrival ? std::optional(record.arrival->utcMicros) : std::nullopt,
+                                 record.arrival ? record.arrival->sender : std::string(), record.bytes);
+        }
+    }
+    QVERIFY(expected.size() > 2);
+
+    // The mark's letters jump to the lines that hold them; the backslash alone has no piece the file
+    // holds as it stands, so every line is read.
+    for (const std::string_view text : {kRecordingMark.substr(0, 4), kRecordingMark.substr(4)}) {
+        search::Query query;
+        query.text = text;
+        query.matchCase = true;
+        query.kinds = unsigned(search::Kind::Raw);
+        search::RecordingScanner scanner(query);
+        QStringList found;
+        std::atomic<bool> cancel{false};
+        std::atomic<std::uint64_t> scanned{0};
+        scanner.Scan(
+            path.toStdString(), 0,
+            [&](search::Hit&& hit) {
+                found << describe(hit.offset, hit.line, hit.utcMicros, hit.sender, hit.text);
+                return true;
+            },
+            cancel, scanned);
+        QCOMPARE(found, expected);
     }
 }
 

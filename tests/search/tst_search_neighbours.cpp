@@ -1,10 +1,12 @@
-// A hit's neighbours, read from near it: the datagrams, times and line numbers a reader from the file's
-// first byte finds, for every line of files with damaged, note, lone and torn lines, long datagrams and
-// CR LF ends; how little is read, and where; and a file that changed, went or fails to read.
+// A hit's neighbours, read from near it: the datagrams, times and line numbers the reader of the whole
+// file finds, for every line of files with damaged, note, lone and torn lines, long datagrams and CR LF
+// ends; how little is read, and where; and a file that changed, went or fails to read.
 
 #include "feed/FeedEscapes.h"
+#include "feed/FeedReader.h"
 #include "feed/FeedRecordLines.h"
 #include "search/Neighbours.h"
+#include "tests/support/RecordingCases.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,31 +54,20 @@ private:
     std::uint64_t lowest_ = std::uint64_t(-1);
 };
 
-// Every datagram as a reader from the file's first byte takes them: every line in order.
+// Every datagram as the reader of the whole file takes them.
 std::vector<search::RecordedDatagram> FromTheStart(const std::string& file)
 {
     std::vector<search::RecordedDatagram> datagrams;
-    std::optional<feed::Arrival> arrival;
-    std::string bytes;
-    std::uint64_t line = 1;
-    for (std::size_t start = 0, end; (end = file.find('\n', start)) != std::string::npos;
-         start = end + 1, ++line) {
-        std::string_view text = std::string_view(file).substr(start, end - start);
-        if (text.ends_with('\r'))
-            text.remove_suffix(1);
-        const feed::FeedLineKind kind = feed::KindOfFeedLine(text);
-        if (kind == feed::FeedLineKind::Arrival) {
-            arrival = feed::ParseArrivalLine(text);
+    feed::FeedReader reader(file, feed::FeedFormat::Recording);
+    feed::FeedRecord record;
+    while (reader.Next(record)) {
+        if (record.kind != feed::FeedRecord::Kind::Datagram)
             continue;
+        datagrams.push_back({record.offset, record.line, std::nullopt, {}, record.bytes});
+        if (record.arrival) {
+            datagrams.back().utcMicros = record.arrival->utcMicros;
+            datagrams.back().sender = record.arrival->sender;
         }
-        if (kind == feed::FeedLineKind::Datagram && feed::DecodeEscapesInto(text, bytes)) {
-            datagrams.push_back({start, line, std::nullopt, {}, bytes});
-            if (arrival) {
-                datagrams.back().utcMicros = arrival->utcMicros;
-                datagrams.back().sender = arrival->sender;
-            }
-        }
-        arrival.reset();
     }
     return datagrams;
 }
@@ -158,6 +149,7 @@ void SearchNeighboursTest::asReadFromTheStart_data()
     QTest::newRow("datagrams far apart") << QByteArray::fromStdString(sparse);
 
     QTest::newRow("one datagram") << QByteArray::fromStdString(Record(0, "alone"));
+    AddRecordingRows();
 }
 
 void SearchNeighboursTest::asReadFromTheStart()

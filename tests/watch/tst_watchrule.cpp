@@ -40,6 +40,7 @@ private slots:
     void wholeWords_data();
     void wholeWords();
     void wordBytesAreUnicodesLettersAndNumbers();
+    void firstLookPassesOverNoCharacterThatMatches();
 };
 
 void TestWatchRule::spans_data()
@@ -175,6 +176,24 @@ void TestWatchRule::wordBytesAreUnicodesLettersAndNumbers()
     for (int byte = 0; byte < 256; ++byte) {
         const QChar c = widgets::DecodeWindows1252Byte(static_cast<unsigned char>(byte));
         QCOMPARE(feed::IsWordByte(static_cast<unsigned char>(byte)), c.isLetterOrNumber() || c == u'_');
+    }
+}
+
+void TestWatchRule::firstLookPassesOverNoCharacterThatMatches()
+{
+    // Every Windows-1252 character as a phrase, against every byte: the first look folds bytes as the
+    // rules' case-insensitive matching folds their characters.
+    for (int watched = 0; watched < 256; ++watched) {
+        const std::optional<WatchRule> rule =
+            WatchRule::Make(Phrase(widgets::DecodeWindows1252Byte(static_cast<unsigned char>(watched))));
+        QVERIFY(rule);
+        watch::LiteralFilter filter({*rule});
+        for (int byte = 0; byte < 256; ++byte) {
+            const char text = static_cast<char>(byte);
+            if (rule->Matches(widgets::DecodeWindows1252(std::string_view(&text, 1))))
+                QVERIFY2(filter.MayMatch(std::string_view(&text, 1))[0],
+                         qPrintable(QStringLiteral("byte %1 for %2").arg(byte).arg(watched)));
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// The design layout on a framed parent: aligned and anchored controls as the parent is resized, the width
+// The design layout on a framed parent: aligned and pinned controls as the parent is resized, the width
 // a splitter sets, hidden controls, and what the layout leaves alone.
 
 #include "widgets/DesignLayout.h"
@@ -16,12 +16,12 @@ namespace {
 struct Child {
     QRect design;
     Align align;
-    unsigned anchors = AnchorLeft | AnchorTop;
+    Qt::Edges pinned = Qt::LeftEdge | Qt::TopEdge;
 };
 using Children = std::vector<Child>;
 
 const QSize kDesignSize(200, 100);
-constexpr unsigned kAll = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
+const Qt::Edges kAll = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
 
 // A shown window holding a bevelled panel, so the panel's resizes reach its layout at once. The bevel is
 // wider than any inset below, so a layout given the frame's contents would show.
@@ -40,7 +40,7 @@ public:
     QWidget* Add(const Child& child)
     {
         auto* control = new QWidget(panel_);
-        layout_->Place(control, child.design, child.align, child.anchors);
+        layout_->Place(control, child.design, child.align, child.pinned);
         return control;
     }
 
@@ -96,7 +96,7 @@ void DesignLayoutTest::placesControlsByTheirRules_data()
     const QSize bigger(300, 150);
     QTest::newRow("at the design size, as designed")
         << 120.0 << 0
-        << Children{{{0, 0, 200, 10}, Align::Top}, {{10, 20, 30, 40}, Align::None, kAll}, {{}, Align::Client}}
+        << Children{{{0, 0, 200, 10}, Align::Top}, {{10, 20, 30, 40}, Align::None, kAll}, {{}, Align::Fill}}
         << kDesignSize << QList<QRect>{{0, 0, 200, 10}, {10, 20, 30, 40}, {0, 10, 200, 90}};
     QTest::newRow("tops stack in their order, bottoms from the bottom up")
         << 120.0 << 0
@@ -114,55 +114,56 @@ void DesignLayoutTest::placesControlsByTheirRules_data()
                     {{180, 0, 20, 100}, Align::Right},
                     {{170, 0, 10, 100}, Align::Right}}
         << bigger << QList<QRect>{{250, 0, 20, 150}, {280, 0, 20, 150}, {270, 0, 10, 150}};
-    QTest::newRow("client fills what the edges leave")
+    QTest::newRow("the fill takes what the edges leave")
         << 120.0 << 0
-        << Children{{{}, Align::Client},
+        << Children{{{}, Align::Fill},
                     {{0, 0, 200, 10}, Align::Top},
                     {{0, 80, 200, 20}, Align::Bottom},
                     {{170, 10, 30, 70}, Align::Right}}
         << bigger << QList<QRect>{{0, 10, 270, 120}, {0, 0, 300, 10}, {0, 130, 300, 20}, {270, 10, 30, 120}};
-    QTest::newRow("clients share the same rectangle")
-        << 120.0 << 0 << Children{{{}, Align::Client}, {{}, Align::Client}} << bigger
+    QTest::newRow("fills share the same rectangle")
+        << 120.0 << 0 << Children{{{}, Align::Fill}, {{}, Align::Fill}} << bigger
         << QList<QRect>{{0, 0, 300, 150}, {0, 0, 300, 150}};
     QTest::newRow("inset keeps aligned controls off the bevel")
         << 120.0 << 1
-        << Children{{{0, 0, 200, 10}, Align::Top}, {{170, 10, 30, 90}, Align::Right}, {{}, Align::Client}}
+        << Children{{{0, 0, 200, 10}, Align::Top}, {{170, 10, 30, 90}, Align::Right}, {{}, Align::Fill}}
         << bigger << QList<QRect>{{1, 1, 298, 10}, {269, 11, 30, 138}, {1, 11, 268, 138}};
-    QTest::newRow("inset does not move anchored controls")
+    QTest::newRow("inset does not move pinned controls")
         << 120.0 << 1
         << Children{{{0, 0, 20, 10}, Align::None},
-                    {{180, 90, 20, 10}, Align::None, AnchorRight | AnchorBottom}}
+                    {{180, 90, 20, 10}, Align::None, Qt::RightEdge | Qt::BottomEdge}}
         << bigger << QList<QRect>{{0, 0, 20, 10}, {280, 140, 20, 10}};
-    QTest::newRow("left and right anchors stretch")
-        << 120.0 << 0 << Children{{{10, 10, 50, 20}, Align::None, AnchorLeft | AnchorTop | AnchorRight}}
+    QTest::newRow("pinned left and right stretches")
+        << 120.0 << 0 << Children{{{10, 10, 50, 20}, Align::None, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge}}
         << bigger << QList<QRect>{{10, 10, 150, 20}};
-    QTest::newRow("right anchor alone moves")
-        << 120.0 << 0 << Children{{{150, 10, 40, 20}, Align::None, AnchorTop | AnchorRight}} << bigger
+    QTest::newRow("pinned right alone moves")
+        << 120.0 << 0 << Children{{{150, 10, 40, 20}, Align::None, Qt::TopEdge | Qt::RightEdge}} << bigger
         << QList<QRect>{{250, 10, 40, 20}};
-    QTest::newRow("bottom anchor moves")
-        << 120.0 << 0 << Children{{{10, 70, 40, 20}, Align::None, AnchorLeft | AnchorBottom}} << bigger
+    QTest::newRow("pinned bottom moves")
+        << 120.0 << 0 << Children{{{10, 70, 40, 20}, Align::None, Qt::LeftEdge | Qt::BottomEdge}} << bigger
         << QList<QRect>{{10, 120, 40, 20}};
-    QTest::newRow("top and bottom anchors stretch")
-        << 120.0 << 0 << Children{{{10, 10, 40, 20}, Align::None, AnchorLeft | AnchorTop | AnchorBottom}}
-        << bigger << QList<QRect>{{10, 10, 40, 70}};
-    QTest::newRow("all four anchors stretch both ways")
+    QTest::newRow("pinned top and bottom stretches")
+        << 120.0 << 0
+        << Children{{{10, 10, 40, 20}, Align::None, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge}} << bigger
+        << QList<QRect>{{10, 10, 40, 70}};
+    QTest::newRow("pinned to all four edges stretches both ways")
         << 120.0 << 0 << Children{{{10, 10, 40, 20}, Align::None, kAll}} << bigger
         << QList<QRect>{{10, 10, 140, 70}};
-    QTest::newRow("no anchors keeps the design rectangle")
-        << 120.0 << 0 << Children{{{10, 10, 40, 20}, Align::None, 0}} << bigger
+    QTest::newRow("pinned to none keeps the design rectangle")
+        << 120.0 << 0 << Children{{{10, 10, 40, 20}, Align::None, Qt::Edges()}} << bigger
         << QList<QRect>{{10, 10, 40, 20}};
     QTest::newRow("a control wider than the panel keeps its overhang")
-        << 120.0 << 0 << Children{{{8, 8, 250, 25}, Align::None, AnchorLeft | AnchorTop | AnchorRight}}
+        << 120.0 << 0 << Children{{{8, 8, 250, 25}, Align::None, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge}}
         << bigger << QList<QRect>{{8, 8, 350, 25}};
-    QTest::newRow("shrinking draws anchored controls in")
+    QTest::newRow("shrinking draws pinned controls in")
         << 120.0 << 0
-        << Children{{{10, 10, 80, 20}, Align::None, AnchorLeft | AnchorTop | AnchorRight},
-                    {{150, 70, 40, 20}, Align::None, AnchorRight | AnchorBottom}}
+        << Children{{{10, 10, 80, 20}, Align::None, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge},
+                    {{150, 70, 40, 20}, Align::None, Qt::RightEdge | Qt::BottomEdge}}
         << QSize(150, 80) << QList<QRect>{{10, 10, 30, 20}, {100, 50, 40, 20}};
     QTest::newRow("at 144 dpi the design is scaled, the inset is not")
         << 144.0 << 1
         << Children{{{170, 0, 30, 100}, Align::Right},
-                    {{10, 10, 50, 20}, Align::None, AnchorLeft | AnchorTop | AnchorRight}}
+                    {{10, 10, 50, 20}, Align::None, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge}}
         << bigger << QList<QRect>{{263, 1, 36, 148}, {12, 12, 120, 24}};
 }
 
@@ -200,7 +201,7 @@ void DesignLayoutTest::alignedWidthChangePlacesAtOnce()
     Stage stage({}, QMargins(1, 1, 1, 1));
     QWidget* history = stage.Add({{150, 1, 49, 98}, Align::Right});
     QWidget* splitter = stage.Add({{147, 1, 3, 98}, Align::Right});
-    QWidget* log = stage.Add({{1, 1, 146, 98}, Align::Client});
+    QWidget* log = stage.Add({{1, 1, 146, 98}, Align::Fill});
     if (shown)
         QVERIFY(stage.Show());
 
@@ -244,7 +245,7 @@ void DesignLayoutTest::hiddenControlIsPlacedAndStaysHidden()
     auto* control = new QWidget(&stage.panel());
     if (hiddenOnPurpose)
         control->hide();
-    stage.layout().Place(control, {20, 10, 40, 30}, Align::None, AnchorLeft | AnchorTop | AnchorRight);
+    stage.layout().Place(control, {20, 10, 40, 30}, Align::None, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     if (!placedWhileShown)
         QVERIFY(stage.Show());
 
@@ -283,7 +284,7 @@ void DesignLayoutTest::keepsTheStackingOrder()
         created.push_back(new QWidget(&stage.panel()));
     // Placed in another order than created, with aligned ones among them.
     stage.layout().Place(created[3], {0, 0, 200, 10}, Align::Top);
-    stage.layout().Place(created[1], {}, Align::Client);
+    stage.layout().Place(created[1], {}, Align::Fill);
     stage.layout().Place(created[0], {5, 5, 10, 10}, Align::None);
     stage.layout().Place(created[2], {170, 0, 30, 100}, Align::Right);
     QVERIFY(stage.Show());
@@ -303,9 +304,9 @@ void DesignLayoutTest::leavesTheWindowItsSize()
     QFrame window;
     window.setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* layout = new DesignLayout(&window, {}, kDesignSize);
-    auto* client = new QWidget(&window);
-    layout->Place(client, {}, Align::Client);
-    client->setMinimumSize(150, 80);
+    auto* fill = new QWidget(&window);
+    layout->Place(fill, {}, Align::Fill);
+    fill->setMinimumSize(150, 80);
     window.resize(300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -317,14 +318,14 @@ void DesignLayoutTest::leavesTheWindowItsSize()
     window.resize(40, 30);
     QTRY_COMPARE(window.size(), QSize(40, 30));
     // The control's own minimum is its business, not the window's.
-    QCOMPARE(client->size(), QSize(150, 80));
+    QCOMPARE(fill->size(), QSize(150, 80));
 }
 
 void DesignLayoutTest::leavesOtherChildrenAlone()
 {
     // A drag marker or the like: a child of the panel the layout was never told about.
     Stage stage;
-    stage.Add({{}, Align::Client});
+    stage.Add({{}, Align::Fill});
     auto* marker = new QWidget(&stage.panel());
     marker->setGeometry(50, 5, 3, 90);
     QVERIFY(stage.Show());
@@ -340,16 +341,16 @@ void DesignLayoutTest::deletedControlLeavesTheLayout()
 {
     Stage stage;
     QWidget* top = stage.Add({{0, 0, 200, 10}, Align::Top});
-    QWidget* client = stage.Add({{}, Align::Client});
+    QWidget* fill = stage.Add({{}, Align::Fill});
     QVERIFY(stage.Show());
     QCOMPARE(stage.layout().count(), 2);
 
     delete top;
     QCOMPARE(stage.layout().count(), 1);
-    QCOMPARE(stage.layout().itemAt(0)->widget(), client);
+    QCOMPARE(stage.layout().itemAt(0)->widget(), fill);
     QCOMPARE(stage.layout().itemAt(1), nullptr);
     stage.panel().resize(300, 150);
-    QCOMPARE(client->geometry(), QRect(0, 0, 300, 150));
+    QCOMPARE(fill->geometry(), QRect(0, 0, 300, 150));
 }
 
 void DesignLayoutTest::widgetAddedWithoutRuleStaysPut()
