@@ -128,9 +128,10 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
     if (!parser.isSet(find)) {
         for (const QCommandLineOption* findOnly : {&since, &until, &kind, &matchCase, &wholeWord}) {
             if (parser.isSet(*findOnly) && !(options.open && (findOnly == &since || findOnly == &until)))
-                return cmdline::Refuse(QStringLiteral("--%1 goes with --find%2")
-                                           .arg(findOnly->names().front(),
-                                                findOnly == &since || findOnly == &until ? " or --open" : ""));
+                return cmdline::Refuse(
+                    QStringLiteral("--%1 goes with --find%2")
+                        .arg(findOnly->names().front(),
+                             findOnly == &since || findOnly == &until ? " or --open" : ""));
         }
         return options;
     }

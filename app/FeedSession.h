@@ -2,9 +2,9 @@
 
 // The feed behind the window, without a widget: the listener, the recording of what it reads and the
 // counters; or, instead of listening, the follower of what a recorder writes into the recordings' folder,
-// or the player of recordings, whose datagrams take the same road. What each datagram comes to (feed::HandleDatagram, with the log
-// options it was last told); the silence alert; the start-up report and the status line's texts. The
-// window shows what it emits.
+// or the player of recordings, whose datagrams take the same road. What each datagram comes to
+// (feed::HandleDatagram, with the log options it was last told); the silence alert; the start-up report and
+// the status line's texts. The window shows what it emits.
 
 #include "app/SilenceWatch.h"
 #include "feed/DatagramOutcome.h"

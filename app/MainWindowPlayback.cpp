@@ -69,7 +69,8 @@ void MainWindow::WirePlayback()
         CommandPlayback([utcMicros](playback::Player& player) { player.Seek(utcMicros); });
     });
     ConnectHandler(playbackBar_, &PlaybackBar::timeRefused, this, [this](const QString& typed) {
-        statusSection_->ShowNotice(tr("'%1' is no time (write it as 2026-12-15 16:00, a date or a time)").arg(typed));
+        statusSection_->ShowNotice(
+            tr("'%1' is no time (write it as 2026-12-15 16:00, a date or a time)").arg(typed));
     });
     ConnectHandler(playbackBar_, &PlaybackBar::closeChosen, session, &FeedSession::StopPlaying, this);
 }

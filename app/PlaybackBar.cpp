@@ -64,7 +64,8 @@ PlaybackBar::PlaybackBar(QWidget* parent)
     position_->setAccessibleName(tr("Position"));
     position_->setAccessibleDescription(tr("Where in the recording's time to play from"));
     time_->setAccessibleName(tr("Time"));
-    time_->setAccessibleDescription(tr("The time played, in local time; type one and press Enter to go there"));
+    time_->setAccessibleDescription(
+        tr("The time played, in local time; type one and press Enter to go there"));
     close_->setToolTip(tr("Stop playing and close the recording"));
     close_->setAccessibleDescription(close_->toolTip());
     speedLabel_->setBuddy(speed_);
@@ -75,7 +76,8 @@ PlaybackBar::PlaybackBar(QWidget* parent)
     speed_->setCurrentIndex(speed_->findData(1.0));
     position_->setFocusPolicy(Qt::StrongFocus);
     // Room for "2026-12-15 16:00:01.123".
-    time_->setMinimumWidth(time_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000  ")));
+    time_->setMinimumWidth(
+        time_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00.000  ")));
     for (QPushButton* button : {play_, step_, close_})
         button->setAutoDefault(true);
 

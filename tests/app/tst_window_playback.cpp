@@ -129,7 +129,9 @@ private:
         return played_->filePath(QString::fromStdString(name)).toStdString();
     }
     QString Recordings() const { return state_->filePath(QStringLiteral("dravik-demo")); }
-    /// Plays `paths` from now on, as --open does, and waits until the window says what plays.
+    /// Plays `paths` from now on, as --open does, and waits until the window says what plays. Not kept
+    /// playing, it plays on a clock that stands still, and pauses once the first datagram, due at once, is
+    /// shown: such a recording begins with one that is not logged.
     bool Open(WindowFixture& window, std::vector<std::string> paths, bool keepPlaying = true);
 
     std::unique_ptr<QTemporaryDir> state_;
@@ -152,13 +154,20 @@ void WindowPlaybackTest::cleanup()
 
 bool WindowPlaybackTest::Open(WindowFixture& window, std::vector<std::string> paths, bool keepPlaying)
 {
+    if (!keepPlaying) {
+        auto clock = std::make_shared<HeldClock>();
+        window.form().Session().SetPlaybackSeams({}, [clock] { return ForwardingClock(clock); });
+    }
     app::LaunchOptions options;
     options.open = playback::PlaybackRequest{std::move(paths), {}, {}};
     window.form().Launch(options);
     if (!QTest::qWaitFor([&] { return window.form().Session().Playing(); }, kPatience))
         return false;
-    if (!keepPlaying)
+    if (!keepPlaying) {
+        if (!QTest::qWaitFor([&] { return StateOf(window).atUtc.has_value(); }, kPatience))
+            return false;
         window.form().Session().Playback()->Pause();
+    }
     return QTest::qWaitFor([&] { return !StateOf(window).file.empty(); }, kPatience);
 }
 
@@ -193,7 +202,8 @@ void WindowPlaybackTest::openRecordingTakesTheSocketsRoad()
     const QStringList logged = Logged(window);
     QCOMPARE(logged.size(), 2);
     QCOMPARE(logged[0], QStringLiteral("for the log"));
-    QVERIFY(logged[1].startsWith(QStringLiteral("# closed: recording ended (Stop Listen); 3 datagrams kept")));
+    QVERIFY(
+        logged[1].startsWith(QStringLiteral("# closed: recording ended (Stop Listen); 3 datagrams kept")));
     QVERIFY2(window.ui().history->toPlainText().startsWith(QStringLiteral("KivoNews0: Gold")),
              qPrintable(window.ui().history->toPlainText()));
     QVERIFY(window.ui().ticker->Text().startsWith(QStringLiteral("KivoNews0: Gold")));
@@ -223,8 +233,9 @@ void WindowPlaybackTest::logOptionsApplyAsToTheSocketsDatagrams()
     const std::string path = Played(RecordingName(kNoon));
     {
         RecordingWriter writer(path);
-        for (int i = 0; i < 4; ++i)
-            writer.Datagram(kNoon + i * kSecond, i == 2 ? LoggedDatagram("while paused") : pairs);
+        writer.Datagram(kNoon, "not logged");
+        for (int i = 1; i <= 4; ++i)
+            writer.Datagram(kNoon + i * kSecond, i == 3 ? LoggedDatagram("while paused") : pairs);
     }
     QVERIFY(Open(window, {path}, false));
     const Bar bar(window.form());
@@ -266,8 +277,10 @@ void WindowPlaybackTest::bulletinAtASoughtTimeIsInTheHistoryAndTheTicker()
     bar.time->selectAll();
     QTest::keyClicks(bar.time, searchui::LocalDateTimeText(kNoon + 5 * kHour));
     QTest::keyClick(bar.time, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(window.ui().ticker->Text().startsWith(QStringLiteral("KivoNews0: Hour 5")), kPatience);
-    QVERIFY2(window.ui().history->toPlainText().startsWith(QStringLiteral("KivoNews0: Hour 5\n\nKivoNews0: First")),
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui().ticker->Text().startsWith(QStringLiteral("KivoNews0: Hour 5")),
+                             kPatience);
+    QVERIFY2(window.ui().history->toPlainText().startsWith(
+                 QStringLiteral("KivoNews0: Hour 5\n\nKivoNews0: First")),
              qPrintable(window.ui().history->toPlainText()));
     QCOMPARE(window.beeps(), 2);
     QTRY_COMPARE(Section(window.form())->Following(),
@@ -278,7 +291,8 @@ void WindowPlaybackTest::bulletinAtASoughtTimeIsInTheHistoryAndTheTicker()
     // The slider, by its keys: End goes to the last datagram.
     bar.position->setFocus();
     QTest::keyClick(bar.position, Qt::Key_End);
-    QTRY_VERIFY_WITH_TIMEOUT(window.ui().ticker->Text().startsWith(QStringLiteral("KivoNews0: Last")), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(window.ui().ticker->Text().startsWith(QStringLiteral("KivoNews0: Last")),
+                             kPatience);
     QVERIFY(window.ui().history->toPlainText().startsWith(QStringLiteral("KivoNews0: Last")));
     QCOMPARE(window.beeps(), 3);
     QTRY_COMPARE(bar.time->text(), searchui::LocalDateTimeText(kNoon + 8 * kHour));
@@ -295,6 +309,9 @@ void WindowPlaybackTest::bulletinAtASoughtTimeIsInTheHistoryAndTheTicker()
 void WindowPlaybackTest::pauseHoldsTheLogStill()
 {
     WindowFixture window;
+    // The test moves the playback's time: nothing is due until it does.
+    auto clock = std::make_shared<HeldClock>();
+    window.form().Session().SetPlaybackSeams({}, [clock] { return ForwardingClock(clock); });
     const std::string path = Played(RecordingName(kNoon));
     constexpr int kDatagrams = 60;
     constexpr std::int64_t kGap = kSecond / 5;
@@ -303,26 +320,38 @@ void WindowPlaybackTest::pauseHoldsTheLogStill()
         for (int i = 0; i < kDatagrams; ++i)
             writer.Datagram(kNoon + i * kGap, LoggedDatagram("entry " + std::to_string(i)));
     }
+    const auto entries = [](int count) {
+        QStringList wanted;
+        for (int i = 0; i < count; ++i)
+            wanted << QStringLiteral("entry %1").arg(i);
+        return wanted;
+    };
     QVERIFY(Open(window, {path}));
-    QTRY_VERIFY_WITH_TIMEOUT(Logged(window).size() >= 2, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(Logged(window), entries(1), kPatience);
+    clock->Advance(std::chrono::microseconds(kGap));
+    QTRY_COMPARE_WITH_TIMEOUT(Logged(window), entries(2), kPatience);
+
     const Bar bar(window.form());
     QCOMPARE(bar.play->text(), QStringLiteral("Pause"));
     bar.play->click();
     QVERIFY(!StateOf(window).playing);
     QTRY_COMPARE(bar.play->text(), QStringLiteral("Play"));
-    // What was due as the pause came has come by now; a player that went on would add three in this while.
-    QTest::qWait(200);
-    const QStringList atPause = Logged(window);
-    QTest::qWait(600);
-    QCOMPARE(Logged(window), atPause);
-    QVERIFY(Section(window.form())->Following().startsWith(QStringLiteral("Paused in ")));
+    QTRY_VERIFY(Section(window.form())->Following().startsWith(QStringLiteral("Paused in ")));
+    // Ten seconds of the recording fall due while paused; a player that went on would show fifty entries.
+    clock->Advance(std::chrono::microseconds(50 * kGap));
+    QTest::qWait(100);
+    QCOMPARE(Logged(window), entries(2));
+    // A step shows the one after where the pause came, and no other.
+    bar.step->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Logged(window), entries(3), kPatience);
 
-    // Ctrl+P plays on, from where it stood.
+    // Ctrl+P plays on from there, at the recording's pace again.
     QTest::keyClick(&window.form(), Qt::Key_P, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(Logged(window).size() >= atPause.size() + 2, kPatience);
-    const QStringList resumed = Logged(window);
-    QCOMPARE(resumed.mid(0, atPause.size()), atPause);
-    QCOMPARE(resumed[atPause.size()], QStringLiteral("entry %1").arg(atPause.size()));
+    QTRY_COMPARE(bar.play->text(), QStringLiteral("Pause"));
+    clock->Advance(std::chrono::microseconds(kGap));
+    QTRY_COMPARE_WITH_TIMEOUT(Logged(window), entries(4), kPatience);
+    clock->Advance(std::chrono::microseconds(2 * kGap));
+    QTRY_COMPARE_WITH_TIMEOUT(Logged(window), entries(6), kPatience);
 }
 
 void WindowPlaybackTest::speedChangesTheSpacing()
@@ -372,7 +401,8 @@ void WindowPlaybackTest::stepShowsExactlyOneDatagram()
     const std::string path = Played(RecordingName(kNoon));
     {
         RecordingWriter writer(path);
-        for (int i = 0; i < 5; ++i)
+        writer.Datagram(kNoon, "not logged");
+        for (int i = 1; i <= 5; ++i)
             writer.Datagram(kNoon + i * kSecond, LoggedDatagram("step " + std::to_string(i)));
     }
     QVERIFY(Open(window, {path}, false));
@@ -385,10 +415,10 @@ void WindowPlaybackTest::stepShowsExactlyOneDatagram()
         QTRY_COMPARE(Logged(window).size(), i + 1);
         QTest::qWait(100);
         QCOMPARE(Logged(window).size(), i + 1);
-        QCOMPARE(Logged(window).back(), QStringLiteral("step %1").arg(i));
+        QCOMPARE(Logged(window).back(), QStringLiteral("step %1").arg(i + 1));
         QCOMPARE(bar.play->text(), QStringLiteral("Play"));
     }
-    QTRY_COMPARE(bar.time->text(), searchui::LocalDateTimeText(kNoon + 2 * kSecond));
+    QTRY_COMPARE(bar.time->text(), searchui::LocalDateTimeText(kNoon + 3 * kSecond));
 }
 
 void WindowPlaybackTest::notesAndPassedOverLinesShowInTheLog()
@@ -414,7 +444,8 @@ void WindowPlaybackTest::notesAndPassedOverLinesShowInTheLog()
     }
     QVERIFY(Open(window, {path}));
     QTRY_VERIFY_WITH_TIMEOUT(StateOf(window).ended, kPatience);
-    const QString passedOver = QStringLiteral("# a damaged line of %1 was passed over: line ").arg(QString::fromStdString(name));
+    const QString passedOver =
+        QStringLiteral("# a damaged line of %1 was passed over: line ").arg(QString::fromStdString(name));
     QTRY_COMPARE(Logged(window).size(), 7);
     const QStringList logged = Logged(window);
     QCOMPARE(logged[0], QStringLiteral("first"));
@@ -423,7 +454,8 @@ void WindowPlaybackTest::notesAndPassedOverLinesShowInTheLog()
     QCOMPARE(logged[3], QStringLiteral("# ") + QString::fromStdString(silence));
     QVERIFY2(logged[4].startsWith(passedOver + QStringLiteral("7, ")), qPrintable(logged[4]));
     QCOMPARE(logged[5], QStringLiteral("second"));
-    QCOMPARE(logged[6], passedOver + QStringLiteral("10: the last line has no line end: cut off while being written"));
+    QCOMPARE(logged[6],
+             passedOver + QStringLiteral("10: the last line has no line end: cut off while being written"));
     QTRY_VERIFY(Section(window.form())->Counters().endsWith(QStringLiteral("| Dropped 3")));
 }
 
@@ -435,15 +467,16 @@ void WindowPlaybackTest::commandLineOpensAFolderOfTwoDaysFromATime()
         Notices notices;
         recording::Recorder recorder(Settings(played_->path()), notices.Sink());
         for (int i = 0; i < 4; ++i)
-            recorder.Record(beforeMidnight + i * kSecond, "192.0.2.9:1", LoggedDatagram("day " + std::to_string(i)));
+            recorder.Record(beforeMidnight + i * kSecond, "192.0.2.9:1",
+                            LoggedDatagram("day " + std::to_string(i)));
         recorder.Close("Stop Listen");
     }
     const QStringList files = QDir(played_->path()).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 2);
 
-    const auto parsed = app::ParseCommandLine({QStringLiteral("--open"), played_->path(), QStringLiteral("--since"),
-                                               searchui::LocalDateTimeText(beforeMidnight + kSecond),
-                                               QStringLiteral("--no-record")});
+    const auto parsed = app::ParseCommandLine(
+        {QStringLiteral("--open"), played_->path(), QStringLiteral("--since"),
+         searchui::LocalDateTimeText(beforeMidnight + kSecond), QStringLiteral("--no-record")});
     const auto* options = std::get_if<app::LaunchOptions>(&parsed);
     QVERIFY(options && options->open);
     WindowFixture window;
@@ -454,7 +487,8 @@ void WindowPlaybackTest::commandLineOpensAFolderOfTwoDaysFromATime()
     QTRY_COMPARE(Logged(window).size(), 5);
     const QStringList logged = Logged(window);
     QCOMPARE(logged[0], QStringLiteral("day 1"));
-    QCOMPARE(logged[1], QStringLiteral("# ") + QString::fromStdString(recording::RotationNote(recording::FileEnd::NewDay)));
+    QCOMPARE(logged[1], QStringLiteral("# ") +
+                            QString::fromStdString(recording::RotationNote(recording::FileEnd::NewDay)));
     QCOMPARE(logged[2], QStringLiteral("day 2"));
     QCOMPARE(logged[3], QStringLiteral("day 3"));
     QVERIFY(logged[4].startsWith(QStringLiteral("# closed: recording ended (Stop Listen)")));
@@ -498,8 +532,10 @@ void WindowPlaybackTest::barIsReachedByTabAndNamedForAScreenReader()
     QVERIFY(barInterface);
     QCOMPARE(barInterface->text(QAccessible::Name), QStringLiteral("Playback"));
     const std::pair<QWidget*, QString> named[] = {
-        {bar.play, bar.play->text()},         {bar.step, bar.step->text()},
-        {bar.position, QStringLiteral("Position")}, {bar.time, QStringLiteral("Time")},
+        {bar.play, bar.play->text()},
+        {bar.step, bar.step->text()},
+        {bar.position, QStringLiteral("Position")},
+        {bar.time, QStringLiteral("Time")},
         {bar.close, bar.close->text()},
     };
     for (const auto& [control, caption] : named) {
@@ -516,7 +552,8 @@ void WindowPlaybackTest::barIsReachedByTabAndNamedForAScreenReader()
         for (const auto& [label, relation] : interface->relations(QAccessible::Label))
             labels << label->text(QAccessible::Name);
         QCOMPARE(labels.size(), 1);
-        QVERIFY2(Plain(labels.front()) == (labelled == bar.speed ? QStringLiteral("Speed") : QStringLiteral("Time")),
+        QVERIFY2(Plain(labels.front()) ==
+                     (labelled == bar.speed ? QStringLiteral("Speed") : QStringLiteral("Time")),
                  qPrintable(labels.front()));
     }
 
@@ -558,8 +595,8 @@ void WindowPlaybackTest::startFollowAndOpenEndEachOther()
     QCOMPARE(recorded.size(), 1);
     QFile file(QDir(Recordings()).filePath(recorded.front()));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().endsWith(
-        QByteArray::fromStdString(feed::NoteLine(recording::EndNote("Open Recording was chosen", 1, 0)) + '\n')));
+    QVERIFY(file.readAll().endsWith(QByteArray::fromStdString(
+        feed::NoteLine(recording::EndNote("Open Recording was chosen", 1, 0)) + '\n')));
 
     // Follow ends the playback, and Open ends following.
     QAction* follow = WindowAction(window.form(), "followRecordings");

@@ -34,25 +34,43 @@ std::vector<std::int64_t> FakeClock::Waits() const
     return waits_;
 }
 
+HeldClock::TimePoint HeldClock::Now()
+{
+    return TimePoint(std::chrono::microseconds(nowMicros_.load()));
+}
+
+void HeldClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                          TimePoint until)
+{
+    if (Now() < until)
+        changed.wait_for(lock, std::chrono::milliseconds(1));
+}
+
+void HeldClock::Advance(std::chrono::microseconds by)
+{
+    nowMicros_.fetch_add(by.count());
+}
+
 namespace {
 
 class Forwarding final : public playback::PaceClock {
 public:
-    explicit Forwarding(std::shared_ptr<FakeClock> clock) : clock_(std::move(clock)) {}
+    explicit Forwarding(std::shared_ptr<playback::PaceClock> clock) : clock_(std::move(clock)) {}
 
     TimePoint Now() override { return clock_->Now(); }
-    void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, TimePoint until) override
+    void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                   TimePoint until) override
     {
         clock_->WaitUntil(lock, changed, until);
     }
 
 private:
-    std::shared_ptr<FakeClock> clock_;
+    std::shared_ptr<playback::PaceClock> clock_;
 };
 
 } // namespace
 
-std::unique_ptr<playback::PaceClock> ForwardingClock(std::shared_ptr<FakeClock> clock)
+std::unique_ptr<playback::PaceClock> ForwardingClock(std::shared_ptr<playback::PaceClock> clock)
 {
     return std::make_unique<Forwarding>(std::move(clock));
 }

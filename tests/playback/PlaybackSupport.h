@@ -7,6 +7,7 @@
 #include "search/RecordingBytes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,8 +31,21 @@ private:
     std::vector<std::int64_t> waits_;
 };
 
-/// A clock for a player that answers as `clock` does, which the test keeps to read its waits.
-std::unique_ptr<playback::PaceClock> ForwardingClock(std::shared_ptr<FakeClock> clock);
+/// Time moves only when the test moves it; a wait for a later time looks again a millisecond on.
+class HeldClock final : public playback::PaceClock {
+public:
+    TimePoint Now() override;
+    void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                   TimePoint until) override;
+
+    void Advance(std::chrono::microseconds by);
+
+private:
+    std::atomic<std::int64_t> nowMicros_{0};
+};
+
+/// A clock for a player that answers as `clock` does, which the test keeps to read or move.
+std::unique_ptr<playback::PaceClock> ForwardingClock(std::shared_ptr<playback::PaceClock> clock);
 
 /// What the counting opener saw; shared with the files it opened, on the player's thread.
 struct ReadTally {

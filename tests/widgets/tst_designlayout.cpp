@@ -261,7 +261,7 @@ void DesignLayoutTest::hiddenAlignedControlLeavesItsEdgeUntilItShows()
     Stage stage;
     QWidget* status = stage.Add({{0, 80, 200, 20}, Align::Bottom});
     QWidget* bar = stage.Add({{0, 50, 200, 30}, Align::Bottom});
-    QWidget* rest = stage.Add({{0, 0, 200, 50}, Align::Client});
+    QWidget* rest = stage.Add({{0, 0, 200, 50}, Align::Fill});
     bar->hide();
     QVERIFY(stage.Show());
     QCoreApplication::processEvents();
