@@ -154,8 +154,12 @@ void MainWindow::PresentPlayback()
     const playback::PlaybackState& state = playbackState_;
     playbackBar_->Show(state);
     const QString file = QString::fromStdString(state.file);
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        // Why is in the notice the player gave.
+        if (state.ended)
+            statusSection_->ShowFollowing(tr("Nothing to play"));
         return;
+    }
     const QString at = state.atUtc ? searchui::LocalDateTimeText(*state.atUtc) : QString();
     QString text;
     if (state.ended)

@@ -122,6 +122,7 @@ private slots:
     void commandLineOpensAFolderOfTwoDaysFromATime();
     void barIsReachedByTabAndNamedForAScreenReader();
     void startFollowAndOpenEndEachOther();
+    void nothingToPlayIsSaid();
 
 private:
     std::string Played(const std::string& name) const
@@ -610,6 +611,21 @@ void WindowPlaybackTest::startFollowAndOpenEndEachOther()
     QTRY_VERIFY(Section(window.form())->Following().startsWith(QStringLiteral("Playing ")));
     // The log's and the history's menus offer it.
     QVERIFY(WindowAction(window.form(), "openRecording"));
+}
+
+void WindowPlaybackTest::nothingToPlayIsSaid()
+{
+    WindowFixture window;
+    const std::string missing = Played("gone.feed");
+    app::LaunchOptions options;
+    options.open = playback::PlaybackRequest{{missing}, {}, {}};
+    window.form().Launch(options);
+    QTRY_COMPARE_WITH_TIMEOUT(Section(window.form())->Following(), QStringLiteral("Nothing to play"),
+                              kPatience);
+    QVERIFY2(
+        Section(window.form())->Notice().startsWith(QString::fromStdString(missing + " cannot be read: ")),
+        qPrintable(Section(window.form())->Notice()));
+    QVERIFY(Logged(window).isEmpty());
 }
 
 QTEST_MAIN(WindowPlaybackTest)
