@@ -346,9 +346,12 @@ void WindowPlaybackTest::pauseHoldsTheLogStill()
     bar.step->click();
     QTRY_COMPARE_WITH_TIMEOUT(Logged(window), entries(3), kPatience);
 
-    // Ctrl+P plays on from there, at the recording's pace again.
+    // Ctrl+P plays on from there, at the recording's pace again: the next is due a gap after the player
+    // plays on, which it has once it waits for that.
+    const std::uint64_t looks = clock->Looks();
     QTest::keyClick(&window.form(), Qt::Key_P, Qt::ControlModifier);
     QTRY_COMPARE(bar.play->text(), QStringLiteral("Pause"));
+    QTRY_VERIFY_WITH_TIMEOUT(clock->Looks() > looks, kPatience);
     clock->Advance(std::chrono::microseconds(kGap));
     QTRY_COMPARE_WITH_TIMEOUT(Logged(window), entries(4), kPatience);
     clock->Advance(std::chrono::microseconds(2 * kGap));

@@ -42,8 +42,10 @@ HeldClock::TimePoint HeldClock::Now()
 void HeldClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
                           TimePoint until)
 {
-    if (Now() < until)
-        changed.wait_for(lock, std::chrono::milliseconds(1));
+    if (Now() >= until)
+        return;
+    ++looks_;
+    changed.wait_for(lock, std::chrono::milliseconds(1));
 }
 
 void HeldClock::Advance(std::chrono::microseconds by)

@@ -39,9 +39,13 @@ public:
                    TimePoint until) override;
 
     void Advance(std::chrono::microseconds by);
+    /// How often a player waited for a time still to come: one that did has taken its commands into
+    /// its pace.
+    std::uint64_t Looks() const { return looks_.load(); }
 
 private:
     std::atomic<std::int64_t> nowMicros_{0};
+    std::atomic<std::uint64_t> looks_{0};
 };
 
 /// A clock for a player that answers as `clock` does, which the test keeps to read or move.
