@@ -200,8 +200,9 @@ void WindowPlaybackTest::openRecordingTakesTheSocketsRoad()
     QTRY_VERIFY_WITH_TIMEOUT(StateOf(window).ended, kPatience);
     QTRY_COMPARE(window.ui().echoEdit->text(), QStringLiteral("/M80 Gold /Q04 rises"));
 
+    // The closing note may come in a batch after the last datagram's.
+    QTRY_COMPARE(Logged(window).size(), 2);
     const QStringList logged = Logged(window);
-    QCOMPARE(logged.size(), 2);
     QCOMPARE(logged[0], QStringLiteral("for the log"));
     QVERIFY(
         logged[1].startsWith(QStringLiteral("# closed: recording ended (Stop Listen); 3 datagrams kept")));
@@ -374,7 +375,7 @@ void WindowPlaybackTest::speedChangesTheSpacing()
     }
     QVERIFY(Open(window, {path}));
     QTRY_VERIFY_WITH_TIMEOUT(StateOf(window).ended, kPatience);
-    QCOMPARE(Logged(window).size(), int(gaps.size() + 1));
+    QTRY_COMPARE(Logged(window).size(), int(gaps.size() + 1));
 
     // Spaced as recorded at 1x, a quarter of it at 4x, as the speed box is chosen by its keys.
     const Bar bar(window.form());

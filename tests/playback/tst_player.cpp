@@ -50,7 +50,12 @@ public:
     /// Takes until the player says it played everything.
     bool TakeToTheEnd()
     {
-        return TakeUntil([this] { return player_.State().ended && !more_; });
+        // The end is said with the last of what it made ready: what comes after a look that sees it is all.
+        return TakeUntil([this] {
+            const bool ended = player_.State().ended;
+            TakeReady();
+            return ended && !more_;
+        });
     }
     void TakeReady()
     {
