@@ -50,10 +50,11 @@ public:
     /// Takes until the player says it played everything.
     bool TakeToTheEnd()
     {
-        // The end is said with the last of what it made ready: what comes after a look that sees it is all.
+        // The end is said with the last of what it made ready: a take after a look that sees it takes all.
+        // That take leaves a wake-up that came meanwhile for the next round.
         return TakeUntil([this] {
             const bool ended = player_.State().ended;
-            TakeReady();
+            more_ = player_.Take(taken_, 100000);
             return ended && !more_;
         });
     }
@@ -377,13 +378,16 @@ void PlayerTest::seekGoesToTheFirstDatagramOfItsTime()
     QVERIFY(!taker.player().State().playing);
     taker.Clear();
     taker.player().Seek(target);
-    QVERIFY(!taker.player().State().ended);
-    taker.player().Play();
     if (first.isEmpty()) {
+        // Past the end it comes to the end again, paused, having played nothing (Play there would play
+        // it all again).
         QVERIFY(taker.TakeToTheEnd());
         QVERIFY(taker.Datagrams().empty());
+        QVERIFY(!taker.player().State().playing);
         return;
     }
+    QVERIFY(!taker.player().State().ended);
+    taker.player().Play();
     QVERIFY(taker.TakeUntil([&] { return !taker.Datagrams().empty(); }));
     QCOMPARE(QString::fromStdString(taker.Datagrams().front()), first);
     QVERIFY(taker.TakeToTheEnd());
