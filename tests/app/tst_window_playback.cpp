@@ -626,9 +626,10 @@ void WindowPlaybackTest::nothingToPlayIsSaid()
     window.form().Launch(options);
     QTRY_COMPARE_WITH_TIMEOUT(Section(window.form())->Following(), QStringLiteral("Nothing to play"),
                               kPatience);
-    QVERIFY2(
-        Section(window.form())->Notice().startsWith(QString::fromStdString(missing + " cannot be read: ")),
-        qPrintable(Section(window.form())->Notice()));
+    // The end may be known before the batch that says why is taken.
+    const QString why = QString::fromStdString(missing + " cannot be read: ");
+    QTRY_VERIFY2(Section(window.form())->Notice().startsWith(why),
+                 qPrintable(Section(window.form())->Notice()));
     QVERIFY(Logged(window).isEmpty());
 }
 
