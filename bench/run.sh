@@ -44,7 +44,7 @@ changed=$(git status --porcelain --untracked-files=no -- app feed logmodel widge
 [ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
-    bench_find bench_memory bench_cpu bench_pcapng bench_follow bench_seek >/dev/null
+    bench_find bench_memory bench_cpu bench_pcapng bench_follow bench_seek bench_seek_window >/dev/null
 
 scratch=$(mktemp -d)
 # The window's recordings and settings stay in the scratch folder, not the home folder.
@@ -107,6 +107,7 @@ for ((repeat = 1; repeat <= repeats; ++repeat)); do
         run "$repeat" bench_follow --rates "$follow_rates" --seconds "$follow_seconds" --flush "$flush"
     done
     run "$repeat" bench_seek --mib "$seek_mib" --folder "$scratch/seek"
+    run "$repeat" bench_seek_window --mib "$seek_mib" --folder "$scratch/seek"
     loads+=("$load_before-$(cut -d' ' -f1 /proc/loadavg)")
 
     window=$(figure "$repeat" window.zero_loss_rate)
@@ -216,6 +217,8 @@ for mib in "${mib_list[@]}"; do
         "Seek to the middle of $mib MiB, first: read (MiB)|$key.middle_read_mib|%.1f|-"
         "Seek back to a quarter of $mib MiB, indexed (ms)|$key.quarter_ms|%.2f|-"
         "Seek back to a quarter of $mib MiB, indexed: read (MiB)|$key.quarter_read_mib|%.1f|-"
+        "Window: seek to the middle of $mib MiB, first: to the bulletin shown (ms)|seek_window.mib$mib.middle_ms|%.1f|-"
+        "Window: seek back to a quarter of $mib MiB: to the bulletin shown (ms)|seek_window.mib$mib.quarter_ms|%.2f|-"
     )
 done
 for gib in 1 4 16 64; do

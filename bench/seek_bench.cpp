@@ -12,6 +12,7 @@
 //
 //   bench_seek [--mib 64,256,1024] [--folder PATH]
 
+#include "bench/SeekCorpus.h"
 #include "feed/FeedEscapes.h"
 #include "feed/FeedRecordLines.h"
 #include "follow/FollowedRecord.h"
@@ -36,9 +37,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::int64_t kStartUtc = 1'765'800'000'000'000; // 2025-12-15T12:00:00Z
-constexpr std::int64_t kSpacingMicros = 1000;
-constexpr std::size_t kDatagramBytes = 600;
+using bench::kSeekSpacingMicros;
+using bench::kSeekStartUtc;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Settings {
@@ -71,43 +71,6 @@ bool Parse(int argc, char** argv, Settings& settings)
         }
     }
     return !settings.mib.empty();
-}
-
-std::string Datagram(std::uint64_t index)
-{
-    std::string text = index % 10 == 0 ? "/M80 Bulletin " : "Plain datagram ";
-    text += std::to_string(index);
-    text += ' ';
-    while (text.size() < kDatagramBytes)
-        text += char('a' + text.size() % 26);
-    return text;
-}
-
-/// Writes a recording of about `bytes` unless one of that size is there; the datagrams it holds.
-std::uint64_t WriteRecording(const std::string& path, std::uint64_t bytes)
-{
-    std::uint64_t datagrams = 0;
-    const std::string sample =
-        feed::ArrivalLine({kStartUtc, "10.1.2.3:40000"}) + '\n' + feed::EncodeEscapes(Datagram(0)) + '\n';
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) >= bytes && !error)
-        return std::filesystem::file_size(path) / sample.size();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        return 0;
-    const std::string header =
-        feed::NoteLine(recording::HeaderNote(std::filesystem::path(path).filename().string())) + '\n';
-    std::fwrite(header.data(), 1, header.size(), file.get());
-    std::string lines;
-    for (std::uint64_t written = header.size(); written < bytes; ++datagrams) {
-        lines = feed::ArrivalLine({kStartUtc + std::int64_t(datagrams) * kSpacingMicros, "10.1.2.3:40000"});
-        lines += '\n';
-        lines += feed::EncodeEscapes(Datagram(datagrams));
-        lines += '\n';
-        std::fwrite(lines.data(), 1, lines.size(), file.get());
-        written += lines.size();
-    }
-    return datagrams;
 }
 
 /// The taker's side of a player: woken by it, taking what it hands over.
@@ -152,10 +115,8 @@ private:
 void MeasureSeeks(const Settings& settings)
 {
     for (const int mib : settings.mib) {
-        const std::string folder = settings.folder + "/mib" + std::to_string(mib);
-        std::filesystem::create_directories(folder);
-        const std::string path = folder + "/" + recording::RecordingFileName(kStartUtc);
-        const std::uint64_t datagrams = WriteRecording(path, std::uint64_t(mib) << 20);
+        const std::string path = bench::SeekRecordingPath(settings.folder, mib);
+        const std::uint64_t datagrams = bench::WriteSeekRecording(path, std::uint64_t(mib) << 20);
         if (datagrams < 4) {
             std::fprintf(stderr, "bench_seek: cannot write %s\n", path.c_str());
             std::exit(1);
@@ -167,13 +128,13 @@ void MeasureSeeks(const Settings& settings)
         Taker taker;
         playback::Player played(std::move(player), taker.Wake());
         // The start plays first, as it does when a recording is opened.
-        if (!taker.TakeUntil(played, kStartUtc)) {
+        if (!taker.TakeUntil(played, kSeekStartUtc)) {
             std::fprintf(stderr, "bench_seek: %s does not play\n", path.c_str());
             std::exit(1);
         }
         const std::string key = "seek.mib" + std::to_string(mib);
         const auto seek = [&](const char* name, std::uint64_t datagram) {
-            const std::int64_t target = kStartUtc + std::int64_t(datagram) * kSpacingMicros;
+            const std::int64_t target = kSeekStartUtc + std::int64_t(datagram) * kSeekSpacingMicros;
             tally->Reset();
             const Clock::time_point start = Clock::now();
             played.Seek(target);
@@ -193,8 +154,8 @@ void MeasureSeeks(const Settings& settings)
 
 void MeasureIndex()
 {
-    const std::uint64_t lineBytes = feed::ArrivalLine({kStartUtc, "10.1.2.3:40000"}).size() + 1 +
-                                    feed::EncodeEscapes(Datagram(0)).size() + 1;
+    const std::uint64_t lineBytes = feed::ArrivalLine({kSeekStartUtc, "10.1.2.3:40000"}).size() + 1 +
+                                    feed::EncodeEscapes(bench::SeekDatagram(0)).size() + 1;
     // A chunk of the player's reads begins at an arrival line: an offer each 512 KiB.
     constexpr std::uint64_t kChunk = std::uint64_t(512) << 10;
     for (const int gib : {1, 4, 16, 64}) {
@@ -203,7 +164,7 @@ void MeasureIndex()
         for (std::uint64_t offset = 0; offset < bytes; offset += kChunk) {
             // After the header, each datagram takes two lines.
             const std::uint64_t datagram = offset / lineBytes;
-            index.Offer(kStartUtc + std::int64_t(datagram) * kSpacingMicros,
+            index.Offer(kSeekStartUtc + std::int64_t(datagram) * kSeekSpacingMicros,
                         {0, datagram * lineBytes, 2 * datagram + 2});
         }
         const std::string key = "seek.index.gib" + std::to_string(gib);
