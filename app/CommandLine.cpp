@@ -51,14 +51,19 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                        "tcpdump (\"-\": standard output); no window. Exit code 0 when written, 1 when "
                        "nothing was recorded in the range, 2 when it could not be written."),
         QStringLiteral("file"));
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Play the recording <path>, or every recording in the folder <path> in time order as "
+                       "one, in the window instead of listening."),
+        QStringLiteral("path"));
     const QCommandLineOption since(
         QStringLiteral("since"),
-        QStringLiteral("With --find or --export-pcapng: only what arrived at or after <time>, local "
+        QStringLiteral("With --find, --export-pcapng or --open: only what arrived at or after <time>, local "
                        "time such as \"2026-12-15 16:00\", a date or a time of today."),
         QStringLiteral("time"));
     const QCommandLineOption until(
         QStringLiteral("until"),
-        QStringLiteral("With --find or --export-pcapng: only what arrived before <time>."),
+        QStringLiteral("With --find, --export-pcapng or --open: only what arrived before <time>."),
         QStringLiteral("time"));
     const QCommandLineOption kind(
         QStringLiteral("kind"),
@@ -70,7 +75,7 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("With --find: letters match only in the same case."));
     const QCommandLineOption wholeWord(QStringLiteral("whole-word"),
                                        QStringLiteral("With --find: match whole words only."));
-    parser.addOptions({shared.port, listen, follow, shared.bind, shared.group, record, noRecord,
+    parser.addOptions({shared.port, listen, follow, open, shared.bind, shared.group, record, noRecord,
                        shared.recordCap, silence, platform, find, exportPcapng, since, until, kind, matchCase,
                        wholeWord, watch});
 
@@ -111,9 +116,9 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
     for (auto [option, time] : {std::pair{&since, &sinceUtc}, std::pair{&until, &untilUtc}}) {
         if (!parser.isSet(*option))
             continue;
-        if (!parser.isSet(find) && !parser.isSet(exportPcapng))
-            return cmdline::Refuse(
-                QStringLiteral("--%1 goes with --find or --export-pcapng").arg(option->names().front()));
+        if (!parser.isSet(find) && !parser.isSet(exportPcapng) && !parser.isSet(open))
+            return cmdline::Refuse(QStringLiteral("--%1 goes with --find, --export-pcapng or --open")
+                                       .arg(option->names().front()));
         *time = searchui::ParseLocalTime(parser.value(*option));
         if (!*time)
             return cmdline::Refuse(
@@ -126,6 +131,16 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
         options.exportPcapng = searchui::ExportRequest{parser.value(exportPcapng), sinceUtc, untilUtc};
         if (options.exportPcapng->file.isEmpty())
             return cmdline::Refuse(QStringLiteral("--export-pcapng needs a file to write"));
+    }
+    if (parser.isSet(open)) {
+        for (const QCommandLineOption* other : {&listen, &follow, &find, &exportPcapng}) {
+            if (parser.isSet(*other))
+                return cmdline::Refuse(
+                    QStringLiteral("--open and --%1 contradict each other").arg(other->names().back()));
+        }
+        if (parser.value(open).isEmpty())
+            return cmdline::Refuse(QStringLiteral("--open needs a recording or a folder"));
+        options.open = playback::PlaybackRequest{{parser.value(open).toStdString()}, sinceUtc, untilUtc};
     }
     if (!parser.isSet(find)) {
         for (const QCommandLineOption* findOnly : {&kind, &matchCase, &wholeWord}) {

@@ -4,6 +4,7 @@
 // argument answer without a display.
 
 #include "cmdline/ListenOptions.h"
+#include "playback/PlaybackRequest.h"
 #include "searchui/ExportCommand.h"
 #include "searchui/FindRequest.h"
 
@@ -32,6 +33,7 @@ struct LaunchOptions {
     QStringList watchWords;                              ///< phrases to watch for in this run
     bool follow = false;                                 ///< follow the recordings once the window is up
     std::optional<std::chrono::seconds> silence;         ///< the silence alert; 0: none
+    std::optional<playback::PlaybackRequest> open; ///< play a recording or a folder once the window is up
 
     friend bool operator==(const LaunchOptions&, const LaunchOptions&) = default;
 };

@@ -28,6 +28,8 @@ export_folder=${BENCH_EXPORT_FOLDER:-/tmp/dravik-export-bench}
 # writer that writes each datagram as it comes.
 follow_rates=${BENCH_FOLLOW_RATES:-1000,20000}
 follow_seconds=${BENCH_FOLLOW_SECONDS:-10}
+# The sizes of the recordings a seek goes to the middle of, in MiB.
+seek_mib=${BENCH_SEEK_MIB:-64,256,1024}
 
 bash scripts/install-deps.sh
 build="build-bench"
@@ -45,7 +47,7 @@ changed=$(git status --porcelain --untracked-files=no -- app feed logmodel widge
 [ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
-    bench_find bench_memory bench_cpu bench_pcapng bench_export bench_follow >/dev/null
+    bench_find bench_memory bench_cpu bench_pcapng bench_export bench_follow bench_seek bench_seek_window >/dev/null
 
 scratch=$(mktemp -d)
 # The window's recordings and settings stay in the scratch folder, not the home folder.
@@ -108,6 +110,8 @@ for ((repeat = 1; repeat <= repeats; ++repeat)); do
     for flush in 5 0; do
         run "$repeat" bench_follow --rates "$follow_rates" --seconds "$follow_seconds" --flush "$flush"
     done
+    run "$repeat" bench_seek --mib "$seek_mib" --folder "$scratch/seek"
+    run "$repeat" bench_seek_window --mib "$seek_mib" --folder "$scratch/seek"
     loads+=("$load_before-$(cut -d' ' -f1 /proc/loadavg)")
 
     window=$(figure "$repeat" window.zero_loss_rate)
@@ -227,6 +231,27 @@ for flush in 5 0; do
             "Following @ $rate/s, $writer: shown / written (1 = all)|$key.shown_ratio|%.6f|-"
         )
     done
+done
+
+IFS=',' read -r -a mib_list <<<"$seek_mib"
+for mib in "${mib_list[@]}"; do
+    key="seek.mib$mib"
+    rows+=(
+        "Seek to the middle of $mib MiB, first: to the datagram (ms)|$key.middle_ms|%.1f|-"
+        "Seek to the middle of $mib MiB, first: read (MiB)|$key.middle_read_mib|%.1f|-"
+        "Seek back to a quarter of $mib MiB, indexed (ms)|$key.quarter_ms|%.2f|-"
+        "Seek back to a quarter of $mib MiB, indexed: read (MiB)|$key.quarter_read_mib|%.1f|-"
+        "Window: seek to the middle of $mib MiB, first: to the bulletin shown (ms)|seek_window.mib$mib.middle_ms|%.1f|-"
+        "Window: seek back to a quarter of $mib MiB: to the bulletin shown (ms)|seek_window.mib$mib.quarter_ms|%.2f|-"
+    )
+done
+for gib in 1 4 16 64; do
+    key="seek.index.gib$gib"
+    rows+=(
+        "Seek index over $gib GiB: entries|$key.entries|%.0f|<= 4096"
+        "Seek index over $gib GiB: memory (KiB)|$key.kib|%.0f|-"
+        "Seek index over $gib GiB: spacing (MiB)|$key.spacing_mib|%.0f|-"
+    )
 done
 
 cores=$(nproc)
