@@ -45,14 +45,26 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                        "(time, sender, kind, text); no window. Exit code 0 when "
                        "something matched, 1 when nothing did."),
         QStringLiteral("text"));
+    const QCommandLineOption exportPcapng(
+        QStringLiteral("export-pcapng"),
+        QStringLiteral("Write every recorded datagram to <file> as a pcapng capture, for Wireshark and "
+                       "tcpdump (\"-\": standard output); no window. Exit code 0 when written, 1 when "
+                       "nothing was recorded in the range, 2 when it could not be written."),
+        QStringLiteral("file"));
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Play the recording <path>, or every recording in the folder <path> in time order as "
+                       "one, in the window instead of listening."),
+        QStringLiteral("path"));
     const QCommandLineOption since(
         QStringLiteral("since"),
-        QStringLiteral("With --find: only what arrived at or after <time>, local "
+        QStringLiteral("With --find, --export-pcapng or --open: only what arrived at or after <time>, local "
                        "time such as \"2026-12-15 16:00\", a date or a time of today."),
         QStringLiteral("time"));
-    const QCommandLineOption until(QStringLiteral("until"),
-                                   QStringLiteral("With --find: only what arrived before <time>."),
-                                   QStringLiteral("time"));
+    const QCommandLineOption until(
+        QStringLiteral("until"),
+        QStringLiteral("With --find, --export-pcapng or --open: only what arrived before <time>."),
+        QStringLiteral("time"));
     const QCommandLineOption kind(
         QStringLiteral("kind"),
         QStringLiteral("With --find: search the log entries, the bulletins as rewritten "
@@ -63,9 +75,9 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
                                        QStringLiteral("With --find: letters match only in the same case."));
     const QCommandLineOption wholeWord(QStringLiteral("whole-word"),
                                        QStringLiteral("With --find: match whole words only."));
-    parser.addOptions({shared.port, listen, follow, shared.bind, shared.group, record, noRecord,
-                       shared.recordCap, silence, platform, find, since, until, kind, matchCase, wholeWord,
-                       watch});
+    parser.addOptions({shared.port, listen, follow, open, shared.bind, shared.group, record, noRecord,
+                       shared.recordCap, silence, platform, find, exportPcapng, since, until, kind, matchCase,
+                       wholeWord, watch});
 
     if (auto exit = cmdline::ParseArguments(parser, shared, arguments))
         return *exit;
@@ -99,8 +111,39 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
     if (options.watchWords.contains(QString()))
         return cmdline::Refuse(QStringLiteral("--watch needs some text"));
 
+    std::optional<std::int64_t> sinceUtc;
+    std::optional<std::int64_t> untilUtc;
+    for (auto [option, time] : {std::pair{&since, &sinceUtc}, std::pair{&until, &untilUtc}}) {
+        if (!parser.isSet(*option))
+            continue;
+        if (!parser.isSet(find) && !parser.isSet(exportPcapng) && !parser.isSet(open))
+            return cmdline::Refuse(QStringLiteral("--%1 goes with --find, --export-pcapng or --open")
+                                       .arg(option->names().front()));
+        *time = searchui::ParseLocalTime(parser.value(*option));
+        if (!*time)
+            return cmdline::Refuse(
+                QStringLiteral("'%1' is no time (write it as 2026-12-15 16:00, a date or a time)")
+                    .arg(parser.value(*option)));
+    }
+    if (parser.isSet(exportPcapng)) {
+        if (parser.isSet(find))
+            return cmdline::Refuse(QStringLiteral("--find and --export-pcapng exclude each other"));
+        options.exportPcapng = searchui::ExportRequest{parser.value(exportPcapng), sinceUtc, untilUtc};
+        if (options.exportPcapng->file.isEmpty())
+            return cmdline::Refuse(QStringLiteral("--export-pcapng needs a file to write"));
+    }
+    if (parser.isSet(open)) {
+        for (const QCommandLineOption* other : {&listen, &follow, &find, &exportPcapng}) {
+            if (parser.isSet(*other))
+                return cmdline::Refuse(
+                    QStringLiteral("--open and --%1 contradict each other").arg(other->names().back()));
+        }
+        if (parser.value(open).isEmpty())
+            return cmdline::Refuse(QStringLiteral("--open needs a recording or a folder"));
+        options.open = playback::PlaybackRequest{{parser.value(open).toStdString()}, sinceUtc, untilUtc};
+    }
     if (!parser.isSet(find)) {
-        for (const QCommandLineOption* findOnly : {&since, &until, &kind, &matchCase, &wholeWord}) {
+        for (const QCommandLineOption* findOnly : {&kind, &matchCase, &wholeWord}) {
             if (parser.isSet(*findOnly))
                 return cmdline::Refuse(
                     QStringLiteral("--%1 goes with --find").arg(findOnly->names().front()));
@@ -115,15 +158,8 @@ std::variant<LaunchOptions, EarlyExit> ParseCommandLine(const QStringList& argum
         return cmdline::Refuse(problem);
     request.matchCase = parser.isSet(matchCase);
     request.wholeWord = parser.isSet(wholeWord);
-    for (auto [option, time] : {std::pair{&since, &request.sinceUtc}, std::pair{&until, &request.untilUtc}}) {
-        if (!parser.isSet(*option))
-            continue;
-        *time = searchui::ParseLocalTime(parser.value(*option));
-        if (!*time)
-            return cmdline::Refuse(
-                QStringLiteral("'%1' is no time (write it as 2026-12-15 16:00, a date or a time)")
-                    .arg(parser.value(*option)));
-    }
+    request.sinceUtc = sinceUtc;
+    request.untilUtc = untilUtc;
     if (parser.isSet(kind)) {
         request.kinds = 0;
         for (const QString& name : parser.values(kind)) {

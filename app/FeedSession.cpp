@@ -5,6 +5,7 @@
 #include "feed/WinsockErrors.h"
 #include "follow/Follower.h"
 #include "platform/inotify/InotifyWatch.h"
+#include "playback/Player.h"
 #include "recording/ClosingRecorders.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingNotes.h"
@@ -61,6 +62,7 @@ FeedSession::FeedSession(std::unique_ptr<udp::SocketApi> api, QObject* parent)
 FeedSession::~FeedSession()
 {
     StopFollowing();
+    StopPlaying();
     // While every member still stands: closing may report a failure, which is shown. The close takes the
     // socket's last count of drops, for the recording's end.
     listener_->Close();
@@ -75,6 +77,9 @@ FeedSession::~FeedSession()
     for (const std::unique_ptr<follow::Follower>& follower : stoppingFollowers_)
         if (!follower->AwaitStopped(deadline))
             LeaveRecordingsBehind(" while it was followed");
+    for (const std::unique_ptr<playback::Player>& player : stoppingPlayers_)
+        if (!player->AwaitStopped(deadline))
+            LeaveRecordingsBehind(" while it was played");
 }
 
 void FeedSession::WriteStartupReport()
@@ -109,15 +114,19 @@ void FeedSession::WriteStartupReport()
 udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::Address> bind,
                                    std::vector<net::Group> groups)
 {
+    const bool wasListening = listener_->State() == udp::ListenerState::Listening;
     listener_->SetBindAddress(bind);
-    listener_->SetGroups(std::move(groups));
+    listener_->SetGroups(groups);
     udp::OpenResult result = listener_->Open(port);
     if (result.outcome == udp::OpenResult::Outcome::Failed)
         SetStatusText(result.message);
     if (result.outcome != udp::OpenResult::Outcome::Listening)
         return result;
-    // The two never mix: the feed the window now reads itself is the one it shows.
+    if (!wasListening)
+        groups_ = std::move(groups);
+    // They never mix: the feed the window now reads itself is the one it shows.
     StopFollowing();
+    StopPlaying();
     ShowListening(port);
     received_ = receivedAtTick_ = 0;
     countersTick_.start();
@@ -130,8 +139,8 @@ udp::OpenResult FeedSession::Start(const std::string& port, std::optional<net::A
 
 void FeedSession::Stop()
 {
-    // While following, the listener is closed already, and the counters are the follower's.
-    if (!follower_)
+    // While following or playing, the listener is closed already, and the counters are theirs.
+    if (!follower_ && !player_)
         StopListening("Stop Listen");
     listeningQuestion_.reset();
     SetStatusText(std::string());
@@ -148,15 +157,21 @@ void FeedSession::StopListening(std::string_view why)
     silence_.End();
 }
 
+void FeedSession::LeaveListening(std::string_view why)
+{
+    if (listener_->State() != udp::ListenerState::Listening)
+        return;
+    StopListening(why);
+    listeningQuestion_.reset();
+    SetStatusText(std::string());
+}
+
 void FeedSession::Follow(const std::string& folder)
 {
     if (follower_)
         return;
-    if (listener_->State() == udp::ListenerState::Listening) {
-        StopListening("Follow Recordings was chosen");
-        listeningQuestion_.reset();
-        SetStatusText(std::string());
-    }
+    StopPlaying();
+    LeaveListening("Follow Recordings was chosen");
     follow::FollowerSettings settings;
     settings.folder = folder;
     settings.lookPeriod = followLookPeriod_;
@@ -189,10 +204,55 @@ void FeedSession::StopFollowing()
     emit followingChanged(false);
 }
 
+void FeedSession::Play(playback::PlaybackRequest request)
+{
+    StopPlaying();
+    StopFollowing();
+    LeaveListening("Open Recording was chosen");
+    playback::PlayerSettings settings;
+    settings.request = std::move(request);
+    if (playbackOpen_)
+        settings.open = playbackOpen_;
+    if (playbackClock_)
+        settings.clock = playbackClock_();
+    // As the follower does: woken once for what is ready, the rest taken in batches.
+    auto wake = [this] { QMetaObject::invokeMethod(this, &FeedSession::TakeFollowed, Qt::QueuedConnection); };
+    ++followings_;
+    player_ = std::make_unique<playback::Player>(std::move(settings), std::move(wake));
+    received_ = receivedAtTick_ = 0;
+    followedDrops_ = 0;
+    countersTick_.start();
+    EmitCounters();
+    emit playingChanged(true);
+    emit playbackChanged(player_->State());
+}
+
+void FeedSession::StopPlaying()
+{
+    if (!player_)
+        return;
+    ++followings_;
+    EmitCounters();
+    countersTick_.stop();
+    // Its thread stops on its own, so the UI thread never waits for a disk call it may be in.
+    player_->Stop();
+    stoppingPlayers_.push_back(std::move(player_));
+    ReleaseStoppedFollowers();
+    emit playingChanged(false);
+}
+
+void FeedSession::SetPlaybackSeams(search::RecordingOpener open, PaceClockFactory clock)
+{
+    playbackOpen_ = std::move(open);
+    playbackClock_ = std::move(clock);
+}
+
 void FeedSession::ReleaseStoppedFollowers()
 {
     std::erase_if(stoppingFollowers_,
                   [](const std::unique_ptr<follow::Follower>& follower) { return follower->Stopped(); });
+    std::erase_if(stoppingPlayers_,
+                  [](const std::unique_ptr<playback::Player>& player) { return player->Stopped(); });
 }
 
 void FeedSession::SetSilenceAlert(std::chrono::seconds after)
@@ -254,13 +314,14 @@ void FeedSession::Show(const std::string& datagram, std::int64_t arrivalMicros)
 
 void FeedSession::TakeFollowed()
 {
-    if (!follower_)
+    if (!follower_ && !player_)
         return;
     // A handler may open a loop of its own, in which this runs again: each run has its own batch.
     std::vector<follow::FollowedRecord> batch = std::move(followedBatch_);
     batch.clear();
     const std::uint64_t following = followings_;
-    const bool more = follower_->Take(batch, kFollowedBatch);
+    const bool more =
+        follower_ ? follower_->Take(batch, kFollowedBatch) : player_->Take(batch, kFollowedBatch);
     for (const follow::FollowedRecord& record : batch) {
         // A handler may have ended following, or begun it anew: the rest is not this follower's to show.
         if (followings_ != following)
@@ -269,26 +330,32 @@ void FeedSession::TakeFollowed()
     }
     if (more && followings_ == following)
         QMetaObject::invokeMethod(this, &FeedSession::TakeFollowed, Qt::QueuedConnection);
+    if (player_ && followings_ == following)
+        emit playbackChanged(player_->State());
     followedBatch_ = std::move(batch);
 }
 
 void FeedSession::TakeFollowedRecord(const follow::FollowedRecord& record)
 {
     using Kind = follow::FollowedRecord::Kind;
+    // The arrival the recording states (a played note takes the datagram's after it); else when it was read.
+    const std::int64_t atMicros = record.arrival ? record.arrival->utcMicros : feed::NowUtcMicros();
     switch (record.kind) {
     case Kind::Datagram:
         ++received_;
         silence_.Heard();
-        Show(record.bytes, record.arrival ? record.arrival->utcMicros : feed::NowUtcMicros());
+        Show(record.bytes, atMicros);
         return;
     case Kind::Note:
         if (const std::optional<std::uint64_t> drops = recording::SystemDropsCount(record.bytes))
             followedDrops_ += *drops;
-        emit recordingNoteArrived(record.bytes, feed::NowUtcMicros());
+        emit recordingNoteArrived(record.bytes, atMicros);
         return;
     case Kind::Skipped:
-        emit recordingNoteArrived("a damaged line of " + record.file + " was passed over",
-                                  feed::NowUtcMicros());
+        // With the reader's own words, where they are known.
+        emit recordingNoteArrived("a damaged line of " + record.file + " was passed over" +
+                                      (record.bytes.empty() ? std::string() : ": " + record.bytes),
+                                  atMicros);
         return;
     case Kind::File:
         emit followedFileChanged(record.file);
@@ -377,7 +444,7 @@ void FeedSession::EmitCounters()
     ReleaseStoppedFollowers();
     const std::uint64_t perSecond = received_ - receivedAtTick_;
     receivedAtTick_ = received_;
-    if (follower_) {
+    if (follower_ || player_) {
         emit countersChanged(received_, perSecond, followedDrops_);
         return;
     }
@@ -402,6 +469,9 @@ void FeedSession::StartRecording()
     recording::RecorderSettings settings;
     settings.folder = RecordingFolder().toStdString();
     settings.capBytes = recordingCap_;
+    // Every file says what it was received on, for the capture it may be exported to.
+    settings.fileNotes = {recording::ListeningNote(
+        net::EndpointText(listener_->BoundAddress(), listener_->BoundPort()), net::GroupTexts(groups_))};
     // The recording notes the silences the alert tells of, as the alert stands when it begins.
     settings.silenceAfter = silence_.AlertAfter();
     // The recorder reports from a thread of its own; the notice is raised on this one.

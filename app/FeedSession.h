@@ -2,15 +2,18 @@
 
 // The feed behind the window, without a widget: the listener, the recording of what it reads and the
 // counters; or, instead of listening, the follower of what a recorder writes into the recordings' folder,
-// whose datagrams take the same road. What each datagram comes to (feed::HandleDatagram, with the log
-// options it was last told); the silence alert; the start-up report and the status line's texts. The
-// window shows what it emits.
+// or the player of recordings, whose datagrams take the same road. What each datagram comes to
+// (feed::HandleDatagram, with the log options it was last told); the silence alert; the start-up report and
+// the status line's texts. The window shows what it emits.
 
 #include "app/SilenceWatch.h"
 #include "feed/DatagramOutcome.h"
 #include "follow/FollowedRecord.h"
 #include "net/Address.h"
 #include "platform/udp/UdpListener.h"
+#include "playback/PlaybackRequest.h"
+#include "playback/PlaybackState.h"
+#include "search/RecordingBytes.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +31,10 @@
 namespace follow {
 class Follower;
 }
+namespace playback {
+class PaceClock;
+class Player;
+} // namespace playback
 namespace recording {
 class ClosingRecorders;
 class Disk;
@@ -85,6 +92,19 @@ public:
     /// How long the follower goes without a word from the system before it looks at the folder anyway.
     void SetFollowLookPeriod(std::chrono::milliseconds period) { followLookPeriod_ = period; }
 
+    /// Plays the recordings `request` asks for in place of listening, as following does: a listener that
+    /// listens is stopped, following ends, no socket is open and nothing is recorded. The counters start
+    /// afresh. Playing goes on, paused or not, until StopPlaying, a Start that listens, or Follow.
+    void Play(playback::PlaybackRequest request);
+    void StopPlaying();
+    bool Playing() const { return player_ != nullptr; }
+    /// The playback's controls while one plays, else null.
+    playback::Player* Playback() const { return player_.get(); }
+    using PaceClockFactory = std::function<std::unique_ptr<playback::PaceClock>()>;
+    /// How the playbacks from the next on open their files and pace their datagrams: the real files and
+    /// the steady clock unless told.
+    void SetPlaybackSeams(search::RecordingOpener open, PaceClockFactory clock);
+
     /// How long without a datagram, listening or following, before the silence alert; zero: none. A
     /// recording begun from then on notes such silences too.
     void SetSilenceAlert(std::chrono::seconds after);
@@ -126,20 +146,26 @@ signals:
     void followedFileChanged(const std::string& file);
     /// The recordings' folder cannot be followed as it should: why. The follower goes on trying.
     void followTrouble(const std::string& text);
-    /// A note of the followed recording, where it falls among its datagrams; `arrivalMicros` is when it
-    /// was read.
+    /// A note of the followed or played recording, where it falls among its datagrams; `arrivalMicros` is
+    /// when it was read, or the arrival of the played datagram after it.
     void recordingNoteArrived(const std::string& text, std::int64_t arrivalMicros);
+
+    void playingChanged(bool playing);
+    /// Where the playback stands: after each batch of what it played, and at its start.
+    void playbackChanged(const playback::PlaybackState& state);
 
 private:
     void Take(const udp::Datagram& datagram);
     /// The road every datagram takes, read from the socket or followed: the bulletin, the echo, the log
     /// entry.
     void Show(const std::string& datagram, std::int64_t arrivalMicros);
-    /// What the follower has ready, in a batch.
+    /// What the follower or the player has ready, in a batch.
     void TakeFollowed();
     void TakeFollowedRecord(const follow::FollowedRecord& record);
-    /// Lets go of the followers whose threads have stopped; never waits for one.
+    /// Lets go of the followers and players whose threads have stopped; never waits for one.
     void ReleaseStoppedFollowers();
+    /// Stops listening, for `why`, as Stop Listen does.
+    void LeaveListening(std::string_view why);
     /// Closes the listener and ends the recording, whose closing note gives `why`.
     void StopListening(std::string_view why);
     void SetStatusText(std::string text);
@@ -174,6 +200,8 @@ private:
     std::optional<udp::HostTicket> listeningQuestion_;
     std::string listeningText_;
 
+    /// The groups joined by the Start that began listening.
+    std::vector<net::Group> groups_;
     bool recording_ = true;
     std::uint64_t recordingCap_ = std::uint64_t(1) << 30;
     DiskFactory recordingDisk_;
@@ -190,10 +218,16 @@ private:
     std::vector<std::unique_ptr<follow::Follower>> stoppingFollowers_;
     std::chrono::milliseconds followLookPeriod_{1000};
     std::vector<follow::FollowedRecord> followedBatch_;
-    /// Counts every start and end of following, so a batch taken before one is not shown after it.
+    /// Counts every start and end of following and playing, so a batch taken before one is not shown
+    /// after it.
     std::uint64_t followings_ = 0;
-    /// What the followed recording's notes say the system dropped since following began.
+    /// What the followed or played recording's notes say the system dropped since it began.
     std::uint64_t followedDrops_ = 0;
+
+    std::unique_ptr<playback::Player> player_;
+    std::vector<std::unique_ptr<playback::Player>> stoppingPlayers_;
+    search::RecordingOpener playbackOpen_;
+    PaceClockFactory playbackClock_;
 
     SilenceWatch silence_;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/FeedSession.h"
+#include "app/PlaybackBar.h"
 #include "app/StatusSection.h"
 #include "console/ConsoleView.h"
 #include "console/HistoryDocument.h"
@@ -164,6 +165,11 @@ void MainWindow::CreateControls()
     trafficLog_->setFont(design.Font(kConsoleFace, 17, false));
     SetColours(trafficLog_, Qt::green, Qt::black);
     trafficLog_->setPlainText(QStringLiteral("RichEdit1\n"));
+
+    // Beyond the design, last in the control order: hidden until a recording plays, so the window looks
+    // as designed until then.
+    playbackBar_ = new PlaybackBar(this);
+    playbackBar_->hide();
 }
 
 void MainWindow::NameControls()
@@ -208,6 +214,8 @@ void MainWindow::ArrangeControls()
     const Qt::Edges kLeftBottom = Qt::LeftEdge | Qt::BottomEdge;
     const Qt::Edges kAllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
     form->Place(statusBar_, {0, 510, 782, 19}, Align::Bottom);
+    // Over the status bar while shown; hidden, it takes no room.
+    form->Place(playbackBar_, {0, 482, 782, 28}, Align::Bottom);
     form->Place(topPanel_, {0, 0, 782, 73}, Align::Top);
     top->Place(startButton_, {70, 40, 91, 23}, Align::None, kLeftBottom);
     top->Place(stopButton_, {168, 40, 81, 23}, Align::None, kLeftBottom);
@@ -229,6 +237,9 @@ void MainWindow::SetTabOrder()
                         lfBox_,       pauseBox_,   history_,  trafficLog_};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    QWidget* previous = order[std::size(order) - 1];
+    for (QWidget* control : playbackBar_->Controls())
+        setTabOrder(std::exchange(previous, control), control);
     startButton_->setFocus(Qt::OtherFocusReason);
 }
 

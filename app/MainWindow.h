@@ -6,6 +6,8 @@
 
 #include "app/Settings.h"
 #include "app/SettingsWriter.h"
+#include "playback/PlaybackRequest.h"
+#include "playback/PlaybackState.h"
 #include "widgets/DesignScale.h"
 #include "widgets/FramePacer.h"
 
@@ -23,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSettings;
 class QStatusBar;
+class QTimer;
 
 namespace ticker {
 class Ticker;
@@ -32,6 +35,9 @@ class SocketApi;
 }
 namespace watch {
 class WatchDesk;
+}
+namespace playback {
+class Player;
 }
 namespace console {
 class ConsoleView;
@@ -47,6 +53,7 @@ class SplitterHandle;
 namespace app {
 
 class FeedSession;
+class PlaybackBar;
 class RecorderOffer;
 class StatusSection;
 struct LaunchOptions;
@@ -92,12 +99,14 @@ private:
     // Wiring: the controls to the commands and the session to the views (MainWindowFeed.cpp), the
     // actions beyond the design (MainWindowOptions.cpp), assistive technology (MainWindowAccessibility.cpp),
     // watch words (MainWindowWatch.cpp), following the recordings and the silence alert
-    // (MainWindowFollow.cpp).
+    // (MainWindowFollow.cpp), playing recordings (MainWindowPlayback.cpp).
     void WireControls();
     void WireSession();
     void CreateActions();
     void CreateFollowActions();
     void WireFollow();
+    void CreatePlaybackActions();
+    void WirePlayback();
     void WireAccessibility();
     void CreateWatch();
 
@@ -111,6 +120,12 @@ private:
     /// Follow Recordings, ticked or unticked.
     void FollowChosen(bool on);
     void ChooseSilenceAlert();
+    /// Open Recording...: the recordings chosen in a file dialog.
+    void ChooseRecording();
+    void OpenRecording(playback::PlaybackRequest request);
+    void PlayOrPause();
+    /// Runs `command` on the playback, if one plays, and shows where it stands at once.
+    void CommandPlayback(const std::function<void(playback::Player&)>& command);
 
     // What the session's signals show.
     void ShowBulletin(const std::string& bulletin, std::int64_t arrivalMicros);
@@ -126,6 +141,10 @@ private:
     void ShowSilenceBegan(std::int64_t seconds);
     void ShowSilenceLasts(std::int64_t seconds);
     void ShowFeedResumed(std::int64_t seconds);
+    void ShowPlaying(bool playing);
+    void ShowPlayback(const playback::PlaybackState& state);
+    /// The playback as it stands, in the bar and the status bar's section: at most once per pace.
+    void PresentPlayback();
     /// Where the feed comes from, for the silence alert's notification: the port, or the recording.
     QString FeedSource() const;
 
@@ -169,6 +188,8 @@ private:
     QAction* announceLogAction_ = nullptr;
     QAction* followAction_ = nullptr;
     QAction* silenceAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* playAction_ = nullptr;
     widgets::Announcer* announcer_ = nullptr;
     // Watch words (MainWindowWatch.cpp).
     watch::WatchDesk* watch_ = nullptr;
@@ -186,6 +207,12 @@ private:
     RecorderOffer* recorderOffer_ = nullptr;
     // The recording followed; empty while none is being written.
     QString followedFile_;
+
+    // The controls of a recording being played, shown only while one plays, and where it stands.
+    PlaybackBar* playbackBar_ = nullptr;
+    playback::PlaybackState playbackState_;
+    QTimer* playbackPace_ = nullptr;
+    bool playbackDue_ = false;
 
     // Where the next Start listens: empty, every IPv4 address; and the groups it joins.
     QString bind_;

@@ -85,6 +85,7 @@ void MainWindow::WireSession()
     connect(session, &FeedSession::countersChanged, statusSection_, &StatusSection::ShowCounters);
     connect(session, &FeedSession::noticeRaised, statusSection_, &StatusSection::ShowNotice);
     WireFollow();
+    WirePlayback();
 }
 
 void MainWindow::PortTextChanged()

@@ -82,6 +82,9 @@ void MainWindow::ShowFollowing(bool following)
 
 void MainWindow::ShowFollowedFile(const std::string& file)
 {
+    // A played file is told with where it plays.
+    if (session_->Playing())
+        return;
     followedFile_ = QString::fromStdString(file);
     if (file.empty()) {
         statusSection_->ShowFollowing(

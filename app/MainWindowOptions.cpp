@@ -72,9 +72,10 @@ void MainWindow::CreateActions()
     addAction(searchAction_);
 
     CreateFollowActions();
+    CreatePlaybackActions();
     for (console::ConsoleView* view : {trafficLog_, history_})
-        view->AddContextActions({timesAction_, recordAction_, followAction_, silenceAction_, searchAction_,
-                                 watch_->DialogAction(), aboutAction_});
+        view->AddContextActions({timesAction_, recordAction_, followAction_, openAction_, silenceAction_,
+                                 searchAction_, watch_->DialogAction(), aboutAction_});
 
     portEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
     ConnectHandler(portEdit_, &QLineEdit::customContextMenuRequested, this, &MainWindow::ShowPortMenu);
@@ -188,6 +189,8 @@ void MainWindow::Launch(const LaunchOptions& options)
             if (!followAction_->isChecked())
                 followAction_->trigger();
         });
+    if (options.open)
+        QTimer::singleShot(0, this, [this, request = *options.open] { OpenRecording(request); });
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/PlatformChoice.h"
 #include "app/UnixSignals.h"
+#include "searchui/ExportCommand.h"
 #include "searchui/FindCommand.h"
 
 #include <QApplication>
@@ -28,9 +29,11 @@ int RunProgram(int argc, char** argv)
     }
 
     const LaunchOptions& options = std::get<LaunchOptions>(parsed);
-    // A search for scripts needs no window, nor a display.
+    // A search or an export for scripts needs no window, nor a display.
     if (options.find)
         return searchui::RunFindCommand(*options.find, RecordingFolder(), stdout);
+    if (options.exportPcapng)
+        return searchui::RunExportCommand(*options.exportPcapng, RecordingFolder(), stderr);
 
     // Qt's own failure to find a display is an abort; this says what is missing, in one line.
     const PlatformChoice choice = ChoosePlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")),

@@ -2,7 +2,10 @@
 // by the same sender the window benchmarks use. Paced rates rise until the loop loses datagrams or the
 // sender cannot keep the pace; then an unpaced flood gives the loop's raw rate.
 //
-//   bench_receive_limit [--rates 10000,20000,...] [--seconds S] [--flood COUNT] [--feed PATH]
+//   bench_receive_limit [--rates 10000,20000,...] [--seconds S] [--step-limit COUNT] [--flood COUNT]
+//                       [--feed PATH]
+// `--step-limit` sends at most COUNT datagrams a step; `--feed` is the sender (dravik-feed, or the
+// benchmarks' stronger bench_batch_sender).
 
 #include "bench/BenchArguments.h"
 #include "bench/SenderRun.h"
@@ -44,6 +47,8 @@ void Figure(const std::string& key, double value)
 struct Settings {
     std::vector<double> rates{10000, 20000, 40000, 60000, 80000, 100000, 150000, 200000, 300000};
     double seconds = 10;
+    /// At most this many datagrams a step, so a fast step stays short (and within the recordings' cap).
+    std::uint64_t stepLimit = ~std::uint64_t(0);
     std::uint64_t floodCount = 1000000;
     std::string feed;
 };
@@ -173,6 +178,8 @@ int main(int argc, char** argv)
             settings.rates = bench::ParseRates(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
             settings.seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--step-limit") == 0)
+            settings.stepLimit = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--flood") == 0)
             settings.floodCount = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--feed") == 0)
@@ -182,7 +189,9 @@ int main(int argc, char** argv)
     double limit = 0;
     bool senderLimited = false;
     for (const double rate : settings.rates) {
-        const Step step = Run(settings, rate, static_cast<std::uint64_t>(rate * settings.seconds));
+        const Step step =
+            Run(settings, rate,
+                std::min(settings.stepLimit, static_cast<std::uint64_t>(rate * settings.seconds)));
         if (!step.ok)
             return 1;
         const double achieved = step.senderSeconds > 0 ? double(step.sent) / step.senderSeconds : 0;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The recorder without a window against the plain receive loop, in one run: bench_receive_limit's sweep
-# and then bench_recorder's on a socket with the same 4 MiB queue asked, RUNS times in turn (default 3),
-# so the machine's other load falls on both alike; the recorder's CPU time per datagram beside the
+# and then bench_recorder's on a socket with the same 4 MiB queue asked, both sent by the benchmarks' own
+# bench_batch_sender (sendmmsg in batches, on threads: dravik-feed gives out first), RUNS times in turn
+# (default 3), so the machine's other load falls on both alike; the recorder's CPU time per datagram beside the
 # window's own when it listens (bench_window, recording as it does by default), at the same rates; and
 # what the recorder's short flush period costs the recording's thread (bench_record, 200 ms against
 # 20 ms). One table of medians, the lowest and highest run.
 #   bench/recorder.sh [RUNS]
-# Knobs: BENCH_SECONDS (10), BENCH_CPU_RATES (1000,20000).
+# Knobs: BENCH_SECONDS (10), BENCH_CPU_RATES (1000,20000), BENCH_SWEEP_RATES (20000 ... 1200000),
+# BENCH_STEP_LIMIT (1000000 datagrams at most a step of the sweeps, so a step's recordings stay within the
+# recorder's 1 GiB cap and a fast step lasts a second or two).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +20,8 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
 fi
 seconds=${BENCH_SECONDS:-10}
 cpu_rates=${BENCH_CPU_RATES:-1000,20000}
+sweep_rates=${BENCH_SWEEP_RATES:-20000,50000,100000,150000,200000,250000,300000,350000,400000,450000,500000,600000,700000,800000,900000,1000000,1200000}
+step_limit=${BENCH_STEP_LIMIT:-1000000}
 
 bash scripts/install-deps.sh
 build="build-bench"
@@ -30,7 +35,7 @@ fi
 source_state=${BENCH_SOURCE:-$(git rev-parse --short HEAD 2>/dev/null || echo "not a git checkout")}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed dravik-recorder bench_receive_limit bench_recorder \
-    bench_window bench_record >/dev/null
+    bench_batch_sender bench_window bench_record >/dev/null
 
 scratch=$(mktemp -d)
 export XDG_STATE_HOME="$scratch/state" XDG_CONFIG_HOME="$scratch/config"
@@ -45,6 +50,7 @@ trap cleanup EXIT
 source scripts/xvfb.sh
 ensure_display recorder.sh "$scratch" || exit 1
 export DRAVIK_FEED="$PWD/$build/tools/sender/dravik-feed"
+batch_sender="$PWD/$build/bench/bench_batch_sender"
 
 logs="$build/recorder-logs"
 rm -rf "$logs"
@@ -58,8 +64,10 @@ for ((run = 1; run <= runs; ++run)); do
         echo "run $run of $runs: $bench (load $(cut -d' ' -f1 /proc/loadavg))" >&2
         log="$logs/run$run-$bench.log"
         case $bench in
-        receive_limit) command=("$build/bench/bench_receive_limit" --seconds "$seconds" --flood 0) ;;
-        recorder) command=("$build/bench/bench_recorder" --seconds "$seconds" --cpu-rates "$cpu_rates") ;;
+        receive_limit) command=("$build/bench/bench_receive_limit" --seconds "$seconds" --flood 0 \
+            --rates "$sweep_rates" --step-limit "$step_limit" --feed "$batch_sender") ;;
+        recorder) command=("$build/bench/bench_recorder" --seconds "$seconds" --cpu-rates "$cpu_rates" \
+            --rates "$sweep_rates" --step-limit "$step_limit" --sweep-feed "$batch_sender") ;;
         window) command=("$build/bench/bench_window" --rates "$cpu_rates" --seconds "$seconds" --idle 0 --flood 0) ;;
         record200) command=("$build/bench/bench_record" --rate 20000 --seconds "$seconds" --flood 0 --flush-ms 200) ;;
         record20) command=("$build/bench/bench_record" --rate 20000 --seconds "$seconds" --flood 0 --flush-ms 20) ;;

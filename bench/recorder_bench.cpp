@@ -6,8 +6,12 @@
 // datagram at a few rates (every thread, and its reading and writing threads apart, as the scheduler
 // counts their run time).
 //
-//   bench_recorder [--rates 10000,20000,...] [--cpu-rates 1000,20000] [--seconds S] [--feed PATH]
-//                  [--recorder PATH]
+//   bench_recorder [--rates 10000,20000,...] [--cpu-rates 1000,20000] [--seconds S] [--step-limit COUNT]
+//                  [--feed PATH] [--sweep-feed PATH] [--recorder PATH]
+// `--step-limit` sends at most COUNT datagrams a step of the sweep, so that a fast step's recordings stay
+// within the recorder's cap (1 GiB: about 1.5 million of these datagrams). `--sweep-feed` sends the
+// sweep (the benchmarks' bench_batch_sender, which outruns dravik-feed); `--feed` the CPU rates, one
+// datagram at a time as a feed comes. $TMPDIR holds the recordings.
 
 #include "bench/BenchArguments.h"
 #include "bench/SenderRun.h"
@@ -25,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +62,11 @@ struct Settings {
     std::vector<double> rates{10000, 20000, 40000, 60000, 80000, 100000, 150000, 200000, 300000};
     std::vector<double> cpuRates{1000, 20000};
     double seconds = 10;
+    /// At most this many datagrams a step, so a fast step stays short (and within the recordings' cap).
+    std::uint64_t stepLimit = ~std::uint64_t(0);
     std::string feed;
+    /// The sender of the sweep, when another than `feed` (bench_batch_sender, which outruns dravik-feed).
+    std::string sweepFeed;
     std::string recorder;
 };
 
@@ -68,7 +77,8 @@ struct Step {
     std::uint64_t onDisk = 0;
     std::uint64_t systemDrops = 0;
     int granted = 0;
-    // CPU seconds from READY=1 until the queue was empty: the process, and its two threads.
+    // CPU seconds from READY=1 until the queue was empty: the process, its reading thread, and its
+    // writing and syncing threads.
     double cpu = 0;
     double readerCpu = 0;
     double writerCpu = 0;
@@ -180,13 +190,16 @@ bool AwaitReady(int notify, int seconds)
     return false;
 }
 
-Step Run(const Settings& settings, double rate, std::uint64_t count)
+Step Run(const Settings& settings, const std::string& feed, double rate, std::uint64_t count)
 {
     Step step;
-    char scratch[] = "/tmp/bench-recorder-XXXXXX";
-    if (::mkdtemp(scratch) == nullptr)
+    // $TMPDIR may put the recordings on another disk, or in memory (/dev/shm) to take the disk away.
+    const char* temporary = std::getenv("TMPDIR");
+    std::string scratch =
+        std::string(temporary && *temporary ? temporary : "/tmp") + "/bench-recorder-XXXXXX";
+    if (::mkdtemp(scratch.data()) == nullptr)
         return step;
-    const std::string folder = std::string(scratch) + "/state";
+    const std::string folder = scratch + "/state";
 
     const int receiver = ::socket(AF_INET, SOCK_DGRAM, 0);
     int asked = kReceiveBufferBytes;
@@ -201,14 +214,14 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
     ::getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &addressLength);
     const int port = ntohs(address.sin_port);
 
-    const std::string notifyPath = std::string(scratch) + "/notify";
+    const std::string notifyPath = scratch + "/notify";
     const int notify = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un unixAddress{};
     unixAddress.sun_family = AF_UNIX;
     std::strncpy(unixAddress.sun_path, notifyPath.c_str(), sizeof unixAddress.sun_path - 1);
     ::bind(notify, reinterpret_cast<sockaddr*>(&unixAddress), sizeof unixAddress);
 
-    const int errors = ::open((std::string(scratch) + "/recorder.log").c_str(), O_WRONLY | O_CREAT, 0600);
+    const int errors = ::open((scratch + "/recorder.log").c_str(), O_WRONLY | O_CREAT, 0600);
     const pid_t recorder =
         Spawn({"/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" \"$@\"", settings.recorder},
               {"LISTEN_FDS=1", "NOTIFY_SOCKET=" + notifyPath, "XDG_STATE_HOME=" + folder}, receiver, errors);
@@ -226,8 +239,8 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
     int summary[2];
     if (::pipe(summary) != 0)
         return step;
-    const pid_t sender = Spawn({settings.feed, "--generate", "600", "--log-marker", "--bulletin-every", "10",
-                                "--rate", std::to_string(static_cast<long long>(rate)), "--count",
+    const pid_t sender = Spawn({feed, "--generate", "600", "--log-marker", "--bulletin-every", "10", "--rate",
+                                std::to_string(static_cast<long long>(rate)), "--count",
                                 std::to_string(count), "--port", std::to_string(port)},
                                {}, -1, summary[1]);
     ::close(summary[1]);
@@ -245,7 +258,10 @@ Step Run(const Settings& settings, double rate, std::uint64_t count)
     const std::map<std::string, double> threadsAfter = ThreadCpu(recorder);
     step.cpu = threadsAfter.at("") - threadsBefore[""];
     step.readerCpu = threadsAfter.at("reader") - threadsBefore["reader"];
-    step.writerCpu = threadsAfter.at("recorder") - threadsBefore["recorder"];
+    // The writing thread and the thread beside it that syncs what it wrote.
+    for (const char* writer : {"recorder", "recorder-sync"})
+        if (threadsAfter.contains(writer))
+            step.writerCpu += threadsAfter.at(writer) - threadsBefore[writer];
     ::kill(recorder, SIGTERM);
     int recorderStatus = 0;
     ::waitpid(recorder, &recorderStatus, 0);
@@ -276,8 +292,12 @@ int main(int argc, char** argv)
             settings.cpuRates = bench::ParseRates(argv[i + 1]);
         else if (std::strcmp(argv[i], "--seconds") == 0)
             settings.seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--step-limit") == 0)
+            settings.stepLimit = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--feed") == 0)
             settings.feed = argv[i + 1];
+        else if (std::strcmp(argv[i], "--sweep-feed") == 0)
+            settings.sweepFeed = argv[i + 1];
         else if (std::strcmp(argv[i], "--recorder") == 0)
             settings.recorder = argv[i + 1];
     }
@@ -285,7 +305,9 @@ int main(int argc, char** argv)
     double limit = 0;
     bool senderLimited = false;
     for (const double rate : settings.rates) {
-        const Step step = Run(settings, rate, static_cast<std::uint64_t>(rate * settings.seconds));
+        const Step step =
+            Run(settings, settings.sweepFeed.empty() ? settings.feed : settings.sweepFeed, rate,
+                std::min(settings.stepLimit, static_cast<std::uint64_t>(rate * settings.seconds)));
         if (!step.ok)
             return 1;
         const double achieved = step.senderSeconds > 0 ? double(step.sent) / step.senderSeconds : 0;
@@ -313,7 +335,8 @@ int main(int argc, char** argv)
     Figure("recorder.sender_limited", senderLimited ? 1 : 0);
 
     for (const double rate : settings.cpuRates) {
-        const Step step = Run(settings, rate, static_cast<std::uint64_t>(rate * settings.seconds));
+        const Step step =
+            Run(settings, settings.feed, rate, static_cast<std::uint64_t>(rate * settings.seconds));
         if (!step.ok || step.onDisk == 0)
             return 1;
         const std::string key = "recorder.rate" + std::to_string(static_cast<long long>(rate));

@@ -21,10 +21,15 @@ find_repeats=${BENCH_FIND_REPEATS:-21}
 watch_entries=${BENCH_WATCH_ENTRIES:-50}
 watch_rates=${BENCH_WATCH_RATES:-10000,15000,20000}
 pcapng_gib=${BENCH_PCAPNG_GIB:-1}
+# GiB of recordings exported, and replayed by the sender; the recordings are written once and reused.
+export_gib=${BENCH_EXPORT_GIB:-1}
+export_folder=${BENCH_EXPORT_FOLDER:-/tmp/dravik-export-bench}
 # The window following a recording as it is written: by a recorder that writes every 5 ms, and by a
 # writer that writes each datagram as it comes.
 follow_rates=${BENCH_FOLLOW_RATES:-1000,20000}
 follow_seconds=${BENCH_FOLLOW_SECONDS:-10}
+# The sizes of the recordings a seek goes to the middle of, in MiB.
+seek_mib=${BENCH_SEEK_MIB:-64,256,1024}
 
 bash scripts/install-deps.sh
 build="build-bench"
@@ -42,7 +47,7 @@ changed=$(git status --porcelain --untracked-files=no -- app feed logmodel widge
 [ -n "$changed" ] && source_state="$source_state with uncommitted changes in: $changed"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dravik-feed bench_receive_limit bench_window bench_log_append \
-    bench_find bench_memory bench_cpu bench_pcapng bench_follow >/dev/null
+    bench_find bench_memory bench_cpu bench_pcapng bench_export bench_follow bench_seek bench_seek_window >/dev/null
 
 scratch=$(mktemp -d)
 # The window's recordings and settings stay in the scratch folder, not the home folder.
@@ -101,9 +106,12 @@ for ((repeat = 1; repeat <= repeats; ++repeat)); do
     run "$repeat" bench_memory
     run "$repeat" bench_cpu --seconds "$cpu_seconds"
     run "$repeat" bench_pcapng --gib "$pcapng_gib" --folder "$scratch/pcapng"
+    run "$repeat" bench_export --gib "$export_gib" --folder "$export_folder"
     for flush in 5 0; do
         run "$repeat" bench_follow --rates "$follow_rates" --seconds "$follow_seconds" --flush "$flush"
     done
+    run "$repeat" bench_seek --mib "$seek_mib" --folder "$scratch/seek"
+    run "$repeat" bench_seek_window --mib "$seek_mib" --folder "$scratch/seek"
     loads+=("$load_before-$(cut -d' ' -f1 /proc/loadavg)")
 
     window=$(figure "$repeat" window.zero_loss_rate)
@@ -186,6 +194,26 @@ rows+=(
     "pcapng writer / editcap, CPU time|pcapng.writer_vs_editcap_cpu|%.2f|-"
     "pcapng writer: resident at a tenth (KiB)|pcapng.writer_tenth_rss_kib|%.0f|-"
     "pcapng writer: resident at the end (KiB)|pcapng.writer_end_rss_kib|%.0f|-"
+    "Export as pcapng (s/GiB of recordings)|export.s_per_gib|%.2f|-"
+    "Export: CPU (s/GiB of recordings)|export.cpu_s_per_gib|%.2f|-"
+    "editcap copying the export (s/GiB of recordings)|export.editcap_s_per_gib|%.2f|-"
+    "editcap: CPU (s/GiB of recordings)|export.editcap_cpu_s_per_gib|%.2f|-"
+    "Export / editcap, wall time|export.vs_editcap|%.2f|-"
+    "Export / editcap, CPU time|export.vs_editcap_cpu|%.2f|-"
+    "Export: peak resident at a tenth (KiB)|export.tenth_rss_kib|%.0f|-"
+    "Export: peak resident at the end (KiB)|export.end_rss_kib|%.0f|-"
+    "editcap: peak resident (KiB)|export.editcap_rss_kib|%.0f|-"
+    "Replay --pcap of the export (s/GiB of capture)|replay.pcap_s_per_gib|%.2f|-"
+    "Replay --pcap: peak resident at a tenth (KiB)|replay.pcap_tenth_rss_kib|%.0f|-"
+    "Replay --pcap: peak resident at the end (KiB)|replay.pcap_end_rss_kib|%.0f|-"
+    "Replay --file of the recordings (s/GiB)|replay.file_s_per_gib|%.2f|-"
+    "Replay --file: peak resident at a tenth (KiB)|replay.file_tenth_rss_kib|%.0f|-"
+    "Replay --file: peak resident at the end (KiB)|replay.file_end_rss_kib|%.0f|-"
+    "Replay --timed: gap error, median (ms)|replay.timed_gap_error_median_ms|%.3f|-"
+    "Replay --timed: gap error, p99 (ms)|replay.timed_gap_error_p99_ms|%.3f|-"
+    "Replay --timed: gap error, worst (ms)|replay.timed_gap_error_worst_ms|%.3f|-"
+    "Replay --timed: gaps off by more than 1 ms|replay.timed_gaps_beyond_1ms|%.0f|-"
+    "Replay --timed: worst drift from the start (ms)|replay.timed_drift_worst_ms|%.3f|-"
 )
 IFS=',' read -r -a rate_list <<<"$follow_rates"
 for flush in 5 0; do
@@ -203,6 +231,27 @@ for flush in 5 0; do
             "Following @ $rate/s, $writer: shown / written (1 = all)|$key.shown_ratio|%.6f|-"
         )
     done
+done
+
+IFS=',' read -r -a mib_list <<<"$seek_mib"
+for mib in "${mib_list[@]}"; do
+    key="seek.mib$mib"
+    rows+=(
+        "Seek to the middle of $mib MiB, first: to the datagram (ms)|$key.middle_ms|%.1f|-"
+        "Seek to the middle of $mib MiB, first: read (MiB)|$key.middle_read_mib|%.1f|-"
+        "Seek back to a quarter of $mib MiB, indexed (ms)|$key.quarter_ms|%.2f|-"
+        "Seek back to a quarter of $mib MiB, indexed: read (MiB)|$key.quarter_read_mib|%.1f|-"
+        "Window: seek to the middle of $mib MiB, first: to the bulletin shown (ms)|seek_window.mib$mib.middle_ms|%.1f|-"
+        "Window: seek back to a quarter of $mib MiB: to the bulletin shown (ms)|seek_window.mib$mib.quarter_ms|%.2f|-"
+    )
+done
+for gib in 1 4 16 64; do
+    key="seek.index.gib$gib"
+    rows+=(
+        "Seek index over $gib GiB: entries|$key.entries|%.0f|<= 4096"
+        "Seek index over $gib GiB: memory (KiB)|$key.kib|%.0f|-"
+        "Seek index over $gib GiB: spacing (MiB)|$key.spacing_mib|%.0f|-"
+    )
 done
 
 cores=$(nproc)

@@ -100,15 +100,17 @@ PcapngWriter::PcapngWriter(std::ostream& out) : out_(out)
     EndBlock();
 }
 
-int PcapngWriter::AddInterface(const Endpoint& listened)
+int PcapngWriter::AddInterface(const Endpoint& listened, const InterfaceNames& names)
 {
     const std::string where = net::EndpointText(listened.address, listened.port);
     BeginBlock(kInterfaceDescriptionBlock);
     Put16(block_, kLinkTypeEthernet);
     Put16(block_, 0);
     Put32(block_, kSnapLength);
-    PutOption(kInterfaceName, where);
-    PutOption(kInterfaceDescription, "UDP datagrams received on " + where);
+    PutOption(kInterfaceName, CommentText(names.name.empty() ? where : names.name));
+    PutOption(
+        kInterfaceDescription,
+        CommentText(names.description.empty() ? "UDP datagrams received on " + where : names.description));
     PutOption(kTimestampResolution, std::string_view(&kMicroseconds, 1));
     EndBlock();
     interfaces_.push_back(listened);

@@ -26,9 +26,16 @@ public:
     PcapngWriter(const PcapngWriter&) = delete;
     PcapngWriter& operator=(const PcapngWriter&) = delete;
 
-    /// Adds an interface for the datagrams received on `listened`, named after it; returns the number
-    /// that AddPacket takes (0, 1, ... in the order added). Interfaces may come between packets.
-    int AddInterface(const Endpoint& listened);
+    /// What an interface is called, when not after the address and port listened on.
+    struct InterfaceNames {
+        std::string name;
+        std::string description;
+    };
+
+    /// Adds an interface for the datagrams received on `listened`, named after it unless `names` says
+    /// otherwise; returns the number that AddPacket takes (0, 1, ... in the order added). Interfaces may
+    /// come between packets.
+    int AddInterface(const Endpoint& listened, const InterfaceNames& names = {});
 
     enum class Result {
         Written,

@@ -27,10 +27,11 @@ void LineSearch::SearchLine(const LogLines& lines, int index, std::deque<LineMat
     std::string folded;
     std::string_view haystack = text;
     if (!matchCase_) {
+        // The table indexed in the loop, not a call a byte: this runs over every line of a full log.
+        const std::array<unsigned char, 256>& fold = feed::FoldCaseTable();
         folded.resize(text.size());
-        std::transform(text.begin(), text.end(), folded.begin(), [](char c) {
-            return static_cast<char>(feed::FoldCase(static_cast<unsigned char>(c)));
-        });
+        std::transform(text.begin(), text.end(), folded.begin(),
+                       [&fold](char c) { return static_cast<char>(fold[static_cast<unsigned char>(c)]); });
         haystack = folded;
     }
     for (std::size_t at = haystack.find(folded_); at != std::string_view::npos;

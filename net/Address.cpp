@@ -137,4 +137,16 @@ std::optional<Group> ParseGroup(std::string_view text, std::string& error)
     return group;
 }
 
+std::vector<std::string> GroupTexts(const std::vector<Group>& groups)
+{
+    std::vector<std::string> texts;
+    for (const Group& group : groups) {
+        Address address = group.address;
+        // An interface is written as a scope is.
+        address.scope = group.interfaceIndex;
+        texts.push_back(AddressText(address));
+    }
+    return texts;
+}
+
 } // namespace net

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace net {
 
@@ -53,5 +54,7 @@ struct Group {
 
 /// "239.1.2.3", "239.1.2.3%eth0", "ff15::1234%lo"; on failure `error` says what is wrong.
 std::optional<Group> ParseGroup(std::string_view text, std::string& error);
+/// The groups as ParseGroup reads them, the interface by its name.
+std::vector<std::string> GroupTexts(const std::vector<Group>& groups);
 
 } // namespace net

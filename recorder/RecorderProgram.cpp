@@ -154,6 +154,8 @@ int RunRecorder(int argc, char** argv)
     settings.capBytes = options.recordingCap;
     settings.flushPeriod = kFlushPeriod;
     settings.silenceAfter = options.silence;
+    settings.fileNotes = {recording::ListeningNote(net::EndpointText(socket.Address(), socket.Port()),
+                                                   net::GroupTexts(options.groups))};
     settings.openingNotes = LostBefore(presence, socket, dropsNow, dropsSince);
     for (const std::string& note : settings.openingNotes)
         Say(note);

@@ -2,6 +2,7 @@
 
 #include "feed/FeedRecordLines.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace recording {
@@ -9,6 +10,9 @@ namespace recording {
 namespace {
 
 constexpr std::string_view kClosed = "closed: ";
+constexpr std::string_view kListening = "listening on ";
+constexpr std::string_view kJoined = ", joined to ";
+constexpr std::string_view kBetweenGroups = ", ";
 
 } // namespace
 
@@ -21,6 +25,16 @@ std::string HeaderNote(std::string_view fileName)
 {
     return "dravik-demo recording; replay it with: dravik-feed --file " + std::string(fileName) +
            " (add --timed to keep the recorded spacing)";
+}
+
+std::string ListeningNote(std::string_view endpoint, const std::vector<std::string>& groups)
+{
+    std::string note = std::string(kListening) + std::string(endpoint);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        note += i == 0 ? kJoined : kBetweenGroups;
+        note += groups[i];
+    }
+    return note;
 }
 
 std::string UnfinishedNote(std::string_view fileName, std::int64_t lastWrittenMicros, bool empty, bool torn)
@@ -95,6 +109,30 @@ std::optional<std::uint64_t> SystemDropsCount(std::string_view note)
         SystemDropsNote(count, total) != note)
         return std::nullopt;
     return count;
+}
+
+std::optional<Listening> ListeningOf(std::string_view note)
+{
+    if (!note.starts_with(kListening))
+        return std::nullopt;
+    std::string_view rest = note.substr(kListening.size());
+    const std::size_t joined = rest.find(kJoined);
+    Listening listening{std::string(rest.substr(0, joined)), {}};
+    if (joined != std::string_view::npos) {
+        rest.remove_prefix(joined + kJoined.size());
+        for (std::size_t end = 0; end != std::string_view::npos;) {
+            end = rest.find(kBetweenGroups);
+            listening.groups.emplace_back(rest.substr(0, end));
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + kBetweenGroups.size());
+        }
+    }
+    // Read back as written, or it is some other note that begins the same way.
+    const bool emptyGroup =
+        std::find(listening.groups.begin(), listening.groups.end(), std::string()) != listening.groups.end();
+    if (listening.endpoint.empty() || emptyGroup ||
+        ListeningNote(listening.endpoint, listening.groups) != note)
+        return std::nullopt;
+    return listening;
 }
 
 } // namespace recording

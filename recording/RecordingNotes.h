@@ -5,6 +5,7 @@
 // begins "closed: "; a file without one was cut off (a crash, kill -9, the power).
 //
 //   \# dravik-demo recording; replay it with: dravik-feed --file NAME (add --timed to keep the ...)
+//   \# listening on 0.0.0.0:5555, joined to 239.1.2.3, 239.1.2.4%eth0
 //   \# NAME did not end in order: last written at 2026-12-15T16:00:03.123456Z; its last line is torn ...
 //   \# NAME was cut short: No space left on device
 //   \# 12 datagrams could not be kept: No space left on device
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace recording {
 
@@ -28,6 +30,10 @@ std::string Count(std::uint64_t datagrams);
 
 /// The texts without the note's "\# ", which feed::NoteLine adds.
 std::string HeaderNote(std::string_view fileName);
+/// What the datagrams after it were received on: `endpoint` as net::EndpointText writes it
+/// ("0.0.0.0:5555", "[::]:5555"), and the multicast groups joined, as net::GroupText writes them. Every
+/// file says it after its header.
+std::string ListeningNote(std::string_view endpoint, const std::vector<std::string>& groups);
 std::string UnfinishedNote(std::string_view fileName, std::int64_t lastWrittenMicros, bool empty, bool torn);
 /// A failure of the disk closed `fileName` before its closing note could be written.
 std::string CutShortNote(std::string_view fileName, std::string_view reason);
@@ -53,5 +59,15 @@ bool IsClosingLine(std::string_view line);
 
 /// The count of datagrams dropped that `note`, a note's text, states; nothing for any other note.
 std::optional<std::uint64_t> SystemDropsCount(std::string_view note);
+
+struct Listening {
+    std::string endpoint;
+    std::vector<std::string> groups;
+
+    friend bool operator==(const Listening&, const Listening&) = default;
+};
+/// What `note`, a note's text, says was listened on, as ListeningNote was given it; nothing for any
+/// other note.
+std::optional<Listening> ListeningOf(std::string_view note);
 
 } // namespace recording

@@ -3,6 +3,7 @@
 #include "feed/FeedRecordLines.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace search {
@@ -20,6 +21,30 @@ std::optional<std::int64_t> StartOf(const std::string& name)
     time[13] = ':';
     time[16] = ':';
     return feed::ParseUtcMicros(time);
+}
+
+std::optional<std::int64_t> ModifiedOf(const std::filesystem::directory_entry& entry)
+{
+    std::error_code error;
+    const std::filesystem::file_time_type written = entry.last_write_time(error);
+    if (error)
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::file_clock::to_sys(written).time_since_epoch())
+        .count();
+}
+
+// File systems keep the time of the last write coarsely: to the clock's tick, or to 2 s on FAT.
+constexpr std::int64_t kWriteTimeSlack = 5'000'000;
+
+// A time before which `file` holds no arrival, or nothing when it may hold any later one. A recording
+// ends with its last write. A last write before the file began is a time lost (a copy set it back); then
+// only the next file's beginning bounds it, which holds for the files of one writer.
+std::optional<std::int64_t> EndOf(const RecordingFile& file, std::optional<std::int64_t> nextStartUtc)
+{
+    if (file.modifiedUtc && file.startUtc && *file.modifiedUtc + kWriteTimeSlack >= *file.startUtc)
+        return *file.modifiedUtc + kWriteTimeSlack;
+    return nextStartUtc;
 }
 
 } // namespace
@@ -41,6 +66,7 @@ std::vector<RecordingFile> ListRecordings(const std::string& folder)
         file.path = it->path().string();
         const std::uintmax_t size = it->file_size(statError);
         file.size = statError ? 0 : size;
+        file.modifiedUtc = ModifiedOf(*it);
         files.push_back(std::move(file));
     }
     std::sort(files.begin(), files.end(),
@@ -56,7 +82,9 @@ std::vector<RecordingFile> FilesInRange(std::vector<RecordingFile> files,
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (untilUtc && files[i].startUtc >= untilUtc)
             continue;
-        if (sinceUtc && i + 1 < files.size() && files[i + 1].startUtc <= sinceUtc)
+        const std::optional<std::int64_t> end =
+            EndOf(files[i], i + 1 < files.size() ? files[i + 1].startUtc : std::nullopt);
+        if (sinceUtc && end && *end <= *sinceUtc)
             continue;
         kept.push_back(std::move(files[i]));
     }

@@ -16,13 +16,17 @@ struct RecordingFile {
     std::uint64_t size = 0;
     /// The arrival of its first datagram, as its name says.
     std::optional<std::int64_t> startUtc;
+    /// When it was last written, as the file system says.
+    std::optional<std::int64_t> modifiedUtc;
 };
 
 /// Nothing when the folder does not exist or cannot be read.
 std::vector<RecordingFile> ListRecordings(const std::string& folder);
 
-/// The files that can hold arrivals in [since, until): recordings are written in arrival order and
-/// each is named for its first, so a file ends before the next one begins.
+/// The files that can hold arrivals in [since, until). A recording holds arrivals from the time its name
+/// gives to its last write: the files of two writers at once (a window and a recorder) interleave, so
+/// the next file's beginning ends a file only among one writer's files, and is used only for a file
+/// whose write time was lost.
 std::vector<RecordingFile> FilesInRange(std::vector<RecordingFile> files,
                                         std::optional<std::int64_t> sinceUtc,
                                         std::optional<std::int64_t> untilUtc);

@@ -5,6 +5,9 @@
 
 #include <QPoint>
 
+#include <algorithm>
+#include <map>
+
 namespace searchui {
 
 namespace {
@@ -111,6 +114,24 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     default:
         return {};
     }
+}
+
+std::vector<exporter::SourceRecording> ResultModel::Recordings(const std::vector<int>& rows) const
+{
+    std::map<std::size_t, std::vector<std::uint64_t>> lines;
+    for (const int row : rows) {
+        const search::Hit& hit = HitAt(row);
+        lines[hit.file].push_back(hit.line);
+    }
+    std::vector<exporter::SourceRecording> recordings;
+    for (auto& [file, chosen] : lines) {
+        // A datagram that matched as more than one kind of text is one datagram.
+        std::sort(chosen.begin(), chosen.end());
+        chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+        const search::RecordingFile& listed = files_[file];
+        recordings.push_back({listed.path, listed.startUtc.value_or(0), listed.size, std::move(chosen)});
+    }
+    return recordings;
 }
 
 QString ResultModel::RowText(int row) const

@@ -3,6 +3,7 @@
 // The hits of one search as a table that grows while the search runs: time, sender, kind and the
 // matching text on one line, with where the match lies for the view to mark it.
 
+#include "exporter/PcapngExport.h"
 #include "search/Hit.h"
 #include "search/RecordingFiles.h"
 
@@ -29,6 +30,9 @@ public:
 
     const search::Hit& HitAt(int row) const { return hits_[std::size_t(row)]; }
     const search::RecordingFile& FileOf(const search::Hit& hit) const { return files_[hit.file]; }
+
+    /// The datagrams of `rows`, by recording, for an export.
+    std::vector<exporter::SourceRecording> Recordings(const std::vector<int>& rows) const;
 
     /// One row as a line of text: its columns between tabs.
     QString RowText(int row) const;

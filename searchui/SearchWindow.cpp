@@ -1,5 +1,6 @@
 #include "searchui/SearchWindow.h"
 
+#include "exporter/BackgroundExport.h"
 #include "search/Search.h"
 #include "searchui/MatchDelegate.h"
 #include "searchui/ResultModel.h"
@@ -45,8 +46,10 @@ SearchWindow::SearchWindow(QString folder, QWidget* parent, search::RecordingOpe
 
 SearchWindow::~SearchWindow()
 {
-    // The search's thread may be telling this window of hits: it ends before the window does.
+    // The search's and the export's threads may be telling this window of their work: they end before
+    // the window does.
     search_.reset();
+    export_.reset();
 }
 
 void SearchWindow::CreateControls()
@@ -81,6 +84,11 @@ void SearchWindow::CreateControls()
     stopButton_ = new QPushButton(tr("S&top"), this);
     stopButton_->setObjectName(QStringLiteral("stop"));
     stopButton_->setEnabled(false);
+    exportButton_ = new QPushButton(tr("E&xport..."), this);
+    exportButton_->setObjectName(QStringLiteral("export"));
+    exportButton_->setAccessibleDescription(
+        tr("Export the selected results, or all of them, as a pcapng capture for Wireshark"));
+    exportButton_->setEnabled(false);
 
     model_ = new ResultModel(this);
     table_ = new QTableView(this);
@@ -117,10 +125,19 @@ void SearchWindow::CreateControls()
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(kProgressMs);
     connect(progressTimer_, &QTimer::timeout, this, &SearchWindow::ShowProgress);
+    exportTimer_ = new QTimer(this);
+    exportTimer_->setInterval(kProgressMs);
+    connect(exportTimer_, &QTimer::timeout, this, &SearchWindow::ShowExportProgress);
+    // Results to export come and go with the rows.
+    const auto exportable = [this] { exportButton_->setEnabled(model_->rowCount() > 0 && !Exporting()); };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, exportable);
+    connect(model_, &QAbstractItemModel::modelReset, this, exportable);
+    connect(this, &SearchWindow::exportEnded, this, exportable);
 
     widgets::ConnectHandler(searchButton_, &QPushButton::clicked, this, &SearchWindow::StartSearch);
     widgets::ConnectHandler(queryEdit_, &QLineEdit::returnPressed, this, &SearchWindow::StartSearch);
     widgets::ConnectHandler(stopButton_, &QPushButton::clicked, this, &SearchWindow::StopSearch);
+    widgets::ConnectHandler(exportButton_, &QPushButton::clicked, this, &SearchWindow::ExportResults);
     widgets::ConnectHandler(table_, &QTableView::activated, this,
                             [this](const QModelIndex& index) { OpenResult(index.row()); });
 }
@@ -146,6 +163,7 @@ void SearchWindow::ArrangeControls()
     auto* foot = new QHBoxLayout;
     foot->addWidget(status_, 1);
     foot->addWidget(progress_);
+    foot->addWidget(exportButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(query);
     layout->addLayout(range);
@@ -169,7 +187,10 @@ void SearchWindow::CreateActions()
     save->setShortcut(QKeySequence::Save);
     save->setShortcutContext(Qt::WindowShortcut);
     widgets::ConnectHandler(save, &QAction::triggered, this, &SearchWindow::SaveResults);
-    table_->addActions({open, copy, save});
+    auto* exportResults = new QAction(tr("E&xport as pcapng..."), this);
+    exportResults->setObjectName(QStringLiteral("exportResults"));
+    widgets::ConnectHandler(exportResults, &QAction::triggered, this, &SearchWindow::ExportResults);
+    table_->addActions({open, copy, save, exportResults});
     addAction(save);
 }
 
@@ -203,6 +224,7 @@ void SearchWindow::StartSearch()
 {
     search_.reset();
     drainTimer_->stop();
+    exported_.clear();
     const std::optional<FindRequest> request = Request();
     model_->Reset({});
     if (!request || request->text.isEmpty()) {
@@ -278,7 +300,14 @@ QString SearchWindow::StatusText() const
     if (!problem_.isEmpty())
         return problem_;
     if (!search_)
-        return {};
+        return exported_;
+    if (!exported_.isEmpty())
+        return SearchText() + QStringLiteral("; ") + exported_;
+    return SearchText();
+}
+
+QString SearchWindow::SearchText() const
+{
     const int count = model_->rowCount();
     QString text = count == 1 ? tr("1 match") : tr("%1 matches").arg(QLocale().toString(count));
     if (search_->Capped())

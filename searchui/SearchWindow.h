@@ -15,10 +15,14 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QTableView;
 class QTimer;
 
+namespace exporter {
+class BackgroundExport;
+}
 namespace search {
 class Search;
 }
@@ -53,9 +57,19 @@ public:
     /// Writes every row to `path`: CSV when it ends in ".csv", else text with a tab between columns.
     bool SaveTo(const QString& path, QString& error) const;
 
+    /// Asks for a .pcapng name and exports the chosen results' datagrams to it.
+    void ExportResults();
+    /// Exports the datagrams of the selected rows, or of every row when none is selected, to `path` as a
+    /// pcapng capture, on a thread of its own with a progress dialog; false when nothing is to be
+    /// exported or an export is running.
+    bool ExportTo(const QString& path);
+    bool Exporting() const;
+
 signals:
     /// Every search ends with this, stopped or finished.
     void searchEnded();
+    /// Every export ends with this, written or not; the status line, or a message box, says which.
+    void exportEnded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -68,6 +82,9 @@ private:
     void TakeHits();
     void ShowProgress();
     void Finish();
+    QString SearchText() const;
+    void ShowExportProgress();
+    void EndExport();
 
     const QString folder_;
     const search::RecordingOpener open_;
@@ -81,6 +98,7 @@ private:
     QCheckBox* rawBox_ = nullptr;
     QPushButton* searchButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
     QTableView* table_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
@@ -90,6 +108,13 @@ private:
 
     std::unique_ptr<search::Search> search_;
     QString problem_;
+
+    std::unique_ptr<exporter::BackgroundExport> export_;
+    QString exportPath_;
+    QProgressDialog* exportProgress_ = nullptr;
+    QTimer* exportTimer_ = nullptr;
+    /// What the last export came to, for the status line.
+    QString exported_;
 };
 
 } // namespace searchui

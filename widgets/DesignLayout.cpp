@@ -112,7 +112,9 @@ void DesignLayout::PlaceAligned(Align align, QRect& free) const
 {
     std::vector<const Control*> aligned;
     for (const Control& c : controls_) {
-        if (c.align == align)
+        // A hidden control takes no edge: the others take its room until it shows.
+        const QWidget* widget = c.item->widget();
+        if (c.align == align && !(widget && widget->isHidden()))
             aligned.push_back(&c);
     }
     // Among controls on the right edge, the rightmost in the design is placed first.

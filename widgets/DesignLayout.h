@@ -34,7 +34,7 @@ public:
     ~DesignLayout() override;
 
     /// Lays out a child of the parent by its design rectangle and its rule. A hidden control is placed
-    /// too and stays hidden.
+    /// too and stays hidden; hidden, an aligned one leaves its edge to the others.
     void Place(QWidget* control, QRect design, Align align, Qt::Edges pinned = Qt::LeftEdge | Qt::TopEdge);
     /// The width, in screen pixels, an aligned control keeps from now on (a splitter moved). The controls
     /// move at once, so whoever reads the new width right after the drag finds it.

@@ -94,6 +94,8 @@ OpenResult UdpListener::Open(const std::string& port)
     }
     kernelDrops_ = 0;
     listeningAddress_ = bindAddress_ ? net::AddressText(address) : std::string();
+    boundAddress_ = address;
+    boundPort_ = *number;
     state_ = ListenerState::Listening;
     return Came(OpenResult::Outcome::Listening);
 }

@@ -94,6 +94,9 @@ public:
     const std::string& ListeningAddress() const { return listeningAddress_; }
     /// The port text of the latest open, as given.
     const std::string& Port() const { return port_; }
+    /// While listening, the address bound ("0.0.0.0" when none was set) and the port as a number.
+    const net::Address& BoundAddress() const { return boundAddress_; }
+    std::uint16_t BoundPort() const { return boundPort_; }
 
     /// Resolves `port` (a UDP service name first, then an integer, of which the low 16 bits count) and
     /// starts listening; already listening, it does nothing.
@@ -156,6 +159,8 @@ private:
     std::string port_;
     std::optional<net::Address> bindAddress_;
     std::string listeningAddress_;
+    net::Address boundAddress_;
+    std::uint16_t boundPort_ = 0;
     std::vector<net::Group> groups_;
     std::uint32_t kernelDrops_ = 0;
     ExceptionHandler exceptionHandler_;

@@ -69,6 +69,16 @@ void CommandLineTest::readsWhatItIsGiven_data()
                        "--whole-word",    "--since",
                        "2026-12-15T16:00"}
         << find;
+    LaunchOptions exported;
+    exported.exportPcapng = searchui::ExportRequest{
+        QStringLiteral("out.pcapng"), QDateTime(QDate(2026, 12, 15), QTime(9, 14)).toMSecsSinceEpoch() * 1000,
+        QDateTime(QDate(2026, 12, 15), QTime(10, 0)).toMSecsSinceEpoch() * 1000};
+    QTest::newRow("export in a range") << QStringList{"--export-pcapng",  "out.pcapng", "--since",
+                                                      "2026-12-15 09:14", "--until",    "2026-12-15 10:00"}
+                                       << exported;
+    LaunchOptions piped;
+    piped.exportPcapng = searchui::ExportRequest{QStringLiteral("-"), std::nullopt, std::nullopt};
+    QTest::newRow("export to standard output") << QStringList{"--export-pcapng=-"} << piped;
     LaunchOptions quiet;
     quiet.recording = false;
     QTest::newRow("no recording") << QStringList{"--no-record"} << quiet;
@@ -86,6 +96,16 @@ void CommandLineTest::readsWhatItIsGiven_data()
     following.follow = true;
     following.silence = std::chrono::seconds(30);
     QTest::newRow("follow, with a silence alert") << QStringList{"--follow", "--silence", "30"} << following;
+    LaunchOptions played;
+    played.open =
+        playback::PlaybackRequest{{"/recordings/of/monday"},
+                                  QDateTime(QDate(2026, 12, 15), QTime(9, 14)).toMSecsSinceEpoch() * 1000,
+                                  QDateTime(QDate(2026, 12, 15), QTime(10, 0)).toMSecsSinceEpoch() * 1000};
+    played.recording = false;
+    QTest::newRow("open a folder between two local times")
+        << QStringList{"--open",  "/recordings/of/monday", "--since",    "2026-12-15 09:14",
+                       "--until", "2026-12-15T10:00",      "--no-record"}
+        << played;
     LaunchOptions noAlert;
     noAlert.silence = std::chrono::seconds(0);
     QTest::newRow("no silence alert in this run") << QStringList{"--silence=0"} << noAlert;
@@ -134,7 +154,28 @@ void CommandLineTest::refusesWhatItCannotUse_data()
     QTest::newRow("find since no time")
         << QStringList{"--find", "x", "--since", "noon"} << "'noon' is no time";
     QTest::newRow("a time without find") << QStringList{"--until", "12:00"} << "--until goes with --find";
+    QTest::newRow("export without a file")
+        << QStringList{"--export-pcapng", ""} << "--export-pcapng needs a file";
+    QTest::newRow("export until no time")
+        << QStringList{"--export-pcapng", "x", "--until", "later"} << "'later' is no time";
+    QTest::newRow("export and find") << QStringList{"--export-pcapng", "x", "--find", "y"}
+                                     << "exclude each other";
+    QTest::newRow("export of a kind")
+        << QStringList{"--export-pcapng", "x", "--kind", "raw"} << "--kind goes with --find";
     QTest::newRow("watch for nothing") << QStringList{"--watch="} << "--watch needs some text";
+    QTest::newRow("open and listen") << QStringList{"--open", "a.feed", "-l"}
+                                     << "--open and --listen contradict";
+    QTest::newRow("open and follow") << QStringList{"--follow", "--open", "a.feed"}
+                                     << "--open and --follow contradict";
+    QTest::newRow("open and find") << QStringList{"--open", "a.feed", "--find", "x"}
+                                   << "--open and --find contradict";
+    QTest::newRow("open and export") << QStringList{"--open", "a.feed", "--export-pcapng", "x.pcapng"}
+                                     << "--open and --export-pcapng contradict";
+    QTest::newRow("open nothing") << QStringList{"--open", ""} << "--open needs a recording or a folder";
+    QTest::newRow("open until no time")
+        << QStringList{"--open", "a.feed", "--until", "later"} << "'later' is no time";
+    QTest::newRow("open with a search's kind")
+        << QStringList{"--open", "a.feed", "--kind", "raw"} << "--kind goes with --find";
     QTest::newRow("listen and follow") << QStringList{"--listen", "--follow"} << "contradict";
     QTest::newRow("silence below none")
         << QStringList{"--silence", "-1"} << "'-1' is no number of seconds (0 to 86400)";
@@ -165,6 +206,8 @@ void CommandLineTest::programAnswersWithoutADisplay_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "dravik-demo 1.";
     QTest::newRow("bad argument") << QStringList{"--bind", "nowhere"} << 2
                                   << "'nowhere' is no IPv4 or IPv6 address";
+    QTest::newRow("open and listen") << QStringList{"--open", "monday.feed", "--listen"} << 2
+                                     << "dravik-demo: --open and --listen contradict each other";
     // One line where Qt would abort.
     QTest::newRow("no display") << QStringList{} << 1
                                 << "dravik-demo: no display to show the window on: neither DISPLAY nor "

@@ -28,7 +28,7 @@ private slots:
     void oversizeDatagramIsDiscardedWithAnError();
     void nextDatagramClearsTheStatusLine();
     void optionsAreReadForEveryDatagram();
-    void optionClicksSetTheHiddenMemosWrap();
+    void optionClicksSetTheHiddenEditsWrap();
     void logAtItsCapTrimsOneLinePerEntry();
     void bulletinsReachTickerHistoryAndBeep();
 
@@ -113,7 +113,7 @@ void WindowDatagramsTest::optionsAreReadForEveryDatagram()
     QCOMPARE(fixture_->LogAfter(kReportLines), QStringLiteral("a\n\nb\na\n\n\nb\nresumed\n"));
 }
 
-void WindowDatagramsTest::optionClicksSetTheHiddenMemosWrap()
+void WindowDatagramsTest::optionClicksSetTheHiddenEditsWrap()
 {
     const WindowControls& ui = fixture_->ui();
     QCOMPARE(ui.hiddenEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);

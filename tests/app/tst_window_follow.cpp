@@ -288,10 +288,12 @@ void WindowFollowTest::realRecorderOfferedAndFollowed()
     QVERIFY(window.Deliver(LoggedDatagram("after the silence")));
     QStringList logged = window.LogLines().mid(kReportLines);
     logged.removeAll(QString());
-    QCOMPARE(logged.size(), 3);
-    QCOMPARE(logged[0], QStringLiteral("through the recorder"));
-    QVERIFY2(logged[1].startsWith(QStringLiteral("# silent from ")), qPrintable(logged[1]));
-    QCOMPARE(logged[2], QStringLiteral("after the silence"));
+    // The recording begins with what the recorder listens on, the header aside.
+    QCOMPARE(logged.size(), 4);
+    QCOMPARE(logged[0], QStringLiteral("# listening on 0.0.0.0:%1").arg(window.port()));
+    QCOMPARE(logged[1], QStringLiteral("through the recorder"));
+    QVERIFY2(logged[2].startsWith(QStringLiteral("# silent from ")), qPrintable(logged[2]));
+    QCOMPARE(logged[3], QStringLiteral("after the silence"));
 
     // The recorder ends in order: its closing note, and then no recording is being written.
     recorder.terminate();

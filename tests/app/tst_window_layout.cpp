@@ -101,7 +101,7 @@ void WindowLayoutTest::showsTheDesignedControls()
     QVERIFY(!ui.statusBar->isSizeGripEnabled());
     QCOMPARE(Focused(), ui.startButton);
 
-    // The ticker lies in front of the top panel; the log in front of the hidden memo.
+    // The ticker lies in front of the top panel; the log in front of the hidden edit.
     const QObjectList top = form.children();
     QVERIFY(top.indexOf(ui.ticker) > top.indexOf(ui.topPanel));
     const QObjectList inner = ui.bottomPanel->children();
@@ -224,7 +224,7 @@ void WindowLayoutTest::screenshotShowsTheLayout()
 void WindowLayoutTest::tabVisitsControlsInTheirOrder()
 {
     const WindowControls& ui = fixture_->ui();
-    // Stop is disabled while idle and passed over; the hidden memo is never visited.
+    // Stop is disabled while idle and passed over; the hidden edit is never visited.
     const QList<QWidget*> expected = {ui.portEdit, ui.echoEdit,   ui.lfBox,      ui.pauseBox,
                                       ui.history,  ui.trafficLog, ui.startButton};
     QCOMPARE(Focused(), ui.startButton);

@@ -97,8 +97,10 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
         "\\# nor a note",
     };
     const std::int64_t before = feed::NowUtcMicros();
+    std::uint16_t port = 0;
     {
         WindowFixture window;
+        port = window.port();
         QVERIFY(window.Start());
         // Paused and LF make no difference to what is kept.
         window.ui().pauseBox->setChecked(true);
@@ -112,6 +114,8 @@ void WindowRecordingTest::recordsWhatItReadsAndTheSenderReplaysIt()
     const std::vector<RecordingFile> files = ReadRecordings(folder);
     QCOMPARE(files.size(), std::size_t(1));
     QCOMPARE(RecordedDatagrams(files), kinds);
+    // What was listened on, after the header.
+    QCOMPARE(files.front().lines.at(1), "\\# listening on 0.0.0.0:" + std::to_string(port));
     // Each datagram after its arrival: in order, within the run, from the test's sender on loopback.
     std::int64_t previous = before;
     for (const std::string& line : files.front().lines) {
@@ -152,8 +156,9 @@ void WindowRecordingTest::recordsNothingWhenSwitchedOff()
     QVERIFY(window.Deliver("kept"));
     QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
     QVERIFY(window.AwaitRecordingsClosed());
-    QCOMPARE(RecordedDatagrams(ReadRecordings(state_->filePath(QStringLiteral("dravik-demo")))),
-             std::vector<std::string>{"kept"});
+    const std::vector<RecordingFile> files = ReadRecordings(state_->filePath(QStringLiteral("dravik-demo")));
+    QCOMPARE(RecordedDatagrams(files), std::vector<std::string>{"kept"});
+    QCOMPARE(files.front().lines.at(1), "\\# listening on 0.0.0.0:" + std::to_string(window.port()));
 }
 
 void WindowRecordingTest::unwritableFolderIsReportedOnceAndListeningGoesOn()
@@ -201,6 +206,7 @@ void WindowRecordingTest::everyStopStatesWhatWasNotKept()
     // comes after: only the stop can say what was lost.
     QVERIFY(BlockRecordings());
     auto window = std::make_unique<WindowFixture>();
+    const std::uint16_t port = window->port();
     QVERIFY(window->Start());
     for (int i = 0; i < 5; ++i)
         QVERIFY(window->Deliver("datagram " + std::to_string(i)));
@@ -223,6 +229,7 @@ void WindowRecordingTest::everyStopStatesWhatWasNotKept()
     QCOMPARE(RecordedNotes(files),
              (QStringList{"dravik-demo recording; replay it with: dravik-feed --file " + files.front().name +
                               " (add --timed to keep the recorded spacing)",
+                          "listening on 0.0.0.0:" + QString::number(port),
                           "5 datagrams could not be kept: Not a directory",
                           "closed: recording ended (" + why + "); 0 datagrams kept, 5 not kept"}));
 }
@@ -332,8 +339,9 @@ void WindowRecordingTest::programEndsThoughItsDiskNeverAnswers()
     QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
     QVERIFY(window.AwaitRecordingsClosed());
     const QStringList notes = RecordedNotes(ReadRecordings(RecordingsFolder()));
-    QVERIFY2(notes.size() >= 2 && notes[1].startsWith(left.front().name + " did not end in order: ") &&
-                 notes[1].endsWith(QStringLiteral("; it is empty")),
+    // After the header and what was listened on.
+    QVERIFY2(notes.size() >= 3 && notes[2].startsWith(left.front().name + " did not end in order: ") &&
+                 notes[2].endsWith(QStringLiteral("; it is empty")),
              qPrintable(notes.join(u'\n')));
 }
 

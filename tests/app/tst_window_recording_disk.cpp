@@ -135,11 +135,12 @@ void WindowRecordingDiskTest::endingARecordingNeverWaitsForItsDisk()
         return "dravik-demo recording; replay it with: dravik-feed --file " + file.name +
                " (add --timed to keep the recorded spacing)";
     };
+    const QString listening = "listening on 0.0.0.0:" + QString::number(window.port());
     QCOMPARE(RecordedDatagrams({files[0]}), std::vector<std::string>{"before the end"});
-    QCOMPARE(RecordedNotes({files[0]}), (QStringList{header(files[0]), closed}));
+    QCOMPARE(RecordedNotes({files[0]}), (QStringList{header(files[0]), listening, closed}));
     if (again) {
         QCOMPARE(RecordedDatagrams({files[1]}), std::vector<std::string>{"after the new start"});
-        QCOMPARE(RecordedNotes({files[1]}), (QStringList{header(files[1]), closed}));
+        QCOMPARE(RecordedNotes({files[1]}), (QStringList{header(files[1]), listening, closed}));
     }
 }
 

@@ -1,15 +1,21 @@
 // Search Recordings from the real window: opened by its key over the main window, searching what the
-// window records while it goes on recording, a result opened whole, and a search stopped by Esc.
+// window records while it goes on recording, a result opened whole, a search stopped by Esc, and the
+// chosen results exported as a capture tshark reads.
 
 #include "searchui/DatagramDialog.h"
 #include "searchui/ResultModel.h"
 #include "searchui/SearchWindow.h"
 #include "tests/app/WindowFixture.h"
+#include "tests/capture/CaptureTools.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +26,7 @@ private slots:
     void init();
     void searchesWhatTheWindowRecordsWhileItRecords();
     void escapeStopsASearch();
+    void exportsTheChosenResults();
 
 private:
     std::unique_ptr<QTemporaryDir> state_;
@@ -121,6 +128,71 @@ void WindowSearchTest::escapeStopsASearch()
     QVERIFY(!search->Searching());
     QVERIFY(search->isVisible());
     QVERIFY(!search->findChild<QPushButton*>(QStringLiteral("stop"))->isEnabled());
+}
+
+void WindowSearchTest::exportsTheChosenResults()
+{
+    WindowFixture window;
+    QVERIFY(window.Start());
+    for (const char* datagram : {"ferry one", "no match", "ferry two", "ferry three"})
+        QVERIFY(window.Deliver(datagram));
+    QTest::mouseClick(window.ui().stopButton, Qt::LeftButton);
+    QVERIFY(window.AwaitRecordingsClosed());
+
+    QTest::keyClick(&window.form(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* search = window.form().findChild<searchui::SearchWindow*>();
+    QVERIFY(search && QTest::qWaitForWindowExposed(search));
+    search->findChild<QLineEdit*>(QStringLiteral("query"))->setText(QStringLiteral("ferry"));
+    search->findChild<QCheckBox*>(QStringLiteral("kindRaw"))->setChecked(true);
+    auto* exportButton = search->findChild<QPushButton*>(QStringLiteral("export"));
+    QVERIFY(!exportButton->isEnabled());
+    QSignalSpy ended(search, &searchui::SearchWindow::searchEnded);
+    search->StartSearch();
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(search->Results()->rowCount(), 3);
+    QVERIFY(exportButton->isEnabled());
+
+    const auto exported = [&](const QString& path) {
+        QSignalSpy done(search, &searchui::SearchWindow::exportEnded);
+        if (!search->ExportTo(path) || !done.wait(10000))
+            return QStringList{"no export"};
+        QByteArray errors;
+        QStringList rows;
+        for (const QStringList& row : capturetools::TsharkFields(
+                 path, {"frame.interface_name", "ip.src", "udp.dstport", "udp.payload"}, errors))
+            rows << row.join(' ');
+        return errors.isEmpty() ? rows : QStringList{QString::fromUtf8(errors)};
+    };
+    const QString port = QString::number(window.port());
+    const auto packet = [&port](const QByteArray& payload) {
+        return "0.0.0.0:" + port + " 127.0.0.1 " + port + ' ' + payload.toHex();
+    };
+    // The selected rows; without a selection, every row.
+    auto* table = search->findChild<QTableView*>(QStringLiteral("results"));
+    table->selectionModel()->select(search->Results()->index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->selectionModel()->select(search->Results()->index(2, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(exported(state_->filePath("chosen.pcapng")),
+             (QStringList{packet("ferry one"), packet("ferry three")}));
+    QVERIFY2(search->StatusText().endsWith(QStringLiteral("2 datagrams exported to ") +
+                                           state_->filePath("chosen.pcapng")),
+             qPrintable(search->StatusText()));
+    table->clearSelection();
+    QCOMPARE(exported(state_->filePath("all.pcapng")),
+             (QStringList{packet("ferry one"), packet("ferry two"), packet("ferry three")}));
+
+    // A capture that cannot be written is said in a box of its own, and leaves nothing.
+    const QString nowhere = state_->filePath("not/there.pcapng");
+    QSignalSpy done(search, &searchui::SearchWindow::exportEnded);
+    QVERIFY(search->ExportTo(nowhere));
+    QVERIFY(done.wait(10000));
+    auto* box = search->findChild<QMessageBox*>(QStringLiteral("exportFailed"));
+    QVERIFY(box);
+    QVERIFY2(box->text().startsWith(nowhere + " could not be written: "), qPrintable(box->text()));
+    box->close();
+    QVERIFY(!QFile::exists(nowhere) && !QFile::exists(nowhere + ".part"));
+    QVERIFY(exportButton->isEnabled());
 }
 
 QTEST_MAIN(WindowSearchTest)

@@ -4,10 +4,9 @@
 
 #include "capture/PcapngWriter.h"
 #include "capture/UdpPacket.h"
+#include "tests/capture/CaptureTools.h"
 #include "tests/capture/PcapngFiles.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <fstream>
@@ -15,72 +14,18 @@
 
 namespace {
 
-constexpr int kProgramWaitMs = 120000;
+using namespace capturetools;
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run RunTool(const QString& name, const QStringList& arguments)
-{
-    Run run;
-    const QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty()) {
-        run.err = name.toUtf8() + " is missing; scripts/install-deps.sh installs it";
-        return run;
-    }
-    QProcess tool;
-    tool.start(path, arguments);
-    if (!tool.waitForFinished(kProgramWaitMs))
-        tool.kill();
-    tool.waitForFinished(kProgramWaitMs);
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = tool.readAllStandardOutput();
-    run.err = tool.readAllStandardError();
-    return run;
-}
-
-// tshark's fields for each packet, in this order; several values of one field (comments) joined by the
-// record separator, which no comment holds.
+// tshark's fields for each packet, in this order.
 const QStringList kFields{"frame.interface_id", "frame.time_epoch", "ip.src",
                           "ipv6.src",           "ip.dst",           "ipv6.dst",
                           "udp.srcport",        "udp.dstport",      "udp.payload",
                           "frame.comment",      "frame.drop_count", "udp.checksum.status",
                           "ip.checksum.status", "ipv6.flow",        "udp.checksum"};
-constexpr char kJoin = '\x1e';
 
 QList<QStringList> TsharkFields(const QString& file, QByteArray& errors)
 {
-    QStringList arguments{"-r", file,
-                          "-o", "udp.check_checksum:TRUE",
-                          "-o", "ip.check_checksum:TRUE",
-                          "-T", "fields",
-                          "-E", "separator=/t",
-                          "-E", "occurrence=a",
-                          "-E", QString("aggregator=") + kJoin};
-    for (const QString& field : kFields)
-        arguments << "-e" << field;
-    const Run run = RunTool("tshark", arguments);
-    errors = run.exitCode == 0 ? QByteArray() : "tshark failed: " + run.err;
-    QList<QStringList> rows;
-    for (const QByteArray& line : run.out.split('\n'))
-        if (!line.isEmpty())
-            rows << QString::fromUtf8(line).split('\t');
-    return rows;
-}
-
-// A comment as tshark prints one in a field: tabs and line ends escaped.
-QString AsTsharkPrints(QString comment)
-{
-    return comment.replace('\n', "\\n").replace('\t', "\\t").replace('\r', "\\r");
-}
-
-QString TimeText(qint64 utcMicros)
-{
-    // Nanoseconds, as tshark prints them.
-    return QString("%1.%2").arg(utcMicros / 1000000).arg(utcMicros % 1000000, 6, 10, QChar('0')) + "000";
+    return capturetools::TsharkFields(file, kFields, errors);
 }
 
 // What a packet's IP header should say: the sender, and where it was listened.

@@ -55,6 +55,7 @@ private slots:
     void silenceIsNotedBeforeTheDatagramThatEndsIt();
     void silenceFromTheStartAndToTheEndIsNoted();
     void openingNotesAreSaidEvenWithoutADatagram();
+    void fileNotesBeginEveryFile();
 };
 
 void RecorderTest::rotatesAndKeepsWithinTheCap_data()
@@ -385,6 +386,30 @@ void RecorderTest::openingNotesAreSaidEvenWithoutADatagram()
         QVERIFY(IsClosingLine(file.lines.back()));
     }
     QCOMPARE(RecordedDatagrams(recordings), std::vector<std::string>{Datagram(1)});
+}
+
+void RecorderTest::fileNotesBeginEveryFile()
+{
+    QTemporaryDir folder;
+    Notices notices;
+    {
+        RecorderSettings settings = Settings(folder.path());
+        settings.fileNotes = {ListeningNote("0.0.0.0:5555", {})};
+        settings.openingNotes = {"once"};
+        Recorder recorder(settings, notices.Sink());
+        // Three UTC days: three files.
+        for (int day = 0; day < 3; ++day)
+            recorder.Record(kNoon + day * 24 * 3600 * kSecond, "127.0.0.1:7", Datagram(day));
+    }
+    const std::vector<RecordingFile> recordings = ReadRecordings(folder.path());
+    QCOMPARE(recordings.size(), std::size_t(3));
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const std::vector<std::string>& lines = recordings[i].lines;
+        QVERIFY(lines.size() >= 4);
+        QVERIFY(lines[0].starts_with("\\# dravik-demo recording"));
+        QCOMPARE(lines[1], std::string("\\# listening on 0.0.0.0:5555"));
+        QCOMPARE(lines[2] == "\\# once", i == 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(RecorderTest)

@@ -1,5 +1,5 @@
-// The count that a note of the system's drops states, read back from the note's own text, and every
-// other note, or one that only looks like it, read as none.
+// What the notes of the system's drops and of the listening state, read back from the notes' own text,
+// and every other note, or one that only looks like it, read as none.
 
 #include "recording/RecordingNotes.h"
 
@@ -15,6 +15,8 @@ class RecordingNotesTest : public QObject {
 private slots:
     void dropsAreReadFromTheirNote_data();
     void dropsAreReadFromTheirNote();
+    void listeningIsReadFromItsNote_data();
+    void listeningIsReadFromItsNote();
 };
 
 void RecordingNotesTest::dropsAreReadFromTheirNote_data()
@@ -47,6 +49,49 @@ void RecordingNotesTest::dropsAreReadFromTheirNote()
     QCOMPARE(read.has_value(), count >= 0);
     if (read)
         QCOMPARE(qlonglong(*read), count);
+}
+
+void RecordingNotesTest::listeningIsReadFromItsNote_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("endpoint"); // empty: no listening note
+    QTest::addColumn<QStringList>("groups");
+
+    QTest::newRow("IPv4") << "listening on 0.0.0.0:5555"
+                          << "0.0.0.0:5555" << QStringList();
+    QTest::newRow("IPv6") << "listening on [::1]:6000"
+                          << "[::1]:6000" << QStringList();
+    QTest::newRow("one group") << "listening on 0.0.0.0:5555, joined to 239.1.2.3"
+                               << "0.0.0.0:5555" << QStringList{"239.1.2.3"};
+    QTest::newRow("groups on interfaces") << "listening on [::]:5555, joined to ff15::1234%lo, ff15::1235"
+                                          << "[::]:5555" << QStringList{"ff15::1234%lo", "ff15::1235"};
+    QTest::newRow("no endpoint") << "listening on "
+                                 << "" << QStringList();
+    QTest::newRow("no group after joined") << "listening on 0.0.0.0:5555, joined to "
+                                           << "" << QStringList();
+    QTest::newRow("an empty group") << "listening on 0.0.0.0:5555, joined to 239.1.2.3, "
+                                    << "" << QStringList();
+    QTest::newRow("header") << QString::fromStdString(HeaderNote("2026-12-15T16-00-01.123456Z.feed")) << ""
+                            << QStringList();
+    QTest::newRow("drops") << QString::fromStdString(SystemDropsNote(1, 1)) << "" << QStringList();
+    QTest::newRow("empty") << QString() << "" << QStringList();
+}
+
+void RecordingNotesTest::listeningIsReadFromItsNote()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, endpoint);
+    QFETCH(QStringList, groups);
+    const std::optional<Listening> read = ListeningOf(note.toStdString());
+    QCOMPARE(read.has_value(), !endpoint.isEmpty());
+    if (!read)
+        return;
+    QCOMPARE(QString::fromStdString(read->endpoint), endpoint);
+    QStringList readGroups;
+    for (const std::string& group : read->groups)
+        readGroups << QString::fromStdString(group);
+    QCOMPARE(readGroups, groups);
+    QCOMPARE(QString::fromStdString(ListeningNote(read->endpoint, read->groups)), note);
 }
 
 QTEST_GUILESS_MAIN(RecordingNotesTest)

@@ -164,6 +164,8 @@ private slots:
     void replaysWhatTcpdumpCaptured();
     void readsEveryLinkType_data();
     void readsEveryLinkType();
+    void goesRoundFromAFileOrStandardInput_data();
+    void goesRoundFromAFileOrStandardInput();
     void refusesWhatItCannotRead_data();
     void refusesWhatItCannotRead();
     void timedReplayKeepsTheCaptureSpacing();
@@ -364,6 +366,52 @@ void TestFeedCapture::readsEveryLinkType()
     const Run run = RunFeed({"--pcap", capture.fileName(), "--list"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(Listed(run.out), listed);
+}
+
+void TestFeedCapture::goesRoundFromAFileOrStandardInput_data()
+{
+    QTest::addColumn<bool>("standardInput");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArrayList>("listed");
+    QTest::addColumn<QByteArray>("saying");
+
+    // Standard input is read as it comes for one round, and from a copy for more; a capture is read
+    // again from its start for each round, its frames and skips told once.
+    const QByteArrayList once{"a", "", "c"};
+    const QByteArrayList five{"a", "", "c", "a", ""};
+    const QByteArray note = ": 4 frames, skipped 1 not UDP\n";
+    QTest::newRow("file, once") << false << QStringList{} << once << note;
+    QTest::newRow("file, rounds") << false << QStringList{"--count", "5"} << five << note;
+    QTest::newRow("standard input, once") << true << QStringList{} << once << note;
+    QTest::newRow("standard input, rounds") << true << QStringList{"--count", "5"} << five << note;
+    QTest::newRow("rounds of what a filter takes")
+        << true << QStringList{"--filter", "ip6", "--count", "3"} << QByteArrayList{"", "", ""}
+        << QByteArray(": 4 frames, skipped 3 not taken by the filter\n");
+}
+
+void TestFeedCapture::goesRoundFromAFileOrStandardInput()
+{
+    QFETCH(bool, standardInput);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArrayList, listed);
+    QFETCH(QByteArray, saying);
+
+    const QByteArray file = PcapFile(101, {{IPv4(Udp("a")), kStart, -1},
+                                           {IPv4(QByteArray(20, '\0'), {6}), kStart + 1, -1},
+                                           {IPv6(Udp("")), kStart + 2, -1},
+                                           {IPv4(Udp("c")), kStart + 3, -1}});
+    QTemporaryFile capture;
+    QVERIFY(WriteFile(capture, file));
+    QProcess program;
+    if (standardInput)
+        program.setStandardInputFile(capture.fileName());
+    program.start(DRAVIK_FEED_PROGRAM,
+                  QStringList{"--pcap", standardInput ? "-" : capture.fileName(), "--list"} + options);
+    const Run run = Finish(program);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(Listed(run.out), listed);
+    QVERIFY2(run.err.contains(QByteArray::number(listed.size()) + " datagrams listed"), run.err.constData());
+    QVERIFY2(run.err.contains(saying), run.err.constData());
 }
 
 void TestFeedCapture::refusesWhatItCannotRead_data()

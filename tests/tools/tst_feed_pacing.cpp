@@ -97,13 +97,16 @@ void TestFeedPacing::recordedSpacingRepeatsInRounds()
     QFETCH(QStringList, arrivals);
     QFETCH(QList<double>, offsets);
 
-    const std::optional<RecordedSpacing> spacing = SpacingOfArrivals(Arrivals(arrivals));
-    QVERIFY(spacing);
-    QCOMPARE(spacing->offsets.size(), static_cast<std::size_t>(arrivals.size()));
-    const Pacer pacer(*spacing);
+    // Read as a run reads them: one datagram at a time, round after round.
+    const std::vector<std::optional<std::int64_t>> times = Arrivals(arrivals);
+    RecordedSpacing spacing;
     QList<double> actual;
-    for (qsizetype n = 0; n < offsets.size(); ++n)
-        actual << Milliseconds(pacer.Offset(static_cast<std::uint64_t>(n)));
+    for (qsizetype n = 0; n < offsets.size(); ++n) {
+        const std::size_t inRound = static_cast<std::size_t>(n) % times.size();
+        if (n > 0 && inRound == 0)
+            spacing.NewRound();
+        actual << Milliseconds(spacing.Next(times[inRound]));
+    }
     QCOMPARE(actual, offsets);
 }
 
@@ -119,7 +122,9 @@ void TestFeedPacing::noArrivalTimesNoSpacing()
 {
     QFETCH(QStringList, arrivals);
 
-    QVERIFY(!SpacingOfArrivals(Arrivals(arrivals)));
+    RecordedSpacing spacing;
+    for (const std::optional<std::int64_t>& arrival : Arrivals(arrivals))
+        QCOMPARE(Milliseconds(spacing.Next(arrival)), 0.0);
 }
 
 void TestFeedPacing::stallMovesTheScheduleOn_data()
@@ -138,14 +143,16 @@ void TestFeedPacing::stallMovesTheScheduleOn()
 
     // 200 ms apart; after a stall of a second the four datagrams then due would go at once if the
     // schedule kept its place.
-    Pacer pacer = arrivals.isEmpty() ? Pacer(perSecond) : Pacer(*SpacingOfArrivals(Arrivals(arrivals)));
+    Pacer pacer = arrivals.isEmpty() ? Pacer(perSecond) : Pacer::Recorded();
+    std::vector<std::optional<std::int64_t>> times = Arrivals(arrivals);
+    times.resize(5);
     const std::atomic<bool> stop{false};
-    QVERIFY(pacer.WaitForNext(stop));
+    QVERIFY(pacer.WaitForNext(stop, times[0]));
     std::this_thread::sleep_for(1s);
 
     const auto resumed = Pacer::Clock::now();
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(pacer.WaitForNext(stop));
+    for (std::size_t i = 1; i <= 4; ++i)
+        QVERIFY(pacer.WaitForNext(stop, times[i]));
     const double took = Milliseconds(Pacer::Clock::now() - resumed);
     QVERIFY2(took >= 400, qPrintable(QString("the four took %1 ms, as a burst").arg(took)));
 }
@@ -153,16 +160,17 @@ void TestFeedPacing::stallMovesTheScheduleOn()
 void TestFeedPacing::stopEndsALongWait()
 {
     // An hour's quiet in a recording must not hold up Ctrl-C.
-    Pacer pacer(*SpacingOfArrivals(Arrivals({"0", "3600000"})));
+    const std::vector<std::optional<std::int64_t>> times = Arrivals({"0", "3600000"});
+    Pacer pacer = Pacer::Recorded();
     std::atomic<bool> stop{false};
-    QVERIFY(pacer.WaitForNext(stop));
+    QVERIFY(pacer.WaitForNext(stop, times[0]));
 
     std::thread raise([&stop] {
         std::this_thread::sleep_for(100ms);
         stop = true;
     });
     const auto waiting = Pacer::Clock::now();
-    const bool sent = pacer.WaitForNext(stop);
+    const bool sent = pacer.WaitForNext(stop, times[1]);
     const double took = Milliseconds(Pacer::Clock::now() - waiting);
     raise.join();
     QVERIFY(!sent);

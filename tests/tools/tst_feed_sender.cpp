@@ -108,6 +108,8 @@ private slots:
     void exitStatusTellsWhatWentWrong_data();
     void exitStatusTellsWhatWentWrong();
     void listedSampleFeedReadsBackAsAFile();
+    void readsAFileFromStandardInput_data();
+    void readsAFileFromStandardInput();
     void timedRunKeepsTheRecordedSpacing_data();
     void timedRunKeepsTheRecordedSpacing();
     void stopEndsATimedRunDuringALongQuiet();
@@ -280,6 +282,55 @@ void TestFeedSender::listedSampleFeedReadsBackAsAFile()
     const auto decoded = DecodeFeedText(AsView(run.out));
     QVERIFY(std::holds_alternative<DecodedFeed>(decoded));
     QCOMPARE(AsList(std::get<DecodedFeed>(decoded).datagrams), AsList(SampleFeed()));
+}
+
+void TestFeedSender::readsAFileFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("fileText");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArrayList>("listed");
+    QTest::addColumn<QByteArray>("saying");
+
+    // Checked whole before the first datagram goes, and gone round again, from a copy of what came.
+    const QStringList discard{"--port", "9", "--rate", "0"};
+    QTest::newRow("once") << QByteArray("a\nb\n") << QStringList{"--list"} << 0 << QByteArrayList{"a", "b"}
+                          << QByteArray("2 datagrams listed\n");
+    QTest::newRow("rounds") << QByteArray("a\nb\n") << QStringList{"--list", "--count", "5"} << 0
+                            << QByteArrayList{"a", "b", "a", "b", "a"} << QByteArray("5 datagrams listed\n");
+    QTest::newRow("a recording, timed rounds")
+        << RecordingText({"x", "y"}, {0, 1}) << QStringList{"--timed", "--count", "3", "--port", "9"} << 0
+        << QByteArrayList{} << QByteArray("3 datagrams sent");
+    QTest::newRow("damaged line: nothing sent")
+        << QByteArray("a\n\\@ bogus\nb\n") << discard << 1 << QByteArrayList{}
+        << QByteArray("dravik-feed: standard input: line 2: ");
+    QTest::newRow("timed without arrival lines")
+        << QByteArray("a\n") << QStringList{"--timed", "--port", "9"} << 1 << QByteArrayList{}
+        << QByteArray("dravik-feed: standard input: holds no arrival lines");
+    QTest::newRow("nothing") << QByteArray() << discard << 1 << QByteArrayList{}
+                             << QByteArray("dravik-feed: standard input: holds no datagrams");
+}
+
+void TestFeedSender::readsAFileFromStandardInput()
+{
+    QFETCH(QByteArray, fileText);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArrayList, listed);
+    QFETCH(QByteArray, saying);
+
+    QTemporaryFile file;
+    QVERIFY(file.open() && file.write(fileText) == fileText.size());
+    file.close();
+    QProcess program;
+    program.setStandardInputFile(file.fileName());
+    program.start(DRAVIK_FEED_PROGRAM, QStringList{"--file", "-"} + options);
+    const Run run = Finish(program);
+    QCOMPARE(run.exitCode, exitCode);
+    const auto decoded = DecodeFeedText(AsView(run.out));
+    QVERIFY(std::holds_alternative<DecodedFeed>(decoded));
+    QCOMPARE(AsList(std::get<DecodedFeed>(decoded).datagrams), listed);
+    QVERIFY2(run.err.contains(saying), run.err.constData());
 }
 
 void TestFeedSender::timedRunKeepsTheRecordedSpacing_data()

@@ -74,6 +74,7 @@ private slots:
     void alignedWidthChangePlacesAtOnce();
     void hiddenControlIsPlacedAndStaysHidden_data();
     void hiddenControlIsPlacedAndStaysHidden();
+    void hiddenAlignedControlLeavesItsEdgeUntilItShows();
     void keepsTheStackingOrder();
     void leavesTheWindowItsSize();
     void leavesOtherChildrenAlone();
@@ -252,6 +253,27 @@ void DesignLayoutTest::hiddenControlIsPlacedAndStaysHidden()
     QCoreApplication::processEvents();
     QCOMPARE(control->isHidden(), staysHidden);
     QCOMPARE(control->geometry(), QRect(20, 10, 90, 30));
+}
+
+void DesignLayoutTest::hiddenAlignedControlLeavesItsEdgeUntilItShows()
+{
+    // A status line at the bottom, a bar over it that shows now and then, and what fills the rest.
+    Stage stage;
+    QWidget* status = stage.Add({{0, 80, 200, 20}, Align::Bottom});
+    QWidget* bar = stage.Add({{0, 50, 200, 30}, Align::Bottom});
+    QWidget* rest = stage.Add({{0, 0, 200, 50}, Align::Fill});
+    bar->hide();
+    QVERIFY(stage.Show());
+    QCoreApplication::processEvents();
+    QCOMPARE(status->geometry(), QRect(0, 80, 200, 20));
+    QCOMPARE(rest->geometry(), QRect(0, 0, 200, 80));
+
+    bar->show();
+    QTRY_COMPARE(rest->geometry(), QRect(0, 0, 200, 50));
+    QCOMPARE(bar->geometry(), QRect(0, 50, 200, 30));
+    QCOMPARE(status->geometry(), QRect(0, 80, 200, 20));
+    bar->hide();
+    QTRY_COMPARE(rest->geometry(), QRect(0, 0, 200, 80));
 }
 
 void DesignLayoutTest::keepsTheStackingOrder()

@@ -3,23 +3,21 @@
 #include "feed/FeedReader.h"
 #include "tools/sender/Limits.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sstream>
-#include <unistd.h>
 #include <utility>
 
 namespace sender {
 
-namespace {
+FeedFileReader::FeedFileReader(std::istream& in) : reader_(std::make_unique<feed::FeedReader>(in)) {}
 
-std::variant<DecodedFeed, FeedFileError> Decode(std::string&& text)
+FeedFileReader::~FeedFileReader() = default;
+
+FeedFileReader::Read FeedFileReader::Next(std::string& datagram, std::optional<std::int64_t>& arrival,
+                                          std::string& text)
 {
-    DecodedFeed feed;
-    std::istringstream in(std::move(text));
-    feed::FeedReader reader(in);
-    while (std::optional<feed::FeedRecord> record = reader.Next()) {
+    if (failed_)
+        return Read::End;
+    while (std::optional<feed::FeedRecord> record = reader_->Next()) {
         std::string problem;
         switch (record->kind) {
         case feed::FeedRecord::Kind::Note:
@@ -36,58 +34,52 @@ std::variant<DecodedFeed, FeedFileError> Decode(std::string&& text)
             break;
         }
         if (problem.empty()) {
-            feed.datagrams.push_back(std::move(record->bytes));
-            feed.arrivals.push_back(record->arrival ? std::optional(record->arrival->utcMicros)
-                                                    : std::nullopt);
-        } else if (reader.IsRecording()) {
+            datagram = std::move(record->bytes);
+            arrival = record->arrival ? std::optional(record->arrival->utcMicros) : std::nullopt;
+            return Read::Datagram;
+        }
+        if (reader_->IsRecording()) {
             // A recording is the monitor's work: what a crash or the disk spoilt is passed over, the rest
             // still replays.
-            feed.warnings.push_back(problem + "; skipped");
-        } else {
-            return FeedFileError{problem};
+            text = problem + "; skipped";
+            return Read::Warning;
         }
+        failed_ = true;
+        text = std::move(problem);
+        return Read::Failed;
     }
-    return feed;
+    return Read::End;
 }
 
-} // namespace
+bool FeedFileReader::IsRecording() const
+{
+    return reader_->IsRecording();
+}
 
 std::variant<DecodedFeed, FeedFileError> DecodeFeedText(std::string_view text)
 {
-    return Decode(std::string(text));
-}
-
-std::variant<DecodedFeed, FeedFileError> ReadFeedFile(const std::string& path)
-{
-    const bool standardInput = path == "-";
-    const std::string name = standardInput ? "standard input" : path;
-    const int file = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return FeedFileError{name + ": " + std::strerror(errno)};
-
-    std::string text;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(file, buffer, sizeof buffer)) != 0) {
-        if (got < 0 && errno == EINTR)
+    std::istringstream in{std::string(text)};
+    FeedFileReader reader(in);
+    DecodedFeed feed;
+    std::string datagram;
+    std::optional<std::int64_t> arrival;
+    std::string said;
+    for (;;) {
+        switch (reader.Next(datagram, arrival, said)) {
+        case FeedFileReader::Read::Datagram:
+            feed.datagrams.push_back(std::move(datagram));
+            feed.arrivals.push_back(arrival);
             continue;
-        if (got < 0)
+        case FeedFileReader::Read::Warning:
+            feed.warnings.push_back(std::move(said));
+            continue;
+        case FeedFileReader::Read::Failed:
+            return FeedFileError{std::move(said)};
+        case FeedFileReader::Read::End:
             break;
-        text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return feed;
     }
-    const int readError = got < 0 ? errno : 0;
-    if (!standardInput)
-        ::close(file);
-    if (readError != 0)
-        return FeedFileError{name + ": " + std::strerror(readError)};
-
-    auto decoded = Decode(std::move(text));
-    if (auto* error = std::get_if<FeedFileError>(&decoded))
-        error->message = name + ": " + error->message;
-    else
-        for (std::string& warning : std::get<DecodedFeed>(decoded).warnings)
-            warning = name + ": " + warning;
-    return decoded;
 }
 
 } // namespace sender

@@ -2,8 +2,9 @@
 
 #include "feed/FeedEscapes.h"
 #include "tools/sender/CaptureFeed.h"
-#include "tools/sender/FeedFile.h"
 #include "tools/sender/FeedSource.h"
+#include "tools/sender/FileFeed.h"
+#include "tools/sender/OutgoingFeed.h"
 #include "tools/sender/Pacer.h"
 #include "tools/sender/SampleFeed.h"
 #include "tools/sender/UdpSender.h"
@@ -22,108 +23,52 @@ namespace {
 
 constexpr const char* kProgram = "dravik-feed: ";
 
+// The exit status of a usage error found only once the input is open.
+constexpr int kUsageError = 2;
+
 struct Tally {
     std::uint64_t sent = 0;
     std::uint64_t bytes = 0;
     std::uint64_t failed = 0;
 };
 
-// The exit status of a usage error found only once the input is open.
-constexpr int kUsageError = 2;
-
-// What to send and, for --timed, when.
-struct Feed {
-    FeedSource source;
-    std::optional<RecordedSpacing> spacing;
-    /// What the summary line adds: a capture's frames and what of them was skipped.
-    std::string note;
-};
-
-// Why there is no feed to send: the exit status and its message, already written.
+// Why there is no feed to send: the exit status, its message already written.
 struct NoFeed {
     int status = 1;
 };
 
-std::optional<Feed> ReadFile(const FeedOptions& options)
+void Warn(const std::string& text)
 {
-    const std::string name = options.file == "-" ? "standard input" : options.file;
-    auto read = ReadFeedFile(options.file);
-    if (const auto* error = std::get_if<FeedFileError>(&read)) {
-        std::cerr << kProgram << error->message << '\n';
-        return std::nullopt;
-    }
-    DecodedFeed& decoded = std::get<DecodedFeed>(read);
-    for (const std::string& warning : decoded.warnings)
-        std::cerr << kProgram << warning << '\n';
-    if (decoded.datagrams.empty()) {
-        std::cerr << kProgram << name << ": holds no datagrams (an empty line is an empty one)\n";
-        return std::nullopt;
-    }
-    std::optional<RecordedSpacing> spacing;
-    if (options.timed) {
-        spacing = SpacingOfArrivals(decoded.arrivals);
-        if (!spacing) {
-            std::cerr
-                << kProgram << name
-                << ": holds no arrival lines (\"\\@ TIME ADDRESS\"), so --timed has no times to follow; "
-                   "it replays the monitor's recordings\n";
-            return std::nullopt;
-        }
-    }
-    return Feed{FeedSource::FromList(std::move(decoded.datagrams)), std::move(spacing), {}};
+    std::cerr << kProgram << text << '\n';
 }
 
-std::variant<Feed, NoFeed> ReadCaptureFile(const FeedOptions& options)
-{
-    const std::string name = options.file == "-" ? "standard input" : options.file;
-    auto read = ReadCapture(options.file, options.filter);
-    if (const auto* error = std::get_if<CaptureError>(&read)) {
-        std::cerr << kProgram << error->message << '\n';
-        return NoFeed{error->badFilter ? kUsageError : 1};
-    }
-    CaptureFeed& capture = std::get<CaptureFeed>(read);
-    for (const std::string& warning : capture.feed.warnings)
-        std::cerr << kProgram << warning << '\n';
-    std::string note =
-        "; " + name + ": " + std::to_string(capture.frames) + " frames, skipped " + SkipText(capture.skipped);
-    if (capture.feed.datagrams.empty()) {
-        std::cerr << kProgram << name << ": holds no UDP datagram to send" << note << '\n';
-        return NoFeed{};
-    }
-    // Every datagram of a capture has its time.
-    std::optional<RecordedSpacing> spacing =
-        options.timed ? SpacingOfArrivals(capture.feed.arrivals) : std::nullopt;
-    return Feed{FeedSource::FromList(std::move(capture.feed.datagrams)), std::move(spacing), std::move(note)};
-}
-
-std::variant<Feed, NoFeed> MakeFeed(const FeedOptions& options, std::uint64_t seed)
+std::variant<std::unique_ptr<OutgoingFeed>, NoFeed> MakeFeed(const FeedOptions& options, std::uint64_t seed)
 {
     switch (options.kind) {
     case FeedKind::Sample:
-        return Feed{FeedSource::FromList(SampleFeed()), std::nullopt, {}};
-    case FeedKind::File:
-        if (std::optional<Feed> feed = ReadFile(options))
-            return std::move(*feed);
-        return NoFeed{};
-    case FeedKind::Capture:
-        return ReadCaptureFile(options);
+        return ListFeed(FeedSource::FromList(SampleFeed()));
+    case FeedKind::File: {
+        auto opened = OpenFeedFile(options.file, options.timed, &Warn);
+        if (auto* error = std::get_if<std::string>(&opened)) {
+            Warn(*error);
+            return NoFeed{};
+        }
+        return std::move(std::get<std::unique_ptr<OutgoingFeed>>(opened));
+    }
+    case FeedKind::Capture: {
+        auto opened = OpenCaptureFeed(options.file, options.filter, options.loop || options.count, &Warn);
+        if (auto* error = std::get_if<CaptureError>(&opened)) {
+            Warn(error->message);
+            return NoFeed{error->badFilter ? kUsageError : 1};
+        }
+        return std::move(std::get<std::unique_ptr<OutgoingFeed>>(opened));
+    }
     case FeedKind::Generate:
-        return Feed{FeedSource::Generated({*options.size, options.logMarker, options.bulletinEvery}),
-                    std::nullopt,
-                    {}};
+        return ListFeed(FeedSource::Generated({*options.size, options.logMarker, options.bulletinEvery}));
     case FeedKind::Random:
         break;
     }
-    return Feed{FeedSource::Random({options.size, options.maxSize}, seed), std::nullopt, {}};
-}
-
-std::uint64_t Total(const FeedOptions& options, const FeedSource& source)
-{
-    if (options.count)
-        return *options.count;
-    if (options.loop)
-        return std::numeric_limits<std::uint64_t>::max();
-    return source.RoundSize();
+    return ListFeed(FeedSource::Random({options.size, options.maxSize}, seed));
 }
 
 std::string SeedNote(const FeedOptions& options, std::uint64_t seed)
@@ -131,23 +76,67 @@ std::string SeedNote(const FeedOptions& options, std::uint64_t seed)
     return options.kind == FeedKind::Random ? ", seed " + std::to_string(seed) : "";
 }
 
-int ListFeed(FeedSource& source, std::uint64_t total, const std::atomic<bool>& stop, const std::string& note)
+// Takes the datagrams of the run one after another, round after round as the options say.
+class Rounds {
+public:
+    Rounds(OutgoingFeed& feed, const FeedOptions& options)
+        : feed_(feed), total_(options.count.value_or(std::numeric_limits<std::uint64_t>::max())),
+          again_(options.count || options.loop)
+    {
+    }
+
+    /// The next datagram; false when the run is done or the feed failed (Failed says so).
+    bool Next(std::string& datagram, std::optional<std::int64_t>& arrival, Pacer* pacer)
+    {
+        if (taken_ == total_)
+            return false;
+        while (!feed_.Next(datagram, arrival)) {
+            if (!feed_.Failure().empty())
+                return false;
+            if (!again_ || inRound_ == 0)
+                return false;
+            if (!feed_.Rewind())
+                return false;
+            inRound_ = 0;
+            if (pacer)
+                pacer->NewRound();
+        }
+        ++inRound_;
+        ++taken_;
+        return true;
+    }
+
+    /// The first round ended without a datagram.
+    bool Empty() const { return taken_ == 0 && feed_.Failure().empty(); }
+
+private:
+    OutgoingFeed& feed_;
+    const std::uint64_t total_;
+    const bool again_;
+    std::uint64_t taken_ = 0;
+    std::uint64_t inRound_ = 0;
+};
+
+int ListFeedLines(Rounds& rounds, const std::atomic<bool>& stop, std::uint64_t& listed)
 {
-    std::uint64_t listed = 0;
-    for (; listed < total && !stop; ++listed)
-        std::cout << feed::EncodeEscapes(source.Next()) << '\n';
+    std::string datagram;
+    std::optional<std::int64_t> arrival;
+    while (!stop && rounds.Next(datagram, arrival, nullptr)) {
+        std::cout << feed::EncodeEscapes(datagram) << '\n';
+        ++listed;
+    }
     std::cout.flush();
-    std::cerr << kProgram << listed << " datagrams listed" << note << '\n';
     return std::cout ? 0 : 1;
 }
 
-Tally SendFeed(FeedSource& source, std::uint64_t total, Pacer& pacer, UdpSender& sender,
-               const std::atomic<bool>& stop)
+Tally SendFeed(Rounds& rounds, Pacer& pacer, UdpSender& sender, const std::atomic<bool>& stop)
 {
     Tally tally;
     bool dropReported = false;
-    for (std::uint64_t i = 0; i < total && pacer.WaitForNext(stop); ++i) {
-        const std::string datagram = source.Next();
+    std::string datagram;
+    std::optional<std::int64_t> arrival;
+    for (std::uint64_t i = 0;
+         !stop && rounds.Next(datagram, arrival, &pacer) && pacer.WaitForNext(stop, arrival); ++i) {
         std::string error;
         switch (sender.Send(datagram, error)) {
         case UdpSender::Outcome::Sent:
@@ -168,6 +157,20 @@ Tally SendFeed(FeedSource& source, std::uint64_t total, Pacer& pacer, UdpSender&
     return tally;
 }
 
+// What ends a run early besides a stop: the feed's failure, or a first round without a datagram.
+int Ending(const Rounds& rounds, const OutgoingFeed& feed, const std::string& name)
+{
+    if (!feed.Failure().empty()) {
+        Warn(feed.Failure());
+        return 1;
+    }
+    if (rounds.Empty()) {
+        Warn(name + ": " + feed.NothingText() + feed.Note());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
@@ -176,11 +179,19 @@ int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
     auto made = MakeFeed(options, seed);
     if (const auto* none = std::get_if<NoFeed>(&made))
         return none->status;
-    Feed& feed = std::get<Feed>(made);
-    FeedSource& source = feed.source;
-    const std::uint64_t total = Total(options, source);
-    if (options.list)
-        return ListFeed(source, total, stop, SeedNote(options, seed) + feed.note);
+    OutgoingFeed& feed = *std::get<std::unique_ptr<OutgoingFeed>>(made);
+    const std::string name = options.file == "-" ? "standard input" : options.file;
+    Rounds rounds(feed, options);
+
+    if (options.list) {
+        std::uint64_t listed = 0;
+        const int status = ListFeedLines(rounds, stop, listed);
+        if (const int ending = Ending(rounds, feed, name); ending != 0)
+            return ending;
+        std::cerr << kProgram << listed << " datagrams listed" << SeedNote(options, seed) << feed.Note()
+                  << '\n';
+        return status;
+    }
 
     std::string error;
     const std::unique_ptr<UdpSender> sender =
@@ -191,15 +202,17 @@ int RunFeed(const FeedOptions& options, const std::atomic<bool>& stop)
     }
 
     const auto start = std::chrono::steady_clock::now();
-    Pacer pacer = feed.spacing ? Pacer(*feed.spacing) : Pacer(options.rate);
-    const Tally tally = SendFeed(source, total, pacer, *sender, stop);
+    Pacer pacer = options.timed ? Pacer::Recorded() : Pacer(options.rate);
+    const Tally tally = SendFeed(rounds, pacer, *sender, stop);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (const int ending = Ending(rounds, feed, name); ending != 0)
+        return ending;
 
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", elapsed.count());
     std::cerr << kProgram << tally.sent << " datagrams sent (" << tally.bytes << " bytes), " << tally.failed
               << " failed, to " << sender->Destination() << " in " << seconds << " s"
-              << SeedNote(options, seed) << (stop ? ", interrupted" : "") << feed.note << '\n';
+              << SeedNote(options, seed) << (stop ? ", interrupted" : "") << feed.Note() << '\n';
     return tally.failed == 0 ? 0 : 1;
 }
 

@@ -18,51 +18,48 @@ constexpr std::chrono::microseconds kGapWithoutSpacing = std::chrono::seconds(1)
 
 } // namespace
 
-std::optional<RecordedSpacing> SpacingOfArrivals(const std::vector<std::optional<std::int64_t>>& arrivals)
+std::chrono::microseconds RecordedSpacing::Next(std::optional<std::int64_t> arrival)
 {
-    RecordedSpacing spacing;
-    spacing.offsets.reserve(arrivals.size());
-    std::optional<std::int64_t> previous;
-    std::chrono::microseconds offset{0};
-    for (const std::optional<std::int64_t>& arrival : arrivals) {
-        if (arrival) {
-            if (previous && *arrival > *previous)
-                offset = std::min(offset + std::chrono::microseconds(*arrival - *previous), kFarthestOffset);
-            previous = arrival;
-        }
-        spacing.offsets.push_back(offset);
+    if (arrival) {
+        if (previous_ && *arrival > *previous_)
+            offset_ = std::min(offset_ + std::chrono::microseconds(*arrival - *previous_), kFarthestOffset);
+        previous_ = arrival;
     }
-    if (!previous)
-        return std::nullopt;
-
-    const auto span = spacing.offsets.back();
-    const auto steps = static_cast<std::int64_t>(spacing.offsets.size()) - 1;
-    spacing.roundGap = span.count() > 0 ? span / steps : kGapWithoutSpacing;
-    return spacing;
+    ++inRound_;
+    return std::min(roundStart_ + offset_, kFarthestOffset);
 }
 
-Pacer::Pacer(double perSecond) : period_(perSecond > 0 ? 1.0 / perSecond : 0.0), start_(Clock::now()) {}
-
-Pacer::Pacer(const RecordedSpacing& spacing)
-    : offsets_(spacing.offsets.begin(), spacing.offsets.end()),
-      roundLength_(spacing.offsets.back() + spacing.roundGap), start_(Clock::now())
+void RecordedSpacing::NewRound()
 {
+    const std::chrono::microseconds gap = inRound_ > 1 && offset_.count() > 0
+                                              ? offset_ / static_cast<std::int64_t>(inRound_ - 1)
+                                              : kGapWithoutSpacing;
+    roundStart_ = std::min(roundStart_ + offset_ + gap, kFarthestOffset);
+    offset_ = std::chrono::microseconds(0);
+    previous_.reset();
+    inRound_ = 0;
+}
+
+Pacer::Pacer(double perSecond) : period_(perSecond > 0 ? 1.0 / perSecond : 0.0) {}
+
+Pacer Pacer::Recorded()
+{
+    Pacer pacer;
+    pacer.recorded_.emplace();
+    return pacer;
 }
 
 Pacer::Clock::duration Pacer::Offset(std::uint64_t n) const
 {
-    if (offsets_.empty())
-        return std::chrono::duration_cast<Clock::duration>(period_ * n);
-    const std::uint64_t rounds = n / offsets_.size();
-    return roundLength_ * static_cast<Clock::rep>(rounds) + offsets_[n % offsets_.size()];
+    return std::chrono::duration_cast<Clock::duration>(period_ * n);
 }
 
-bool Pacer::WaitForNext(const std::atomic<bool>& stop)
+bool Pacer::WaitForNext(const std::atomic<bool>& stop, std::optional<std::int64_t> arrival)
 {
     // Deadlines count from the start, not from the last send, so rounding does not add up.
-    const auto due = start_ + Offset(sent_);
+    const auto due = start_ + (recorded_ ? Clock::duration(recorded_->Next(arrival)) : Offset(sent_));
     ++sent_;
-    if (offsets_.empty() && period_.count() == 0)
+    if (!recorded_ && period_.count() == 0)
         return !stop;
 
     auto now = Clock::now();
@@ -71,10 +68,17 @@ bool Pacer::WaitForNext(const std::atomic<bool>& stop)
     while (now < due) {
         if (stop)
             return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kStopCheck));
+        // To the deadline itself, not for a length: a wake-up that came late does not delay the next.
+        std::this_thread::sleep_until(std::min<Clock::time_point>(due, now + kStopCheck));
         now = Clock::now();
     }
     return !stop;
+}
+
+void Pacer::NewRound()
+{
+    if (recorded_)
+        recorded_->NewRound();
 }
 
 } // namespace sender
