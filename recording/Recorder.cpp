@@ -28,11 +28,6 @@ std::string Note(const std::string& text)
     return feed::NoteLine(text) + '\n';
 }
 
-std::string Count(std::uint64_t datagrams)
-{
-    return std::to_string(datagrams) + (datagrams == 1 ? " datagram" : " datagrams");
-}
-
 } // namespace
 
 Recorder::Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Disk> disk)

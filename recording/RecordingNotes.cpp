@@ -14,12 +14,12 @@ constexpr std::string_view kListening = "listening on ";
 constexpr std::string_view kJoined = ", joined to ";
 constexpr std::string_view kBetweenGroups = ", ";
 
+} // namespace
+
 std::string Count(std::uint64_t datagrams)
 {
     return std::to_string(datagrams) + (datagrams == 1 ? " datagram" : " datagrams");
 }
-
-} // namespace
 
 std::string HeaderNote(std::string_view fileName)
 {

@@ -25,6 +25,9 @@
 
 namespace recording {
 
+/// "1 datagram", "12 datagrams": the notes' count, and the recorder's notices'.
+std::string Count(std::uint64_t datagrams);
+
 /// The texts without the note's "\# ", which feed::NoteLine adds.
 std::string HeaderNote(std::string_view fileName);
 /// What the datagrams after it were received on: `endpoint` as net::EndpointText writes it

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make pkg-config
+    cmake ninja-build g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf
     xvfb xauth openbox x11-utils xdotool libxcb1-dev libxcb-xkb-dev

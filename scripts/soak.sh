@@ -8,6 +8,8 @@
 # both run on a virtual one (Xvfb). Exits non-zero when any check fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# How many compiles run at once: DRAVIK_JOBS, or one per core.
+parallel=${DRAVIK_JOBS:-$(nproc)}
 
 short=0
 case "${1:-}" in
@@ -69,8 +71,9 @@ if ((short)); then
     run=("$build/tests/support/keepmodules/keep-modules-loaded")
 else
     build="build-soak"
+    export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
     build_quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-    build_quietly cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+    build_quietly cmake --build "$build" -j "$parallel" --target "${targets[@]}"
     count=${SOAK_COUNT:-1000000}
     rate=${SOAK_RATE:-2000}
     limits=()
