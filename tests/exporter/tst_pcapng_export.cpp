@@ -17,12 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/mount.h>
+#include <sys/resource.h>
 
-#include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <fstream>
-#include <sched.h>
 
 using namespace capturetools;
 
@@ -393,8 +391,8 @@ void TestPcapngExport::failuresLeaveNoFile_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("full disk") << "full disk"
-                               << "failed: PATH: No space left on device";
+    QTest::newRow("writes refused") << "writes refused"
+                                    << "failed: PATH: File too large";
     QTest::newRow("folder not there") << "no folder"
                                       << "failed: PATH.part: No such file or directory";
     QTest::newRow("cancelled") << "cancelled"
@@ -410,16 +408,15 @@ void TestPcapngExport::failuresLeaveNoFile()
 
     QTemporaryDir target;
     QString path = target.filePath("capture.pcapng");
-    if (where == "full disk") {
-        // A disk of 64 KiB, in a mount namespace of the test's own, seen by no one else.
-        QVERIFY2(
-            ::unshare(CLONE_NEWNS) == 0,
-            qPrintable(QString("the full disk is a tmpfs in a mount namespace of the test's own, which it "
-                               "may not make here (%1): run the test as root")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-        QVERIFY(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
-        QVERIFY2(::mount("tmpfs", target.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") == 0,
-                 std::strerror(errno));
+    // The system refuses writes past 64 KiB, as a full disk refuses them: a file-size limit works in a
+    // chroot too, where a private tmpfs cannot be mounted.
+    rlimit unlimited{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+    if (where == "writes refused") {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = unlimited;
+        small.rlim_cur = 64 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     } else if (where == "no folder") {
         path = target.filePath("not/there.pcapng");
     }
@@ -432,8 +429,7 @@ void TestPcapngExport::failuresLeaveNoFile()
         exporter::ExportToFile(exporter::RecordingsInRange(folder_.path().toStdString(), range), range,
                                path.toStdString(), progress, cancel);
     const QStringList left = QDir(QFileInfo(path).path()).entryList(QDir::Files);
-    if (where == "full disk")
-        QVERIFY(::umount(target.path().toLocal8Bit().constData()) == 0);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &unlimited) == 0);
     QCOMPARE(Outcome(result), QString(outcome).replace("PATH", path));
     QCOMPARE(left, QStringList());
 }
