@@ -159,12 +159,15 @@ void TickerEngine::Start()
         return;
     {
         const std::lock_guard lock(mutex_);
-        if (!std::exchange(resumeWhereStopped_, false))
+        if (!std::exchange(resumeWhereStopped_, false)) {
+            // At the right edge nothing shows yet: the first step lays the text out on the timer thread.
             motion_.Restart();
-        // A paint may come before the first step: it shows the text set while the ticker stood still.
-        if (dirty_)
-            LayOutLocked();
-        EnsurePictureLocked();
+        } else {
+            // A paint may come before the first step: it shows the text set while the ticker stood still.
+            if (dirty_)
+                LayOutLocked();
+            EnsurePictureLocked();
+        }
     }
     {
         const std::lock_guard control(controlMutex_);
