@@ -3,13 +3,12 @@
 // What the recorder tells systemd of itself: its STATUS= line, and whether it is healthy enough to tell
 // WATCHDOG=1.
 //
-// Healthy means its threads are moving: the reading thread came round within ReaderPatience (it comes
-// round at least every Reader::Round, datagrams or none, and never waits on a disk), and the writing
-// within WriterPatience (its thread comes round at least once a flush period and after every write, and
-// the sync under way on the thread beside it counts from when it began: a disk that takes longer than
-// that over one call has stopped answering). A slow disk that still takes writes is healthy: what it
-// cannot keep up with is counted and noted. An unhealthy recorder stops telling WATCHDOG=1, and systemd
-// ends and restarts it once WatchdogSec= has passed.
+// Healthy means both of its threads are moving: the reading thread came round within ReaderPatience (it
+// comes round at least every Reader::Round, datagrams or none, and never waits on a disk), and the
+// writing thread within WriterPatience (it comes round at least once a flush period, and after every
+// write and sync: a disk that takes longer than that over one call has stopped answering). A slow disk
+// that still takes writes is healthy: what it cannot keep up with is counted and noted. An unhealthy
+// recorder stops telling WATCHDOG=1, and systemd ends and restarts it once WatchdogSec= has passed.
 
 #include <chrono>
 #include <cstdint>

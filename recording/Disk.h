@@ -1,8 +1,7 @@
 #pragma once
 
 // The few file operations a recording makes, behind a seam so tests can make the disk fill up or refuse.
-// Every call returns 0 on success or the errno value of its failure. A recorder syncs, closes and removes
-// its files on a thread of its own while it makes the other calls on another.
+// Every call returns 0 on success or the errno value of its failure.
 //
 // Windows that share a folder tell each other which files are in use by a lock (flock) on the file
 // being written: Create takes it, Close lets it go, and Remove leaves a file alone while another holds it.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <pthread.h>
 #include <utility>
 
@@ -34,7 +33,7 @@ Recorder::Recorder(RecorderSettings settings, Notice notice, std::unique_ptr<Dis
     : settings_(std::move(settings)),
       fileLimit_(std::max<std::uint64_t>(1, std::min(settings_.fileBytes, settings_.capBytes / 2))),
       wakeAt_(std::min(kWakeBytes, settings_.queueBytes / 4)), notice_(std::move(notice)),
-      disk_(std::move(disk)), syncer_(*disk_), lastArrival_(feed::NowUtcMicros())
+      disk_(std::move(disk)), lastArrival_(feed::NowUtcMicros())
 {
     Moved();
     for (const std::string& note : settings_.fileNotes)
@@ -131,7 +130,6 @@ void Recorder::Run()
             stopping = stop_;
             why = why_;
         }
-        TakeSyncFailures();
         batch.ForEach([this](const DatagramBatch::Item& item) { Write(item); });
         batch.Clear();
         // Refused datagrams came after the batch: the queue was full of it.
@@ -221,7 +219,10 @@ void Recorder::SyncWhenDue()
     if (file_ < 0 || !unsynced_ || Clock::now() < syncDue_)
         return;
     unsynced_ = false;
-    syncer_.Sync(file_, fileName_);
+    const int error = disk_->Sync(file_);
+    Moved();
+    if (error != 0)
+        Fail(error);
 }
 
 bool Recorder::OpenFile(std::int64_t utcMicros, bool retryNow)
@@ -264,24 +265,28 @@ void Recorder::CloseFile(const std::string& note)
 {
     buffer_ += Note(note);
     Flush();
-    if (file_ >= 0)
-        ReleaseFile(unsynced_);
+    if (file_ < 0)
+        return;
+    if (unsynced_) {
+        unsynced_ = false;
+        const int error = disk_->Sync(file_);
+        Moved();
+        if (error != 0) {
+            Fail(error);
+            return;
+        }
+    }
+    ReleaseFile();
 }
 
-void Recorder::ReleaseFile(bool sync)
+void Recorder::ReleaseFile()
 {
-    // A file that a failure left empty is no recording.
-    syncer_.Close(file_, fileName_, PathOf(fileName_), sync, fileSize_ == 0);
+    static_cast<void>(disk_->Close(file_));
     file_ = -1;
     unsynced_ = false;
-}
-
-void Recorder::TakeSyncFailures()
-{
-    // A sync that failed may have lost what was written: as a failed write, it stops the keeping for a
-    // while.
-    for (const FileSyncer::Failure& failure : syncer_.TakeFailures())
-        Fail(failure.error, failure.name);
+    // A file that a failure left empty is no recording.
+    if (fileSize_ == 0)
+        static_cast<void>(disk_->Remove(PathOf(fileName_)));
 }
 
 void Recorder::End(const std::string& why)
@@ -295,10 +300,6 @@ void Recorder::End(const std::string& why)
         OpenFile(now, true);
     if (file_ >= 0)
         CloseFile(EndNote(why, kept_ + buffered_, notKept_));
-    // Done with the disk once the last file is synced and closed.
-    syncer_.Finish();
-    Moved();
-    TakeSyncFailures();
 }
 
 std::string Recorder::SilenceBefore(std::int64_t utcMicros)
@@ -317,27 +318,15 @@ std::int64_t Recorder::SilenceMicros() const
 
 void Recorder::Prune()
 {
-    // This recorder's files that wait to be closed are held, but written to the end.
-    const std::vector<std::string> closing = syncer_.Closing();
-    const auto isClosing = [&](const std::string& name) {
-        return std::find(closing.begin(), closing.end(), name) != closing.end();
-    };
     std::vector<FileEntry> files;
     if (disk_->List(settings_.folder, files) != 0)
         return;
     for (FileEntry& file : files)
-        if (IsRecordingFileName(file.name) && !isClosing(file.name))
+        if (IsRecordingFileName(file.name))
             static_cast<void>(disk_->Held(PathOf(file.name), file.held));
-    const std::vector<std::string> oldest =
-        OldestBeyondCap(std::move(files), settings_.capBytes, fileLimit_, fileName_);
-    // Removing a file that waits for its sync waits for it: only a cap with room for little more than the
-    // files being written asks for that.
-    if (std::any_of(oldest.begin(), oldest.end(), isClosing)) {
-        syncer_.AwaitDone();
-        Moved();
-    }
     // A file another window holds is never removed; Remove checks again, as it may be taken meanwhile.
-    for (const std::string& name : oldest)
+    for (const std::string& name :
+         OldestBeyondCap(std::move(files), settings_.capBytes, fileLimit_, fileName_))
         static_cast<void>(disk_->Remove(PathOf(name)));
 }
 
@@ -352,17 +341,15 @@ void Recorder::Lose(std::uint64_t count, const std::string& reason)
     unstatedReason_ = reason;
 }
 
-void Recorder::Fail(int error, const std::string& failedFile)
+void Recorder::Fail(int error)
 {
     failReason_ = std::strerror(error);
-    if (!failedFile.empty() && (file_ < 0 || failedFile != fileName_))
-        openingNotes_ += Note(CutShortNote(failedFile, failReason_));
     if (file_ >= 0) {
         // A write that failed halfway must not leave half a line for the next one to follow.
         static_cast<void>(disk_->Truncate(file_, fileSize_));
         if (fileSize_ > 0)
             openingNotes_ += Note(CutShortNote(fileName_, failReason_));
-        ReleaseFile(false);
+        ReleaseFile();
     }
     retryAt_ = Clock::now() + settings_.retryPeriod;
     if (!failing_) {
@@ -374,9 +361,7 @@ void Recorder::Fail(int error, const std::string& failedFile)
 
 std::chrono::steady_clock::time_point Recorder::LastMoved() const
 {
-    const Clock::time_point moved(Clock::duration(lastMoved_.load(std::memory_order_relaxed)));
-    const std::optional<Clock::time_point> syncing = syncer_.BusySince();
-    return syncing ? std::min(moved, *syncing) : moved;
+    return Clock::time_point(Clock::duration(lastMoved_.load(std::memory_order_relaxed)));
 }
 
 void Recorder::Moved()

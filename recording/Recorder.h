@@ -2,16 +2,14 @@
 
 // Keeps every datagram the monitor reads, in feed files that the sender replays as they were received.
 // Record() only queues (a bounded queue, so a slow or failing disk never holds up the caller); a thread
-// of the recorder's own writes the queue out at least once per flush period, rotates the files by UTC day
-// and by size, and removes the oldest to keep the folder within its cap; a second thread syncs what it
-// wrote to the disk at least once per sync period, so that the writing never waits for a sync. It writes
-// whole lines only and never writes into a file it did not create. What it cannot keep it counts, states in
-// the recording, and reports once through the notice. The notes it writes are listed in
-// recording/RecordingNotes.h.
+// of the recorder's own writes the queue out at least once per flush period, syncs the file to the disk
+// at least once per sync period while it writes, rotates the files by UTC day and by size, and removes
+// the oldest to keep the folder within its cap. It writes whole lines only and never writes into a file
+// it did not create. What it cannot keep it counts, states in the recording, and reports once through
+// the notice. The notes it writes are listed in recording/RecordingNotes.h.
 
 #include "recording/DatagramBatch.h"
 #include "recording/Disk.h"
-#include "recording/FileSyncer.h"
 #include "recording/LineFormatter.h"
 
 #include <atomic>
@@ -85,9 +83,8 @@ public:
     std::uint64_t Kept() const { return kept_; }
     /// Datagrams that could not be kept so far.
     std::uint64_t NotKept() const { return notKept_; }
-    /// When the recorder last moved: the writing thread came round from its wait or finished a call to
-    /// the disk, or, when earlier, the sync under way began. Waiting for datagrams the writing thread
-    /// comes round once a flush period; a disk that does not answer stops it or the sync.
+    /// When the thread last moved: came round from its wait, or finished a call to the disk. Waiting for
+    /// datagrams it comes round once a flush period; a disk that does not answer stops it.
     std::chrono::steady_clock::time_point LastMoved() const;
 
 private:
@@ -101,21 +98,17 @@ private:
     /// Opens a new file for a datagram that arrived at `utcMicros`; `retryNow` skips the wait after a
     /// failure.
     bool OpenFile(std::int64_t utcMicros, bool retryNow = false);
-    /// Ends the file with `note`, writes out the buffer, and has it synced and closed.
+    /// Ends the file with `note`, writes out the buffer, syncs and closes it.
     void CloseFile(const std::string& note);
-    /// Has the file closed as it stands, synced first when `sync`, and removed if nothing reached it.
-    void ReleaseFile(bool sync);
-    /// Fails for every sync that failed since the last look.
-    void TakeSyncFailures();
+    /// Closes the file as it stands, removing it if nothing reached it.
+    void ReleaseFile();
     void End(const std::string& why);
     /// The silence before a datagram that arrived at `utcMicros` as a note line, or nothing.
     std::string SilenceBefore(std::int64_t utcMicros);
     std::int64_t SilenceMicros() const;
     void Prune();
     void Lose(std::uint64_t count, const std::string& reason);
-    /// Closes the file and stops keeping until the retry period is over; `failedFile`, when another
-    /// than the file being written, is a file whose sync failed.
-    void Fail(int error, const std::string& failedFile = {});
+    void Fail(int error);
     std::string PathOf(const std::string& name) const;
 
     const RecorderSettings settings_;
@@ -124,7 +117,6 @@ private:
     const std::size_t wakeAt_;
     const Notice notice_;
     const std::unique_ptr<Disk> disk_;
-    FileSyncer syncer_;
 
     // Shared with the callers' thread, under mutex_.
     mutable std::mutex mutex_;

@@ -1,7 +1,6 @@
 #include "tests/recording/RecorderSupport.h"
 
 #include <cerrno>
-#include <utility>
 
 using namespace recording;
 
@@ -40,21 +39,6 @@ void Trouble::Release()
         held = false;
     }
     released.notify_all();
-}
-
-void Trouble::ReleaseSyncs()
-{
-    {
-        const std::lock_guard lock(mutex);
-        syncsHeld = false;
-    }
-    released.notify_all();
-}
-
-int Trouble::SyncsWaiting()
-{
-    const std::lock_guard lock(mutex);
-    return syncsWaiting;
 }
 
 int Trouble::Waiting()
@@ -128,27 +112,16 @@ int TroubledDisk::Sync(int file)
 {
     Called();
     {
-        std::unique_lock lock(trouble_->mutex);
+        const std::lock_guard lock(trouble_->mutex);
         trouble_->syncs.push_back(std::chrono::steady_clock::now());
-        if (const int error = std::exchange(trouble_->syncError, 0); error != 0)
-            return error;
-        trouble_->syncing.insert(file);
-        ++trouble_->syncsWaiting;
-        trouble_->released.wait(lock, [this] { return !trouble_->syncsHeld; });
-        --trouble_->syncsWaiting;
     }
-    const int error = real_->Sync(file);
-    const std::lock_guard lock(trouble_->mutex);
-    trouble_->syncing.erase(file);
-    return error;
+    return real_->Sync(file);
 }
 
 int TroubledDisk::Close(int file)
 {
     Called();
     const std::lock_guard lock(trouble_->mutex);
-    if (trouble_->syncing.contains(file))
-        trouble_->closedWhileSyncing.push_back(trouble_->open[file]);
     trouble_->open.erase(file);
     return real_->Close(file);
 }

@@ -44,21 +44,15 @@ recording::RecorderSettings Settings(const QString& folder);
 struct Trouble {
     std::mutex mutex;
     std::condition_variable released;
-    bool full = false;      ///< writes put down half their bytes, then fail with ENOSPC
-    bool held = false;      ///< writes wait until released, or until they have waited `holdAtMost`
-    bool syncsHeld = false; ///< syncs wait until ReleaseSyncs
-    int syncError = 0;      ///< the next sync fails with this errno value; those after it succeed
+    bool full = false; ///< writes put down half their bytes, then fail with ENOSPC
+    bool held = false; ///< writes wait until released, or until they have waited `holdAtMost`
     std::chrono::milliseconds holdAtMost = std::chrono::hours(1);
     /// Writes waiting now, and whether one waited out `holdAtMost`: nobody released it meanwhile.
     int waiting = 0;
     bool waitedOut = false;
-    int syncsWaiting = 0;
     /// Every thread that called the disk.
     std::set<std::thread::id> callers;
     std::vector<std::chrono::steady_clock::time_point> syncs;
-    /// Files inside a sync now, and the paths of files closed while one was.
-    std::set<int> syncing;
-    std::vector<std::string> closedWhileSyncing;
     /// Files open for writing, by path, and files removed while one was.
     std::map<int, std::string> open;
     std::vector<std::string> removedWhileOpen;
@@ -66,9 +60,7 @@ struct Trouble {
 
     /// Lets the held writes go on, and those after them.
     void Release();
-    void ReleaseSyncs();
     int Waiting();
-    int SyncsWaiting();
     bool WaitedOut();
     bool CalledBy(std::thread::id thread);
 };

@@ -1,8 +1,7 @@
 // The recorder where recordings used to lose datagrams without a word: every end states what could not be
 // kept, a recording a crash left unfinished is named by the next one and left as it is, two windows share
 // a folder and its cap without removing each other's open file, the system's drops are noted where the
-// gap is, and what is written is synced while writing, not only at the end, without holding up the
-// writing, and a sync that fails is stated.
+// gap is, and what is written is synced while writing, not only at the end.
 
 #include "feed/FeedEscapes.h"
 #include "feed/FeedRecordLines.h"
@@ -14,14 +13,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/time.h>
-
-#include <cerrno>
-#include <cstring>
 
 using namespace recording;
 
@@ -73,9 +68,6 @@ private slots:
     void windowsSharingAFolderKeepEachOthersOpenFiles();
     void systemDropsAreNotedWhereTheGapIs();
     void syncsWhileWritingNotOnlyAtTheEnd();
-    void writingGoesOnWhileTheDiskSyncs_data();
-    void writingGoesOnWhileTheDiskSyncs();
-    void failedSyncIsStatedAndTheRecordingGoesOn();
 };
 
 void RecordingFaultsTest::everyEndStatesWhatWasNotKept_data()
@@ -303,89 +295,6 @@ void RecordingFaultsTest::syncsWhileWritingNotOnlyAtTheEnd()
     QTest::qWait(300);
     const std::lock_guard lock(disk->mutex);
     QCOMPARE(disk->syncs.size(), syncs.size());
-}
-
-void RecordingFaultsTest::writingGoesOnWhileTheDiskSyncs_data()
-{
-    QTest::addColumn<int>("fileBytes");
-
-    QTest::newRow("in one file") << int(RecorderSettings{}.fileBytes);
-    // The file being synced ends meanwhile: it closes only once its sync is done.
-    QTest::newRow("across files") << 4096;
-}
-
-void RecordingFaultsTest::writingGoesOnWhileTheDiskSyncs()
-{
-    QFETCH(int, fileBytes);
-
-    QTemporaryDir folder;
-    Notices notices;
-    auto disk = std::make_shared<Trouble>();
-    disk->syncsHeld = true;
-    RecorderSettings settings = Settings(folder.path());
-    settings.syncPeriod = std::chrono::milliseconds(20);
-    settings.fileBytes = std::uint64_t(fileBytes);
-    constexpr int kCount = 200;
-    {
-        Recorder recorder(settings, notices.Sink(), std::make_unique<TroubledDisk>(disk));
-        // Should a check fail, the recorder's end does not wait for ever.
-        const auto releaseAtEnd = qScopeGuard([&] { disk->ReleaseSyncs(); });
-        recorder.Record(kNoon, "127.0.0.1:1", Datagram(0));
-        QTRY_COMPARE(disk->SyncsWaiting(), 1);
-        // A disk that does not answer a sync is not healthy, however the writing goes on.
-        const std::chrono::steady_clock::time_point held = std::chrono::steady_clock::now();
-        for (int i = 1; i < kCount; ++i)
-            recorder.Record(kNoon + i, "127.0.0.1:1", Datagram(i));
-        QTRY_COMPARE(recorder.Kept(), std::uint64_t(kCount));
-        QVERIFY(recorder.LastMoved() <= held);
-
-        // The end waits for the sync: the recording is done with the disk only after it.
-        recorder.Finish("Stop Listen");
-        QVERIFY(!recorder.AwaitFinished(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
-        disk->ReleaseSyncs();
-        QVERIFY(recorder.AwaitFinished(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
-        QVERIFY(recorder.LastMoved() > held);
-        recorder.Close("Stop Listen");
-    }
-    QCOMPARE(disk->closedWhileSyncing, std::vector<std::string>{});
-    QVERIFY(disk->open.empty());
-
-    const std::vector<RecordingFile> files = ReadRecordings(folder.path());
-    QCOMPARE(RecordedDatagrams(files).size(), std::size_t(kCount));
-    QCOMPARE(files.back().lines.back(), feed::NoteLine(EndNote("Stop Listen", kCount, 0)));
-    // Every file is synced before it closes.
-    QVERIFY2(disk->syncs.size() >= files.size(), qPrintable(QString::number(disk->syncs.size())));
-    QVERIFY(notices.Texts().isEmpty());
-}
-
-void RecordingFaultsTest::failedSyncIsStatedAndTheRecordingGoesOn()
-{
-    QTemporaryDir folder;
-    Notices notices;
-    auto disk = std::make_shared<Trouble>();
-    disk->syncError = EIO;
-    RecorderSettings settings = Settings(folder.path());
-    settings.syncPeriod = std::chrono::milliseconds(20);
-    {
-        Recorder recorder(settings, notices.Sink(), std::make_unique<TroubledDisk>(disk));
-        recorder.Record(kNoon, "127.0.0.1:1", Datagram(0));
-        QTRY_COMPARE(notices.Texts().size(), 1);
-        // Once the failure is told, what comes next is kept in a file of its own.
-        recorder.Record(kNoon + 1, "127.0.0.1:1", Datagram(1));
-        QTRY_COMPARE(recorder.Kept(), std::uint64_t(2));
-        recorder.Close("Stop Listen");
-    }
-    const QString reason = QString::fromStdString(std::strerror(EIO));
-    const QStringList texts = notices.Texts();
-    QCOMPARE(texts.size(), 2);
-    QVERIFY2(texts[0].startsWith("Recording stopped: " + reason), qPrintable(texts[0]));
-    QVERIFY2(texts[1].startsWith("Recording resumed"), qPrintable(texts[1]));
-
-    const std::vector<RecordingFile> files = ReadRecordings(folder.path());
-    QCOMPARE(files.size(), std::size_t(2));
-    QCOMPARE(files.back().lines[1],
-             feed::NoteLine(CutShortNote(files.front().name.toStdString(), reason.toStdString())));
-    QCOMPARE(RecordedDatagrams(files), (std::vector<std::string>{Datagram(0), Datagram(1)}));
 }
 
 QTEST_GUILESS_MAIN(RecordingFaultsTest)
