@@ -9,8 +9,8 @@
 // `--flush` is how often the recorder writes what it holds at the latest (the window's own recorder: 200);
 // `--flush 0` has no recorder but a writer that puts each datagram's lines down the moment it comes, with
 // a write of its own, holding the file's lock as a recorder does: the follower's and the window's share
-// alone. `--sync` is how long the recorder lets written lines wait before they are synced to the disk (as
-// the window's, 2000), on the recorder's thread beside the one that writes.
+// alone. `--sync` is how long the recorder lets written lines wait before it syncs them to the disk (as
+// the window's, 2000), on the thread that writes.
 
 #include "bench/BenchSupport.h"
 
