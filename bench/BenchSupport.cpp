@@ -220,7 +220,8 @@ QString FeedProgram()
 {
     if (const char* path = std::getenv("DRAVIK_FEED"); path != nullptr && *path != '\0')
         return QString::fromLocal8Bit(path);
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tools/sender/dravik-feed"));
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../tools/sender/dravik-feed"));
 }
 
 FeedRun RunFeed(const QStringList& arguments, const std::function<void()>& started)
