@@ -94,6 +94,8 @@ void Follower::Follow()
     std::vector<FolderChange> changes;
     bool look = true;
     bool checkHeld = false;
+    // The file found let go of; it ends once read to the end after that.
+    std::string letGo;
     while (!stop_) {
         if (!watching_ && StartWatching())
             look = true;
@@ -108,13 +110,19 @@ void Follower::Follow()
                 look = true;
                 continue;
             }
+            if (!more && !letGo.empty() && letGo == followed_) {
+                letGo.clear();
+                EndFollowed();
+                look = true;
+                continue;
+            }
             // A writer that let go of its file without a closing note ended (killed, or gone with the
-            // system); what it wrote is read to the end first.
+            // system); what it wrote is read to the end first, once more after finding it let go of, as
+            // the writer may have written just before.
             if (checkHeld && !more) {
                 checkHeld = false;
                 if (!IsHeld(followed_)) {
-                    EndFollowed();
-                    look = true;
+                    letGo = followed_;
                     continue;
                 }
             }
