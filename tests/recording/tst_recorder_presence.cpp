@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,32 @@ RecorderInfo Listening(std::uint16_t port, std::string bind, std::vector<std::st
     info.bind = std::move(bind);
     info.groups = std::move(groups);
     return info;
+}
+
+// Holds a presence in a child process, which then waits to be killed; `child` stays -1 unless `prepare`
+// held there.
+void PresenceInChild(const std::string& path, const RecorderInfo& info,
+                     const std::function<bool(RecorderPresence&)>& prepare, pid_t& child)
+{
+    child = -1;
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const pid_t forked = ::fork();
+    QVERIFY(forked >= 0);
+    if (forked == 0) {
+        ::close(ready[0]);
+        RecorderPresence presence(path, info);
+        const char said = prepare(presence) ? 'y' : 'n';
+        static_cast<void>(::write(ready[1], &said, 1));
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char said = 0;
+    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+    ::close(ready[0]);
+    QCOMPARE(said, 'y');
+    child = forked;
 }
 
 RecorderInfo Ours(RecorderInfo info)
@@ -88,23 +115,11 @@ void RecorderPresenceTest::anotherProcessIsFoundUntilItIsKilled()
 {
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString();
-    int ready[2];
-    QVERIFY(::pipe(ready) == 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        RecorderPresence presence(path, Listening(7000, "127.0.0.1"));
-        const char said = presence.Error() == 0 ? 'y' : 'n';
-        static_cast<void>(::write(ready[1], &said, 1));
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char said = 0;
-    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
-    ::close(ready[0]);
-    QCOMPARE(said, 'y');
+    pid_t child = -1;
+    PresenceInChild(
+        path, Listening(7000, "127.0.0.1"), [](RecorderPresence& presence) { return presence.Error() == 0; },
+        child);
+    QVERIFY(child > 0);
 
     std::vector<RecorderInfo> live = LiveRecorders(path);
     QCOMPARE(live.size(), std::size_t(1));
@@ -123,26 +138,17 @@ void RecorderPresenceTest::countsOutliveAKilledRecorder()
 {
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString();
-    int ready[2];
-    QVERIFY(::pipe(ready) == 0);
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        RecorderPresence presence(path, Listening(7001, "0.0.0.0"));
-        presence.StoreRead(120);
-        presence.StoreSettled(100);
-        presence.StoreSystemDrops(3);
-        const char said = presence.Counts() == RecorderCounts{120, 100, 3} ? 'y' : 'n';
-        static_cast<void>(::write(ready[1], &said, 1));
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char said = 0;
-    QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
-    ::close(ready[0]);
-    QCOMPARE(said, 'y');
+    pid_t child = -1;
+    PresenceInChild(
+        path, Listening(7001, "0.0.0.0"),
+        [](RecorderPresence& presence) {
+            presence.StoreRead(120);
+            presence.StoreSettled(100);
+            presence.StoreSystemDrops(3);
+            return presence.Counts() == RecorderCounts{120, 100, 3};
+        },
+        child);
+    QVERIFY(child > 0);
     ::kill(child, SIGKILL);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
